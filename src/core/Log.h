@@ -1,0 +1,49 @@
+#pragma once
+// Process-wide diagnostic log and error reporter.
+#include <QString>
+#include <QtGlobal>
+
+namespace zeze {
+
+// Indent modes passed with each line.
+enum LogIndent : qint32 { liNone = 0, liStart = 1, liEnd = 2, liReset = 3 };
+
+qint32 DebugMode();
+void setDebugMode(qint32 mode);
+
+void WriteDebugLog(const QString& text, qint32 level = -1, qint32 indentMode = liNone);
+
+// Builds "There was a problem ..." for an error number (0: none known), logs it,
+// shows it unless silent, and returns it. A description of the error currently
+// raised may be given for application-defined numbers.
+QString ReportError(const QString& what, qint32 errorNumber, bool silent, const QString& raisedDescription = QString());
+QString ReportProblem(const QString& what, const QString& description, bool silent);
+
+bool AppendTextToFile(const QString& fileName, const QString& text);
+
+// Folder the next line would be written to (resolving it as WriteDebugLog does).
+QString DebugLogFolder();
+// The file the next line would be written to.
+QString DebugLogFile();
+
+// Test support: forget the cached folder and the registry look-up, depth to 0.
+void ResetDebugLogState();
+qint32 DebugLogDepth();
+
+// Traces one procedure: "Start Class:Proc" on construction, "Finish Class:Proc" on
+// destruction unless Exit() was logged first.
+class LogTrace {
+public:
+    explicit LogTrace(QString name, qint32 level = 5);
+    ~LogTrace();
+    void Exit(const QString& reason);
+    void Line(const QString& text, qint32 level = 10) const;
+    LogTrace(const LogTrace&) = delete;
+    LogTrace& operator=(const LogTrace&) = delete;
+private:
+    QString m_name;
+    qint32 m_level;
+    bool m_done = false;
+};
+
+} // namespace zeze

@@ -1,0 +1,12 @@
+#pragma once
+// Named elements: an XML-like "<Name>value</Name>" list, built and parsed.
+#include <QString>
+
+namespace zeze {
+
+// Appends one element (value escaped) to text.
+QString BuildNamedElement(const QString& name, const QString& value);
+// Value of the first element with that name (empty when missing).
+QString ParseNamedElement(const QString& text, const QString& name);
+
+} // namespace zeze
