@@ -1,5 +1,6 @@
 #include "core/Log.h"
 #include "core/UiServices.h"
+#include "PrintQt.h"
 
 #include <gtest/gtest.h>
 

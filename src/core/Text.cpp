@@ -1,0 +1,371 @@
+#include "core/Text.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace zeze {
+
+namespace {
+
+struct DocFree {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+QString fromXml(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
+
+QString nodeName(const xmlNode* n) { return fromXml(n->name).toLower(); }
+
+DocPtr parseHtml(const QString& html, bool noImplied)
+{
+    const QByteArray bytes = html.toUtf8();
+    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    if (noImplied)
+        options |= HTML_PARSE_NOIMPLIED;
+    // The text is already Unicode: the encoding given here wins over any meta charset.
+    return DocPtr(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options));
+}
+
+// Elements whose content is never shown.
+bool isHidden(const QString& name)
+{
+    static const QSet<QString> hidden = {QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("head"),
+                                         QStringLiteral("title"),  QStringLiteral("noscript"), QStringLiteral("template"),
+                                         QStringLiteral("iframe"), QStringLiteral("object")};
+    return hidden.contains(name);
+}
+
+bool isBlock(const QString& name)
+{
+    static const QSet<QString> blocks = {
+        QStringLiteral("p"),       QStringLiteral("div"),        QStringLiteral("h1"),      QStringLiteral("h2"),
+        QStringLiteral("h3"),      QStringLiteral("h4"),         QStringLiteral("h5"),      QStringLiteral("h6"),
+        QStringLiteral("ul"),      QStringLiteral("ol"),         QStringLiteral("li"),      QStringLiteral("dl"),
+        QStringLiteral("dt"),      QStringLiteral("dd"),         QStringLiteral("table"),   QStringLiteral("tr"),
+        QStringLiteral("thead"),   QStringLiteral("tbody"),      QStringLiteral("tfoot"),   QStringLiteral("caption"),
+        QStringLiteral("blockquote"), QStringLiteral("pre"),     QStringLiteral("address"), QStringLiteral("hr"),
+        QStringLiteral("section"), QStringLiteral("article"),    QStringLiteral("header"),  QStringLiteral("footer"),
+        QStringLiteral("nav"),     QStringLiteral("aside"),      QStringLiteral("figure"),  QStringLiteral("figcaption"),
+        QStringLiteral("form"),    QStringLiteral("fieldset"),   QStringLiteral("center"),  QStringLiteral("main"),
+        QStringLiteral("body"),    QStringLiteral("html")};
+    return blocks.contains(name);
+}
+
+// Collects visible text, collapsing white space as a browser does outside <pre>.
+class TextCollector {
+public:
+    void Walk(const xmlNode* node, bool pre)
+    {
+        for (const xmlNode* n = node; n; n = n->next) {
+            if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+                AddText(fromXml(n->content), pre);
+                continue;
+            }
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            const QString name = nodeName(n);
+            if (isHidden(name))
+                continue;
+            if (name == QLatin1String("br")) {
+                LineBreak(true);
+                continue;
+            }
+            const bool block = isBlock(name);
+            if (block)
+                LineBreak(false);
+            else if (name == QLatin1String("td") || name == QLatin1String("th"))
+                Space();
+            Walk(n->children, pre || name == QLatin1String("pre"));
+            if (block)
+                LineBreak(false);
+        }
+    }
+
+    QString Result() const
+    {
+        // Lines lose their edge blanks; the text loses its edge line breaks.
+        QStringList lines = m_out.split(QLatin1Char('\n'));
+        for (QString& l : lines) {
+            while (l.endsWith(QLatin1Char(' ')))
+                l.chop(1);
+            while (l.startsWith(QLatin1Char(' ')))
+                l.remove(0, 1);
+        }
+        while (!lines.isEmpty() && lines.first().isEmpty())
+            lines.removeFirst();
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    void AddText(const QString& text, bool pre)
+    {
+        if (pre) {
+            for (QChar c : text) {
+                if (c == QLatin1Char('\r'))
+                    continue;
+                if (c == QLatin1Char('\t'))
+                    c = QLatin1Char(' ');
+                m_out += (c == QChar::Nbsp) ? QChar(QLatin1Char(' ')) : c;
+            }
+            m_pendingSpace = false;
+            return;
+        }
+        for (const QChar c : text) {
+            if (c == QChar::Nbsp) {
+                FlushSpace();
+                m_out += QLatin1Char(' ');
+            } else if (c.isSpace()) {
+                m_pendingSpace = true;
+            } else {
+                FlushSpace();
+                m_out += c;
+            }
+        }
+    }
+    void FlushSpace()
+    {
+        if (m_pendingSpace && !m_out.isEmpty() && !m_out.endsWith(QLatin1Char('\n')) && !m_out.endsWith(QLatin1Char(' ')))
+            m_out += QLatin1Char(' ');
+        m_pendingSpace = false;
+    }
+    void Space() { m_pendingSpace = true; }
+    // A <br> always breaks; a block boundary breaks only when the line has content.
+    void LineBreak(bool forced)
+    {
+        m_pendingSpace = false;
+        if (forced || (!m_out.isEmpty() && !m_out.endsWith(QLatin1Char('\n'))))
+            m_out += QLatin1Char('\n');
+    }
+
+    QString m_out;
+    bool m_pendingSpace = false;
+};
+
+// True when a node shows nothing: blanks, &nbsp;, <br> and empty inline elements.
+bool showsNothing(const xmlNode* n)
+{
+    if (n->type == XML_COMMENT_NODE)
+        return true;
+    if (n->type == XML_TEXT_NODE) {
+        for (const QChar ch : fromXml(n->content))
+            if (!ch.isSpace() && ch != QChar::Nbsp)
+                return false;
+        return true;
+    }
+    if (n->type != XML_ELEMENT_NODE)
+        return false;
+    const QString name = nodeName(n);
+    if (name == QLatin1String("br"))
+        return true;
+    static const QSet<QString> content = {QStringLiteral("img"),   QStringLiteral("hr"),     QStringLiteral("iframe"),
+                                          QStringLiteral("object"), QStringLiteral("embed"), QStringLiteral("video"),
+                                          QStringLiteral("audio"), QStringLiteral("input"),  QStringLiteral("table")};
+    if (content.contains(name))
+        return false;
+    for (const xmlNode* c = n->children; c; c = c->next)
+        if (!showsNothing(c))
+            return false;
+    return true;
+}
+
+bool isEmptyParagraph(const xmlNode* n)
+{
+    return n->type == XML_ELEMENT_NODE && nodeName(n) == QLatin1String("p") && showsNothing(n);
+}
+
+bool isBlankText(const xmlNode* n)
+{
+    return n->type == XML_COMMENT_NODE || (n->type == XML_TEXT_NODE && fromXml(n->content).trimmed().isEmpty());
+}
+
+xmlNode* findElement(xmlNode* node, const char* name)
+{
+    for (xmlNode* n = node; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE && xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0)
+            return n;
+        if (xmlNode* found = findElement(n->children, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QString soundexCodeOf(QChar c)
+{
+    switch (c.unicode()) {
+    case 'B': case 'F': case 'P': case 'V': return QStringLiteral("1");
+    case 'C': case 'G': case 'J': case 'K': case 'Q': case 'S': case 'X': case 'Z': return QStringLiteral("2");
+    case 'D': case 'T': return QStringLiteral("3");
+    case 'L': return QStringLiteral("4");
+    case 'M': case 'N': return QStringLiteral("5");
+    case 'R': return QStringLiteral("6");
+    default: return QString();
+    }
+}
+
+// Upper-case ASCII letters and digits of a word; accents folded away.
+QString foldWord(const QString& word)
+{
+    const QString decomposed = word.normalized(QString::NormalizationForm_KD).toUpper();
+    QString out;
+    for (const QChar c : decomposed) {
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString HtmlToPlainText(const QString& html)
+{
+    if (html.trimmed().isEmpty())
+        return QString();
+    DocPtr doc = parseHtml(html, false);
+    if (!doc)
+        return QString();
+    TextCollector collector;
+    collector.Walk(xmlDocGetRootElement(doc.get()), false);
+    return collector.Result();
+}
+
+qint32 WordCount(const QString& text)
+{
+    qint32 count = 0;
+    bool inWord = false;
+    bool wordHasAlnum = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (inWord && wordHasAlnum)
+                ++count;
+            inWord = false;
+            wordHasAlnum = false;
+        } else {
+            inWord = true;
+            if (c.isLetterOrNumber())
+                wordHasAlnum = true;
+        }
+    }
+    if (inWord && wordHasAlnum)
+        ++count;
+    return count;
+}
+
+QString SoundexWord(const QString& word)
+{
+    const QString w = foldWord(word);
+    if (w.isEmpty())
+        return QString();
+    // Numbers have no sound; they are kept so that searches for them still match.
+    if (!w.at(0).isLetter())
+        return w;
+    QString code(w.at(0));
+    QString last = soundexCodeOf(w.at(0));
+    for (int i = 1; i < w.size() && code.size() < 4; ++i) {
+        const QChar c = w.at(i);
+        if (!c.isLetter())
+            continue;
+        const QString d = soundexCodeOf(c);
+        if (d.isEmpty()) {
+            // H and W do not separate equal codes; vowels do.
+            if (c != QLatin1Char('H') && c != QLatin1Char('W'))
+                last.clear();
+            continue;
+        }
+        if (d != last)
+            code += d;
+        last = d;
+    }
+    while (code.size() < 4)
+        code += QLatin1Char('0');
+    return code;
+}
+
+QString SoundexPhrase(const QString& text)
+{
+    QStringList codes;
+    QString word;
+    auto flush = [&]() {
+        if (!word.isEmpty()) {
+            const QString c = SoundexWord(word);
+            if (!c.isEmpty())
+                codes << c;
+            word.clear();
+        }
+    };
+    for (const QChar c : text) {
+        // Apostrophes stay inside words (O'Neil); everything else that is not a
+        // letter or digit separates them.
+        if (c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QChar(0x2019))
+            word += c;
+        else
+            flush();
+    }
+    flush();
+    return codes.join(QLatin1Char(' '));
+}
+
+QString NewGuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString CleanHtml(const QString& html, bool stripEmptyEdgeParagraphs, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (html.trimmed().isEmpty())
+        return QString();
+    DocPtr doc = parseHtml(html, false);
+    xmlNode* body = doc ? findElement(xmlDocGetRootElement(doc.get()), "body") : nullptr;
+    if (!body) {
+        // A document of only a head (or nothing the parser could use) has no body
+        // content; text that did not parse at all is a failure.
+        if (!doc) {
+            if (ok)
+                *ok = false;
+            return QString();
+        }
+        return QString();
+    }
+
+    xmlNode* first = body->children;
+    xmlNode* last = body->last;
+    if (stripEmptyEdgeParagraphs) {
+        while (first && (isBlankText(first) || isEmptyParagraph(first)))
+            first = first->next;
+        while (last && last != first && (isBlankText(last) || isEmptyParagraph(last)))
+            last = last->prev;
+        if (!first || (first == last && (isBlankText(first) || isEmptyParagraph(first))))
+            return QString();
+    }
+
+    xmlBuffer* buffer = xmlBufferCreate();
+    xmlOutputBuffer* out = xmlOutputBufferCreateBuffer(buffer, nullptr);
+    if (!out) {
+        xmlBufferFree(buffer);
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    for (xmlNode* n = first; n; n = n->next) {
+        htmlNodeDumpFormatOutput(out, doc.get(), n, "UTF-8", 0);
+        if (n == last)
+            break;
+    }
+    xmlOutputBufferFlush(out);
+    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlOutputBufferClose(out);
+    xmlBufferFree(buffer);
+    return result.trimmed();
+}
+
+QString PadRight(const QString& text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
+
+QString PadLeft(const QString& text, int width) { return text.rightJustified(width, QLatin1Char(' '), true); }
+
+} // namespace zeze
