@@ -198,8 +198,9 @@ void WriteDebugLog(const QString& text, qint32 level, qint32 indentMode)
     const QString fileName = folder + appName() + QLatin1Char('.') + now.date().toString(QStringLiteral("yyyyMMdd")) +
                              QStringLiteral(".log");
 
-    const double timer = Clock::Timer();
-    const int hundredths = static_cast<int>((timer - static_cast<qint64>(timer)) * 100.0);
+    // Time and hundredths come from the same reading, and from whole milliseconds:
+    // the fraction of a double timer would turn .47 into .46.
+    const int hundredths = now.time().msec() / 10;
     QString line = now.time().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('.') +
                    QString::number(hundredths).rightJustified(2, QLatin1Char('0'));
     const QHash<QString, qint64> status = procStatus();
