@@ -66,7 +66,7 @@ bool writeAll(int fd, const unsigned char* data, size_t size)
 // Loads the key, creating it (readable by the owner only) when the file does not
 // exist yet. An unreadable or damaged key file is never replaced: that would make
 // every stored password undecodable.
-bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create, bool silent)
+bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create)
 {
     if (sodium_init() < 0)
         return false;
@@ -76,9 +76,9 @@ bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create, bool sil
     if (fd >= 0) {
         const bool ok = readAll(fd, key, crypto_secretbox_KEYBYTES);
         ::close(fd);
-        if (!ok && !silent)
+        if (!ok)
             ReportProblem(QStringLiteral("reading the password key file '") + path + QLatin1Char('\''),
-                          QStringLiteral("The file does not hold a valid key"), true);
+                          QStringLiteral("The file does not hold a valid key"), false);
         return ok;
     }
     if (errno != ENOENT || !create)
@@ -87,7 +87,7 @@ bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create, bool sil
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         ReportProblem(QStringLiteral("creating the folder for the password key file '") + path + QLatin1Char('\''),
-                      QString(), true);
+                      QString(), false);
         return false;
     }
     crypto_secretbox_keygen(key);
@@ -95,16 +95,16 @@ bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create, bool sil
     fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         if (errno == EEXIST)
-            return loadKey(key, false, silent);
+            return loadKey(key, false);
         ReportProblem(QStringLiteral("creating the password key file '") + path + QLatin1Char('\''),
-                      QString::fromLocal8Bit(std::strerror(errno)), true);
+                      QString::fromLocal8Bit(std::strerror(errno)), false);
         return false;
     }
     const bool ok = writeAll(fd, key, crypto_secretbox_KEYBYTES) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) {
         ::unlink(native.constData());
-        ReportProblem(QStringLiteral("writing the password key file '") + path + QLatin1Char('\''), QString(), true);
+        ReportProblem(QStringLiteral("writing the password key file '") + path + QLatin1Char('\''), QString(), false);
     }
     return ok;
 }
@@ -117,7 +117,7 @@ QString EncodePassword(const QString& plain)
     if (plain.isEmpty())
         return QString();
     unsigned char key[crypto_secretbox_KEYBYTES];
-    if (!loadKey(key, true, false)) {
+    if (!loadKey(key, true)) {
         sodium_memzero(key, sizeof key);
         return QString();
     }
@@ -140,7 +140,7 @@ QString DecodePassword(const QString& encoded)
     if (box.size() < static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return QString();
     unsigned char key[crypto_secretbox_KEYBYTES];
-    if (!loadKey(key, false, false)) {
+    if (!loadKey(key, false)) {
         sodium_memzero(key, sizeof key);
         return QString();
     }
