@@ -21,6 +21,12 @@ public:
 
     QString Folder() const { return m_folder; }
 
+    // Failures are logged always and shown unless silent (default: shown).
+    bool SilentMode() const { return m_silentMode; }
+    void setSilentMode(bool value) { m_silentMode = value; }
+    // Why the last operation failed; empty after a success.
+    QString LastError() const { return m_lastError; }
+
     std::shared_ptr<clsHDItem> GetHDItem(const QString& HDReference, qint32 Mode = hdmFull) override;
     QString FindFreeHDRef(const QString& RangeStart, const QString& RangeEnd) override;
     // Refuses when the old cart does not exist or the new cart is taken.
@@ -60,9 +66,12 @@ private:
     QString MetaFile(const QString& HDReference) const;
     bool ReadMeta(const QString& HDReference, QJsonObject& meta) const;
     bool WriteMeta(const QString& HDReference, const QJsonObject& meta) const;
-    bool EnsureFolder() const;
+    bool EnsureFolder();
+    bool Fail(const QString& what, const QString& reason);
 
     QString m_folder;
+    bool m_silentMode = false;
+    QString m_lastError;
 };
 
 } // namespace zeze
