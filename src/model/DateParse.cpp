@@ -36,15 +36,15 @@ bool ParseDateText(const QString& input, QDateTime* result)
         return true;
     }
     static const QStringList dateTimeFormats = {
-        QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("d/M/yyyy H:mm:ss"),
-        QStringLiteral("dd/MM/yyyy HH:mm"),    QStringLiteral("d/M/yyyy H:mm"),
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
+        QStringLiteral("dd/MM/yyyy HH:mm:ss"),  QStringLiteral("d/M/yyyy H:mm:ss"),
+        QStringLiteral("dd/MM/yyyy HH:mm"),     QStringLiteral("d/M/yyyy H:mm"),
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"),  QStringLiteral("yyyy-MM-dd HH:mm"),
         QStringLiteral("dd MMM yyyy HH:mm:ss"), QStringLiteral("d MMM yyyy HH:mm:ss"),
-        QStringLiteral("dd MMM yyyy HH:mm"),   QStringLiteral("d MMM yyyy HH:mm"),
-        QStringLiteral("dd/MM/yyyy"),          QStringLiteral("d/M/yyyy"),
-        QStringLiteral("yyyy-MM-dd"),          QStringLiteral("dd MMM yyyy"),
-        QStringLiteral("d MMM yyyy"),          QStringLiteral("d MMMM yyyy"),
-        QStringLiteral("dddd, d MMMM yyyy"),   QStringLiteral("dddd d MMMM yyyy"),
+        QStringLiteral("dd MMM yyyy HH:mm"),    QStringLiteral("d MMM yyyy HH:mm"),
+        QStringLiteral("dd/MM/yyyy"),           QStringLiteral("d/M/yyyy"),
+        QStringLiteral("yyyy-MM-dd"),           QStringLiteral("dd MMM yyyy"),
+        QStringLiteral("d MMM yyyy"),           QStringLiteral("d MMMM yyyy"),
+        QStringLiteral("dddd, d MMMM yyyy"),    QStringLiteral("dddd d MMMM yyyy"),
     };
     if (TryFormats(text, dateTimeFormats, result))
         return true;

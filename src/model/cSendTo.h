@@ -42,7 +42,10 @@ public:
 
     // FilenameFormat with the item's values; empty for a missing item or another kind.
     QString GetFilenamePart(const iZezeItem* ZezeItem) const;
-    QString GetFilenamePart(const std::shared_ptr<iZezeItem>& ZezeItem) const { return GetFilenamePart(ZezeItem.get()); }
+    QString GetFilenamePart(const std::shared_ptr<iZezeItem>& ZezeItem) const
+    {
+        return GetFilenamePart(ZezeItem.get());
+    }
     // Prefix + part + suffix, with the extension for audio locations; no folder.
     QString GetFilename(const iZezeItem* ZezeItem) const;
     QString GetFilename(const std::shared_ptr<iZezeItem>& ZezeItem) const { return GetFilename(ZezeItem.get()); }

@@ -2,10 +2,7 @@
 
 namespace zeze {
 
-cZezeAudio::cZezeAudio(QObject* parent)
-    : QObject(parent)
-{
-}
+cZezeAudio::cZezeAudio(QObject* parent) : QObject(parent) {}
 
 cZezeAudio::~cZezeAudio() = default;
 

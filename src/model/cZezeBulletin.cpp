@@ -11,8 +11,7 @@
 
 namespace zeze {
 
-cZezeBulletin::cZezeBulletin(QObject* parent)
-    : QObject(parent)
+cZezeBulletin::cZezeBulletin(QObject* parent) : QObject(parent)
 {
     Clear();
 }
@@ -259,8 +258,8 @@ void cZezeBulletin::UpdateLength()
 void cZezeBulletin::IncrementUsedCount()
 {
     const QDateTime now = Clock::Now();
-    m_usedHistory.prepend(FormatDate(now, QStringLiteral("Long Date")) + QLatin1Char(' ')
-                          + FormatDate(now, QStringLiteral("hh:nn")) + QStringLiteral("\r\n"));
+    m_usedHistory.prepend(FormatDate(now, QStringLiteral("Long Date")) + QLatin1Char(' ') +
+                          FormatDate(now, QStringLiteral("hh:nn")) + QStringLiteral("\r\n"));
     setUsedCount(m_usedCount + 1);
 }
 
@@ -292,8 +291,8 @@ void cZezeBulletin::GenerateDefaultTitle()
         else
             add = 3600;
         const QDateTime slot = QDateTime(now.date(), QTime(0, 0)).addSecs(hour * 3600 + add);
-        m_title = FormatDate(slot, QStringLiteral("dd mmm yyyy")) + QStringLiteral(", ")
-                + TimeOfDayText(slot.time().msecsSinceStartOfDay() / 1000.0);
+        m_title = FormatDate(slot, QStringLiteral("dd mmm yyyy")) + QStringLiteral(", ") +
+                  TimeOfDayText(slot.time().msecsSinceStartOfDay() / 1000.0);
     } else {
         m_title = TimeOfDayText(m_bulletinTime);
     }

@@ -3,18 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "components/playout/clsHDItems.h"
+#include "components/playout/clsPlayoutSysAudio.h"
 #include "core/DateText.h"
 #include "core/Log.h"
 #include "core/Text.h"
-#include "components/playout/clsHDItems.h"
-#include "components/playout/clsPlayoutSysAudio.h"
 #include "model/DateParse.h"
 
 namespace zeze {
 
-cZezeStory::cZezeStory(QObject* parent)
-    : QObject(parent)
-    , m_hdItems(std::make_unique<clsHDItems>())
+cZezeStory::cZezeStory(QObject* parent) : QObject(parent), m_hdItems(std::make_unique<clsHDItems>())
 {
     connect(m_hdItems.get(), &clsHDItems::Changed, this, &cZezeStory::OnHDItemsChanged);
 }
@@ -38,7 +36,10 @@ void cZezeStory::setReference(qint32 value)
     MarkEdited();
 }
 
-void cZezeStory::setGUID(const QString& value) { SetText(m_guid, value); }
+void cZezeStory::setGUID(const QString& value)
+{
+    SetText(m_guid, value);
+}
 
 void cZezeStory::setSourceReference(qint32 value)
 {
@@ -106,7 +107,10 @@ void cZezeStory::setLastModifiedString(const QString& value)
         setLastModified(dt);
 }
 
-void cZezeStory::setTitle(const QString& value) { SetText(m_title, value); }
+void cZezeStory::setTitle(const QString& value)
+{
+    SetText(m_title, value);
+}
 
 void cZezeStory::setBody(const QString& value)
 {
@@ -115,19 +119,58 @@ void cZezeStory::setBody(const QString& value)
     MarkEdited();
 }
 
-void cZezeStory::setBodyShort(const QString& value) { SetText(m_bodyShort, value); }
-void cZezeStory::setWebTitle(const QString& value) { SetText(m_webTitle, value); }
-void cZezeStory::setWebSubTitle(const QString& value) { SetText(m_webSubTitle, value); }
-void cZezeStory::setWebBody(const QString& value) { SetText(m_webBody, value); }
-void cZezeStory::setWebBodyShort(const QString& value) { SetText(m_webBodyShort, value); }
-void cZezeStory::setDABBody(const QString& value) { SetText(m_dabBody, value); }
-void cZezeStory::setNotes(const QString& value) { SetText(m_notes, value); }
-void cZezeStory::setBulletinAmends(const QString& value) { SetText(m_bulletinAmends, value); }
-void cZezeStory::setAuthor(const QString& value) { SetText(m_author, value); }
-void cZezeStory::setOutCue(const QString& value) { SetText(m_outCue, value); }
-void cZezeStory::setCut(const QString& value) { SetText(m_cut, value); }
-void cZezeStory::setOriginalAudioFile(const QString& value) { SetText(m_originalAudioFile, value); }
-void cZezeStory::setExternalReference(const QString& value) { SetText(m_externalReference, value); }
+void cZezeStory::setBodyShort(const QString& value)
+{
+    SetText(m_bodyShort, value);
+}
+void cZezeStory::setWebTitle(const QString& value)
+{
+    SetText(m_webTitle, value);
+}
+void cZezeStory::setWebSubTitle(const QString& value)
+{
+    SetText(m_webSubTitle, value);
+}
+void cZezeStory::setWebBody(const QString& value)
+{
+    SetText(m_webBody, value);
+}
+void cZezeStory::setWebBodyShort(const QString& value)
+{
+    SetText(m_webBodyShort, value);
+}
+void cZezeStory::setDABBody(const QString& value)
+{
+    SetText(m_dabBody, value);
+}
+void cZezeStory::setNotes(const QString& value)
+{
+    SetText(m_notes, value);
+}
+void cZezeStory::setBulletinAmends(const QString& value)
+{
+    SetText(m_bulletinAmends, value);
+}
+void cZezeStory::setAuthor(const QString& value)
+{
+    SetText(m_author, value);
+}
+void cZezeStory::setOutCue(const QString& value)
+{
+    SetText(m_outCue, value);
+}
+void cZezeStory::setCut(const QString& value)
+{
+    SetText(m_cut, value);
+}
+void cZezeStory::setOriginalAudioFile(const QString& value)
+{
+    SetText(m_originalAudioFile, value);
+}
+void cZezeStory::setExternalReference(const QString& value)
+{
+    SetText(m_externalReference, value);
+}
 
 void cZezeStory::setHyperlink(const QString& value)
 {
@@ -236,8 +279,8 @@ bool cZezeStory::AddAttachment(const QString& fileName)
     if (fileName.isEmpty() || m_attachments.size() >= 32767)
         return false;
     // The name is joined to the attachment folder, so it must not lead out of it.
-    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\'))
-        || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String(".") ||
+        fileName == QLatin1String(".."))
         return false;
     const QString upper = fileName.toUpper();
     for (const QString& existing : m_attachments) {

@@ -47,15 +47,9 @@ TEST(BulletinRecord, DefaultTitleIsTheNextQuarterHour)
         QDate titleDay;
         const char* time;
     } cases[] = {
-        {QTime(10, 7), day, "10:15"},
-        {QTime(10, 52), day, "11:00"},
-        {QTime(23, 50), day.addDays(1), "00:00"},
-        {QTime(10, 0), day, "10:15"},
-        {QTime(10, 15), day, "10:15"},
-        {QTime(10, 15, 1), day, "10:30"},
-        {QTime(10, 45), day, "10:45"},
-        {QTime(10, 45, 1), day, "11:00"},
-        {QTime(23, 45, 0, 1), day.addDays(1), "00:00"},
+        {QTime(10, 7), day, "10:15"},  {QTime(10, 52), day, "11:00"},    {QTime(23, 50), day.addDays(1), "00:00"},
+        {QTime(10, 0), day, "10:15"},  {QTime(10, 15), day, "10:15"},    {QTime(10, 15, 1), day, "10:30"},
+        {QTime(10, 45), day, "10:45"}, {QTime(10, 45, 1), day, "11:00"}, {QTime(23, 45, 0, 1), day.addDays(1), "00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now.toString(QStringLiteral("HH:mm:ss.zzz")).toStdString());

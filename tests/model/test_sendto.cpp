@@ -93,7 +93,8 @@ TEST(SendTo, AudioFileExtensionFollowsTheFormat)
     };
     for (const Case& c : cases) {
         location.setFormatString(QString::fromLatin1(c.format));
-        EXPECT_EQ(location.GetFilename(audio), QStringLiteral("Audio Zeze at 10 Export.") + QString::fromLatin1(c.extension))
+        EXPECT_EQ(location.GetFilename(audio),
+                  QStringLiteral("Audio Zeze at 10 Export.") + QString::fromLatin1(c.extension))
             << c.format;
     }
 }
@@ -102,8 +103,8 @@ TEST(SendTo, Descriptions)
 {
     cSendTo location;
     const std::pair<enZezeItemType, const char*> kinds[] = {
-        {nitAdvert, "Advert"}, {nitStory, "Story"}, {nitAudio, "Audio"},
-        {nitBulletin, "Bulletin"}, {nitUnknown, "?"}, {static_cast<enZezeItemType>(99), "?"},
+        {nitAdvert, "Advert"},     {nitStory, "Story"}, {nitAudio, "Audio"},
+        {nitBulletin, "Bulletin"}, {nitUnknown, "?"},   {static_cast<enZezeItemType>(99), "?"},
     };
     for (const auto& [type, text] : kinds) {
         location.setItemType(type);

@@ -294,8 +294,14 @@ void WriteWave(const QString& fileName, double seconds)
     const quint32 rate = 8000;
     const quint32 dataBytes = static_cast<quint32>(seconds * rate) * 2;
     QByteArray out;
-    auto put32 = [&out](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff)); };
-    auto put16 = [&out](quint16 v) { out.append(char(v & 0xff)); out.append(char(v >> 8)); };
+    auto put32 = [&out](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto put16 = [&out](quint16 v) {
+        out.append(char(v & 0xff));
+        out.append(char(v >> 8));
+    };
     out.append("RIFF");
     put32(36 + dataBytes);
     out.append("WAVEfmt ");
