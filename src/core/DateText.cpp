@@ -82,7 +82,10 @@ QList<Token> tokenise(const QString& format)
     return tokens;
 }
 
-QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+QString two(int v)
+{
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
 
 QString render(const QDateTime& value, const QString& format)
 {
@@ -97,7 +100,9 @@ QString render(const QDateTime& value, const QString& format)
     QString out;
     for (const Token& tok : tokens) {
         switch (tok.kind) {
-        case Tok::Literal: out += tok.text; break;
+        case Tok::Literal:
+            out += tok.text;
+            break;
         case Tok::Day:
             if (tok.width == 1)
                 out += QString::number(d.day());
@@ -134,8 +139,12 @@ QString render(const QDateTime& value, const QString& format)
             out += tok.width == 1 ? QString::number(h) : two(h);
             break;
         }
-        case Tok::Minute: out += tok.width == 1 ? QString::number(t.minute()) : two(t.minute()); break;
-        case Tok::Second: out += tok.width == 1 ? QString::number(t.second()) : two(t.second()); break;
+        case Tok::Minute:
+            out += tok.width == 1 ? QString::number(t.minute()) : two(t.minute());
+            break;
+        case Tok::Second:
+            out += tok.width == 1 ? QString::number(t.second()) : two(t.second());
+            break;
         case Tok::AmPm: {
             const bool pm = t.hour() >= 12;
             QString s = pm ? QStringLiteral("PM") : QStringLiteral("AM");

@@ -25,7 +25,10 @@ QString tempPrefix()
     return prefix.isEmpty() ? QStringLiteral("ZZE") : prefix;
 }
 
-bool hasFolderPath(const QString& name) { return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')); }
+bool hasFolderPath(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
+}
 
 } // namespace
 
@@ -48,10 +51,12 @@ QString GetTempFile(const QString& folder, const QString& extension)
         // The placeholder reserves a unique name; it is removed before the name is returned.
         QTemporaryFile placeholder(QDir(dir).filePath(prefix + QStringLiteral("XXXXXX.TMP")));
         if (!placeholder.open()) {
-            ShowMessage(QStringLiteral("Error getting a temporary file name :") + QString::number(static_cast<int>(placeholder.error())) +
-                            QStringLiteral(" (") + placeholder.errorString() + QLatin1Char(')'),
+            ShowMessage(QStringLiteral("Error getting a temporary file name :") +
+                            QString::number(static_cast<int>(placeholder.error())) + QStringLiteral(" (") +
+                            placeholder.errorString() + QLatin1Char(')'),
                         MsgButtons::OK, MsgIcon::Critical);
-            WriteDebugLog(QStringLiteral("Exit GetTempFile - no temporary file name in '") + dir + QLatin1Char('\''), 5, liEnd);
+            WriteDebugLog(QStringLiteral("Exit GetTempFile - no temporary file name in '") + dir + QLatin1Char('\''), 5,
+                          liEnd);
             return QString();
         }
         WriteDebugLog(QStringLiteral("Process the return"));
@@ -113,7 +118,10 @@ void TextToBytes(QByteArray& buffer, const QString& text)
     }
 }
 
-QString FolderBrowserBehaviour::SelectionChanged(const QString& path) const { return path; }
+QString FolderBrowserBehaviour::SelectionChanged(const QString& path) const
+{
+    return path;
+}
 
 QString FolderBrowserBehaviour::FolderMissing(const QString& path) const
 {

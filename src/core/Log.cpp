@@ -61,7 +61,8 @@ QString resolveFolder()
         g_state.registryConsulted = true;
         const QString v = RegistryValue(QStringLiteral("SOFTWARE\\Tarvex"), QStringLiteral("DebugPath"));
         if (!v.trimmed().isEmpty())
-            g_state.folder = withSeparator(QDir::fromNativeSeparators(v.trimmed()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+            g_state.folder =
+                withSeparator(QDir::fromNativeSeparators(v.trimmed()).replace(QLatin1Char('\\'), QLatin1Char('/')));
     }
     return g_state.folder.isEmpty() ? defaultFolder() : g_state.folder;
 }
@@ -93,7 +94,10 @@ qint64 openDescriptors()
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
-QString padded(qint64 n, int width) { return QString::number(n).rightJustified(width, QLatin1Char(' ')); }
+QString padded(qint64 n, int width)
+{
+    return QString::number(n).rightJustified(width, QLatin1Char(' '));
+}
 
 QString standardErrorText(qint32 number)
 {
@@ -284,6 +288,9 @@ void LogTrace::Exit(const QString& reason)
     WriteDebugLog(QStringLiteral("Exit ") + m_name + QStringLiteral(" - ") + reason, m_level, liEnd);
 }
 
-void LogTrace::Line(const QString& text, qint32 level) const { WriteDebugLog(text, level, liNone); }
+void LogTrace::Line(const QString& text, qint32 level) const
+{
+    WriteDebugLog(text, level, liNone);
+}
 
 } // namespace zeze

@@ -24,7 +24,8 @@ const QString kPrefix = QStringLiteral("zzpw1:");
 
 QString keyFilePath()
 {
-    const QString configured = RegistryValue(QStringLiteral("SOFTWARE\\Tarvex"), QStringLiteral("PasswordKeyFile")).trimmed();
+    const QString configured =
+        RegistryValue(QStringLiteral("SOFTWARE\\Tarvex"), QStringLiteral("PasswordKeyFile")).trimmed();
     if (!configured.isEmpty())
         return configured;
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -125,7 +126,8 @@ QString EncodePassword(const QString& plain)
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(box.data());
     randombytes_buf(out, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(message.constData()),
+    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(message.constData()),
                           static_cast<unsigned long long>(message.size()), out, key);
     sodium_memzero(key, sizeof key);
     sodium_memzero(message.data(), static_cast<size_t>(message.size()));
@@ -136,7 +138,8 @@ QString DecodePassword(const QString& encoded)
 {
     if (!IsEncodedPassword(encoded))
         return QString();
-    const QByteArray box = QByteArray::fromBase64(encoded.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray box =
+        QByteArray::fromBase64(encoded.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (box.size() < static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return QString();
     unsigned char key[crypto_secretbox_KEYBYTES];
@@ -147,8 +150,9 @@ QString DecodePassword(const QString& encoded)
     const auto* in = reinterpret_cast<const unsigned char*>(box.constData());
     const qsizetype cipherSize = box.size() - static_cast<qsizetype>(crypto_secretbox_NONCEBYTES);
     QByteArray plain(cipherSize - static_cast<qsizetype>(crypto_secretbox_MACBYTES), '\0');
-    const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + crypto_secretbox_NONCEBYTES,
-                                              static_cast<unsigned long long>(cipherSize), in, key);
+    const int rc =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + crypto_secretbox_NONCEBYTES,
+                                   static_cast<unsigned long long>(cipherSize), in, key);
     sodium_memzero(key, sizeof key);
     if (rc != 0)
         return QString();

@@ -39,13 +39,15 @@ QString XMLDateText(const QDateTime& value)
 {
     if (!value.isValid())
         return QString();
-    return FormatDate(value, QStringLiteral("yyyy-mm-dd")) + QLatin1Char('T') + FormatDate(value, QStringLiteral("hh:nn:ss"));
+    return FormatDate(value, QStringLiteral("yyyy-mm-dd")) + QLatin1Char('T') +
+           FormatDate(value, QStringLiteral("hh:nn:ss"));
 }
 
 QDateTime XMLDateFromText(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|[+-]\d{2}:?\d{2})?\s*$)"),
+    static const QRegularExpression re(
+        QStringLiteral(
+            R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|[+-]\d{2}:?\d{2})?\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())

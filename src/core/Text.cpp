@@ -18,9 +18,15 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-QString fromXml(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
+QString fromXml(const xmlChar* s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
 
-QString nodeName(const xmlNode* n) { return fromXml(n->name).toLower(); }
+QString nodeName(const xmlNode* n)
+{
+    return fromXml(n->name).toLower();
+}
 
 DocPtr parseHtml(const QString& html, bool noImplied)
 {
@@ -35,25 +41,28 @@ DocPtr parseHtml(const QString& html, bool noImplied)
 // Elements whose content is never shown.
 bool isHidden(const QString& name)
 {
-    static const QSet<QString> hidden = {QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("head"),
-                                         QStringLiteral("title"),  QStringLiteral("noscript"), QStringLiteral("template"),
-                                         QStringLiteral("iframe"), QStringLiteral("object")};
+    static const QSet<QString> hidden = {
+        QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("head"),   QStringLiteral("title"),
+        QStringLiteral("noscript"), QStringLiteral("template"), QStringLiteral("iframe"), QStringLiteral("object")};
     return hidden.contains(name);
 }
 
 bool isBlock(const QString& name)
 {
     static const QSet<QString> blocks = {
-        QStringLiteral("p"),       QStringLiteral("div"),        QStringLiteral("h1"),      QStringLiteral("h2"),
-        QStringLiteral("h3"),      QStringLiteral("h4"),         QStringLiteral("h5"),      QStringLiteral("h6"),
-        QStringLiteral("ul"),      QStringLiteral("ol"),         QStringLiteral("li"),      QStringLiteral("dl"),
-        QStringLiteral("dt"),      QStringLiteral("dd"),         QStringLiteral("table"),   QStringLiteral("tr"),
-        QStringLiteral("thead"),   QStringLiteral("tbody"),      QStringLiteral("tfoot"),   QStringLiteral("caption"),
-        QStringLiteral("blockquote"), QStringLiteral("pre"),     QStringLiteral("address"), QStringLiteral("hr"),
-        QStringLiteral("section"), QStringLiteral("article"),    QStringLiteral("header"),  QStringLiteral("footer"),
-        QStringLiteral("nav"),     QStringLiteral("aside"),      QStringLiteral("figure"),  QStringLiteral("figcaption"),
-        QStringLiteral("form"),    QStringLiteral("fieldset"),   QStringLiteral("center"),  QStringLiteral("main"),
-        QStringLiteral("body"),    QStringLiteral("html")};
+        QStringLiteral("p"),        QStringLiteral("div"),        QStringLiteral("h1"),
+        QStringLiteral("h2"),       QStringLiteral("h3"),         QStringLiteral("h4"),
+        QStringLiteral("h5"),       QStringLiteral("h6"),         QStringLiteral("ul"),
+        QStringLiteral("ol"),       QStringLiteral("li"),         QStringLiteral("dl"),
+        QStringLiteral("dt"),       QStringLiteral("dd"),         QStringLiteral("table"),
+        QStringLiteral("tr"),       QStringLiteral("thead"),      QStringLiteral("tbody"),
+        QStringLiteral("tfoot"),    QStringLiteral("caption"),    QStringLiteral("blockquote"),
+        QStringLiteral("pre"),      QStringLiteral("address"),    QStringLiteral("hr"),
+        QStringLiteral("section"),  QStringLiteral("article"),    QStringLiteral("header"),
+        QStringLiteral("footer"),   QStringLiteral("nav"),        QStringLiteral("aside"),
+        QStringLiteral("figure"),   QStringLiteral("figcaption"), QStringLiteral("form"),
+        QStringLiteral("fieldset"), QStringLiteral("center"),     QStringLiteral("main"),
+        QStringLiteral("body"),     QStringLiteral("html")};
     return blocks.contains(name);
 }
 
@@ -132,7 +141,8 @@ private:
     }
     void FlushSpace()
     {
-        if (m_pendingSpace && !m_out.isEmpty() && !m_out.endsWith(QLatin1Char('\n')) && !m_out.endsWith(QLatin1Char(' ')))
+        if (m_pendingSpace && !m_out.isEmpty() && !m_out.endsWith(QLatin1Char('\n')) &&
+            !m_out.endsWith(QLatin1Char(' ')))
             m_out += QLatin1Char(' ');
         m_pendingSpace = false;
     }
@@ -165,9 +175,9 @@ bool showsNothing(const xmlNode* n)
     const QString name = nodeName(n);
     if (name == QLatin1String("br"))
         return true;
-    static const QSet<QString> content = {QStringLiteral("img"),   QStringLiteral("hr"),     QStringLiteral("iframe"),
+    static const QSet<QString> content = {QStringLiteral("img"),    QStringLiteral("hr"),    QStringLiteral("iframe"),
                                           QStringLiteral("object"), QStringLiteral("embed"), QStringLiteral("video"),
-                                          QStringLiteral("audio"), QStringLiteral("input"),  QStringLiteral("table")};
+                                          QStringLiteral("audio"),  QStringLiteral("input"), QStringLiteral("table")};
     if (content.contains(name))
         return false;
     for (const xmlNode* c = n->children; c; c = c->next)
@@ -200,13 +210,32 @@ xmlNode* findElement(xmlNode* node, const char* name)
 QString soundexCodeOf(QChar c)
 {
     switch (c.unicode()) {
-    case 'B': case 'F': case 'P': case 'V': return QStringLiteral("1");
-    case 'C': case 'G': case 'J': case 'K': case 'Q': case 'S': case 'X': case 'Z': return QStringLiteral("2");
-    case 'D': case 'T': return QStringLiteral("3");
-    case 'L': return QStringLiteral("4");
-    case 'M': case 'N': return QStringLiteral("5");
-    case 'R': return QStringLiteral("6");
-    default: return QString();
+    case 'B':
+    case 'F':
+    case 'P':
+    case 'V':
+        return QStringLiteral("1");
+    case 'C':
+    case 'G':
+    case 'J':
+    case 'K':
+    case 'Q':
+    case 'S':
+    case 'X':
+    case 'Z':
+        return QStringLiteral("2");
+    case 'D':
+    case 'T':
+        return QStringLiteral("3");
+    case 'L':
+        return QStringLiteral("4");
+    case 'M':
+    case 'N':
+        return QStringLiteral("5");
+    case 'R':
+        return QStringLiteral("6");
+    default:
+        return QString();
     }
 }
 
@@ -312,7 +341,10 @@ QString SoundexPhrase(const QString& text)
     return codes.join(QLatin1Char(' '));
 }
 
-QString NewGuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString NewGuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 QString CleanHtml(const QString& html, bool stripEmptyEdgeParagraphs, bool* ok)
 {
@@ -358,14 +390,21 @@ QString CleanHtml(const QString& html, bool stripEmptyEdgeParagraphs, bool* ok)
             break;
     }
     xmlOutputBufferFlush(out);
-    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    const QString result =
+        QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlOutputBufferClose(out);
     xmlBufferFree(buffer);
     return result.trimmed();
 }
 
-QString PadRight(const QString& text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
+QString PadRight(const QString& text, int width)
+{
+    return text.leftJustified(width, QLatin1Char(' '), true);
+}
 
-QString PadLeft(const QString& text, int width) { return text.rightJustified(width, QLatin1Char(' '), true); }
+QString PadLeft(const QString& text, int width)
+{
+    return text.rightJustified(width, QLatin1Char(' '), true);
+}
 
 } // namespace zeze

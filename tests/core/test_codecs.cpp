@@ -67,7 +67,8 @@ TEST_F(PasswordCodecTest, GarbageAndOtherKeysDecodeToNothing)
 {
     const QString stored = EncodePassword(QStringLiteral("hunter2"));
     QString tampered = stored;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    tampered[tampered.size() - 3] =
+        tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     const QString prefix = stored.left(stored.indexOf(QLatin1Char(':')) + 1);
     for (const QString& bad : {QString(), QStringLiteral("hunter2"), prefix, prefix + QStringLiteral("!!!!"),
                                prefix + QStringLiteral("AAAA"), tampered, stored.mid(1)})
@@ -91,7 +92,8 @@ TEST_F(PasswordCodecTest, DamagedKeyFileIsNeverReplaced)
     EXPECT_EQ(f.readAll(), QByteArray("short"));
     // The administrator is told, rather than a password being lost quietly.
     ASSERT_EQ(m_ui.messages.size(), 1);
-    EXPECT_TRUE(m_ui.messages[0].text.startsWith(QStringLiteral("There was a problem reading the password key file '")));
+    EXPECT_TRUE(
+        m_ui.messages[0].text.startsWith(QStringLiteral("There was a problem reading the password key file '")));
 }
 
 TEST(KeyValueText, WritesAndReadsBackUnchanged)
@@ -118,7 +120,8 @@ TEST(KeyValueText, WritesAndReadsBackUnchanged)
 
 TEST(KeyValueText, ParsesDragTextsAndLooksUpWithoutCase)
 {
-    const KeyValueText kv = KeyValueText::Parse(QStringLiteral("!VXZezeItem  Type=41 Reference=12\tTitle=\"Fire at the docks\" "));
+    const KeyValueText kv =
+        KeyValueText::Parse(QStringLiteral("!VXZezeItem  Type=41 Reference=12\tTitle=\"Fire at the docks\" "));
     EXPECT_TRUE(kv.Has(QStringLiteral("!VXZezeItem")));
     EXPECT_EQ(kv.Value(QStringLiteral("type")), QStringLiteral("41"));
     EXPECT_EQ(kv.Value(QStringLiteral("TITLE")), QStringLiteral("Fire at the docks"));
@@ -128,19 +131,22 @@ TEST(KeyValueText, ParsesDragTextsAndLooksUpWithoutCase)
     set.Set(QStringLiteral("a"), QStringLiteral("2"));
     EXPECT_EQ(set.ToText(), QStringLiteral("A=2"));
     // An unterminated quote takes the rest of the text rather than failing.
-    EXPECT_EQ(KeyValueText::Parse(QStringLiteral("T=\"open end")).Value(QStringLiteral("T")), QStringLiteral("open end"));
+    EXPECT_EQ(KeyValueText::Parse(QStringLiteral("T=\"open end")).Value(QStringLiteral("T")),
+              QStringLiteral("open end"));
 }
 
 TEST(NamedElements, BuildAndParse)
 {
     const QString value = QStringLiteral("Fish & <Chips> \"x\"");
-    const QString text = BuildNamedElement(QStringLiteral("Title"), value) + BuildNamedElement(QStringLiteral("Cart"), QStringLiteral("12345")) +
+    const QString text = BuildNamedElement(QStringLiteral("Title"), value) +
+                         BuildNamedElement(QStringLiteral("Cart"), QStringLiteral("12345")) +
                          BuildNamedElement(QStringLiteral("Empty"), QString());
     EXPECT_TRUE(text.startsWith(QStringLiteral("<Title>Fish &amp; &lt;Chips&gt; \"x\"</Title>")));
     EXPECT_EQ(ParseNamedElement(text, QStringLiteral("Title")), value);
     EXPECT_EQ(ParseNamedElement(text, QStringLiteral("cart")), QStringLiteral("12345"));
     EXPECT_EQ(ParseNamedElement(text, QStringLiteral("Empty")), QString());
     EXPECT_EQ(ParseNamedElement(text, QStringLiteral("Missing")), QString());
-    EXPECT_EQ(ParseNamedElement(QStringLiteral("<A>&#233;&#x20AC;&unknown;</A>"), QStringLiteral("A")), QStringLiteral("\u00e9\u20ac&unknown;"));
+    EXPECT_EQ(ParseNamedElement(QStringLiteral("<A>&#233;&#x20AC;&unknown;</A>"), QStringLiteral("A")),
+              QStringLiteral("\u00e9\u20ac&unknown;"));
     EXPECT_EQ(ParseNamedElement(QStringLiteral("<A>no end"), QStringLiteral("A")), QString());
 }

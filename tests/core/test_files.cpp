@@ -61,9 +61,11 @@ TEST(RenameFile, RefusalsChangeNothing)
     EXPECT_FALSE(RenameFile(QStringLiteral("old.txt"), tmp.filePath(QStringLiteral("new.txt"))));
     EXPECT_FALSE(RenameFile(oldName, taken));
     ASSERT_EQ(ui.messages.size(), 3);
-    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Could not rename '") + oldName +
-                                       QStringLiteral("' to 'bare.txt' as there was no folder path information included."));
-    EXPECT_EQ(ui.messages[1].text, QStringLiteral("Could not rename 'old.txt' to '") + tmp.filePath(QStringLiteral("new.txt")) +
+    EXPECT_EQ(ui.messages[0].text,
+              QStringLiteral("Could not rename '") + oldName +
+                  QStringLiteral("' to 'bare.txt' as there was no folder path information included."));
+    EXPECT_EQ(ui.messages[1].text, QStringLiteral("Could not rename 'old.txt' to '") +
+                                       tmp.filePath(QStringLiteral("new.txt")) +
                                        QStringLiteral("' as there was no folder path information included."));
     EXPECT_EQ(ui.messages[2].text, QStringLiteral("Could not rename '") + oldName + QStringLiteral("' to '") + taken +
                                        QStringLiteral("' as the destination file already exists.."));
@@ -126,7 +128,7 @@ TEST(FolderBrowserBehaviour, AsksBeforeCreatingAMissingFolder)
     EXPECT_EQ(browser.FolderMissing(wanted), wanted);
     EXPECT_TRUE(QFileInfo(wanted).isDir());
     ASSERT_EQ(ui.messages.size(), 2);
-    EXPECT_EQ(ui.messages[0].text,
-              QStringLiteral("The folder '") + wanted + QStringLiteral("' cannot be found\n\nDo you want it to be created for you?"));
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("The folder '") + wanted +
+                                       QStringLiteral("' cannot be found\n\nDo you want it to be created for you?"));
     EXPECT_EQ(ui.messages[0].buttons, MsgButtons::YesNo);
 }

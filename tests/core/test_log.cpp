@@ -67,7 +67,8 @@ protected:
 // Text of a line after the prefix, with the indent spaces kept.
 QString indentedText(const QString& line)
 {
-    static const QRegularExpression prefix(QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d\d(?: [ \d]{10} [ \d]{10})? G:[ \d]{5} U:[ \d]{5} )"));
+    static const QRegularExpression prefix(
+        QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d\d(?: [ \d]{10} [ \d]{10})? G:[ \d]{5} U:[ \d]{5} )"));
     const QRegularExpressionMatch m = prefix.match(line);
     return m.hasMatch() ? line.mid(m.capturedLength()) : QStringLiteral("<bad prefix> ") + line;
 }
@@ -85,7 +86,8 @@ TEST_F(LogTest, DebugModeDecidesWhichLevelsAreWritten)
         {5, true, true, false, false},
         {10, true, true, true, true},
     };
-    static const QRegularExpression withMemory(QStringLiteral(R"(^14:03:22\.47 [ \d]{10} [ \d]{10} G:[ \d]{5} U:[ \d]{5} level)"));
+    static const QRegularExpression withMemory(
+        QStringLiteral(R"(^14:03:22\.47 [ \d]{10} [ \d]{10} G:[ \d]{5} U:[ \d]{5} level)"));
     static const QRegularExpression noMemory(QStringLiteral(R"(^14:03:22\.47 G:[ \d]{5} U:[ \d]{5} level)"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -262,10 +264,13 @@ TEST_F(LogTest, ReportErrorAndProblemMessages)
     EXPECT_EQ(m_ui.messages[0].title, QCoreApplication::applicationName());
 
     EXPECT_EQ(ReportError(QStringLiteral(" opening the file "), 53, true),
-              QStringLiteral("There was a problem opening the file and the error's description was reported as : \n\n\"File not found\""));
+              QStringLiteral("There was a problem opening the file and the error's description was reported as : "
+                             "\n\n\"File not found\""));
     EXPECT_EQ(ReportError(what, 40001, true, QStringLiteral(" Lock held ")),
-              QStringLiteral("There was a problem saving the Bulletin and the error's description was reported as : \n\n\"Lock held (40001)\""));
-    EXPECT_EQ(ReportProblem(what, QStringLiteral("  "), true), QStringLiteral("There was a problem saving the Bulletin"));
+              QStringLiteral("There was a problem saving the Bulletin and the error's description was reported as : "
+                             "\n\n\"Lock held (40001)\""));
+    EXPECT_EQ(ReportProblem(what, QStringLiteral("  "), true),
+              QStringLiteral("There was a problem saving the Bulletin"));
     EXPECT_EQ(m_ui.messages.size(), 1); // the silent ones showed nothing
 
     // Every report is logged at level 5, silent or not.
@@ -277,8 +282,10 @@ TEST_F(LogTest, ReportErrorAndProblemMessages)
 TEST_F(LogTest, SilentReportLogsAndShowsNothing)
 {
     setDebugMode(5);
-    EXPECT_EQ(ReportProblem(QStringLiteral("reading the Stories"), QStringLiteral("Timeout"), true),
-              QStringLiteral("There was a problem reading the Stories and the error's description was reported as : \n\n\"Timeout\""));
+    EXPECT_EQ(
+        ReportProblem(QStringLiteral("reading the Stories"), QStringLiteral("Timeout"), true),
+        QStringLiteral(
+            "There was a problem reading the Stories and the error's description was reported as : \n\n\"Timeout\""));
     EXPECT_TRUE(m_ui.messages.isEmpty());
     EXPECT_TRUE(LogText().contains(QStringLiteral(" There was a problem reading the Stories")));
 }

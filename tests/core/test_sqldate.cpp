@@ -38,7 +38,8 @@ TEST(SQLDateLiteral, BothForms)
     const QDateTime when(QDate(2018, 2, 14), QTime(9, 5, 3));
     EXPECT_EQ(SQLDateLiteral(when, true), QStringLiteral("'20180214 09:05:03'"));
     EXPECT_EQ(SQLDateLiteral(when, false), QStringLiteral("#Feb 14 2018 09:05:03#"));
-    EXPECT_EQ(SQLDateLiteral(QDateTime(QDate(2018, 12, 1), QTime(23, 59, 59)), true), QStringLiteral("'20181201 23:59:59'"));
+    EXPECT_EQ(SQLDateLiteral(QDateTime(QDate(2018, 12, 1), QTime(23, 59, 59)), true),
+              QStringLiteral("'20181201 23:59:59'"));
     // The null date is the zero date, never an empty literal.
     EXPECT_EQ(SQLDateLiteral(QDateTime(), true), QStringLiteral("'18991230 00:00:00'"));
 }
@@ -83,8 +84,10 @@ TEST(FormatDate, NamedAndPatternFormats)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDate(when, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected)) << c.format;
-    EXPECT_EQ(FormatDate(QDateTime(QDate(2018, 2, 14), QTime(0, 0)), QStringLiteral("General Date")), QStringLiteral("14/02/2018"));
-    EXPECT_EQ(FormatDate(QDateTime(QDate(2018, 2, 14), QTime(21, 0)), QStringLiteral("h:nn am/pm")), QStringLiteral("9:00 pm"));
+    EXPECT_EQ(FormatDate(QDateTime(QDate(2018, 2, 14), QTime(0, 0)), QStringLiteral("General Date")),
+              QStringLiteral("14/02/2018"));
+    EXPECT_EQ(FormatDate(QDateTime(QDate(2018, 2, 14), QTime(21, 0)), QStringLiteral("h:nn am/pm")),
+              QStringLiteral("9:00 pm"));
     EXPECT_EQ(FormatDate(QDateTime(), QStringLiteral("General Date")), QString());
 }
 

@@ -1,5 +1,5 @@
-#include "core/Text.h"
 #include "PrintQt.h"
+#include "core/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,9 @@ TEST(Soundex, WordsAndPhrases)
     const struct {
         const char* word;
         const char* code;
-    } cases[] = {{"Robert", "R163"}, {"Rupert", "R163"}, {"Ashcraft", "A261"}, {"Tymczak", "T522"},
-                 {"Pfister", "P236"}, {"Lee", "L000"},    {"Café", "C100"},     {"O'Neil", "O540"},
-                 {"2018", "2018"},   {"", ""},            {"--", ""}};
+    } cases[] = {{"Robert", "R163"}, {"Rupert", "R163"}, {"Ashcraft", "A261"}, {"Tymczak", "T522"}, {"Pfister", "P236"},
+                 {"Lee", "L000"},    {"Café", "C100"},   {"O'Neil", "O540"},   {"2018", "2018"},    {"", ""},
+                 {"--", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(SoundexWord(QString::fromUtf8(c.word)), QString::fromUtf8(c.code)) << c.word;
     EXPECT_EQ(SoundexPhrase(QStringLiteral("  Robert, met Rupert!  ")), QStringLiteral("R163 M300 R163"));
@@ -76,7 +76,8 @@ TEST(CleanHtml, WellFormedAndStripsEmptyEdgeParagraphs)
     // An image is content, not an empty paragraph.
     EXPECT_TRUE(CleanHtml(QStringLiteral("<p><img src=\"a.jpg\"></p><p>x</p>"), true).contains(QStringLiteral("img")));
     // Text outside the Latin range survives.
-    EXPECT_EQ(CleanHtml(QStringLiteral("<p>caf\u00e9 \u20ac &amp; &lt;</p>")), QStringLiteral("<p>caf\u00e9 \u20ac &amp; &lt;</p>"));
+    EXPECT_EQ(CleanHtml(QStringLiteral("<p>caf\u00e9 \u20ac &amp; &lt;</p>")),
+              QStringLiteral("<p>caf\u00e9 \u20ac &amp; &lt;</p>"));
 }
 
 TEST(Pad, PadsAndCuts)
