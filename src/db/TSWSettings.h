@@ -1,0 +1,49 @@
+#pragma once
+// The web publisher's stored settings ("TSW." keys). They live here, in the
+// database layer, because the publisher sits above it: cZezeDBSettings loads and
+// writes them, and cZezeTSW reads and changes them through its ZezeDB's settings.
+#include <QString>
+#include <QtGlobal>
+
+#include "model/ZezeTypes.h"
+
+namespace zeze {
+
+struct TSWSettings {
+    bool WarnIfMissingWebTitle = true;
+    bool WarnIfMissingWebSubTitle = true;
+    bool WarnIfMissingWebBody = true;
+    bool WarnIfMissingShortWebBody = true;
+    QString PublishNotifyEmailAddress;
+    bool PublishAudio = true;
+    bool PublishImages = true;
+    enQDTSWUploadType DestinationType = sotftp;
+    QString DestinationLocation;
+    qint16 Portnumber = 21;
+    QString Username;
+    QString Password; // clear text in memory only; stored through the password codec
+    QString IndividualStoryTemplate = QStringLiteral("storytemplate.htm");
+    QString IndividualStoryDestination = QStringLiteral("zeze/story*.htm");
+    QString BulletinStoryTemplate = QStringLiteral("storytemplate.htm");
+    QString BulletinStoryDestination = QStringLiteral("zeze/bulletinstory?.htm");
+    QString BulletinListTemplate = QStringLiteral("bulletintemplate.htm");
+    QString BulletinListDestination = QStringLiteral("zeze/bulletin.htm");
+    QString RSSDestinationFilename = QStringLiteral("zeze/zeze.xml");
+    QString PublishedBaseLocation = DefaultPublishedBaseLocation();
+    // The RSS channel of the publisher's feed writer.
+    QString RSSTitle;
+    QString RSSDescription;
+    QString RSSSiteURL = QStringLiteral("http://");
+    QString RSSCopyright;
+    QString RSSImageURL = QStringLiteral("http://");
+    QString RSSAuthorsNames;
+    QString RSSAuthorsEmails;
+
+    // Not settings keys: set from the database folder while the settings load.
+    QString TemplatePath;    // <database folder>/HTMLDocs
+    QString PreparationPath; // <database folder>/HTMLPreparation
+
+    static QString DefaultPublishedBaseLocation() { return QStringLiteral("http://www.example.com/"); }
+};
+
+} // namespace zeze

@@ -1,0 +1,242 @@
+#pragma once
+// cZezeDB: the one object a host creates to open a news database and read and
+// write its items. The work is done by one store per concern (src/db/stores);
+// this class owns the shared state, forwards each operation and raises the events.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+#include "components/playout/IAudioCallback.h"
+#include "model/ZezeTypes.h"
+
+namespace zeze {
+
+// Connection layer (db/ado).
+class Connection;
+class Recordset;
+
+// Records (model).
+class cZezeStory;
+class cZezeAudio;
+class cZezeBulletin;
+class cSendTo;
+class cTwitterRSSFeed;
+
+// Playout and directory components.
+class DatabaseInfo;
+class clsPlayoutSysAudio;
+class clsCurrentUser;
+class clsCategories;
+class clsCategory;
+
+// Web publisher (publish layer, registered from above; see RegisterTSWFactory).
+class cZezeTSW;
+
+class cZezeDBSettings;
+struct DbContext;
+class CategoryStore;
+class HistoryStore;
+class StoryStore;
+class AudioStore;
+class BulletinStore;
+class HousekeepingStore;
+class FeedStore;
+class SendToStore;
+
+// One picture of the category icon list: its key, the resource path and the PNG bytes.
+// A null picture (empty key) stands for "nothing".
+struct CategoryIconPicture {
+    QString Key;
+    QString ResourcePath;
+    QByteArray Png;
+    bool isNull() const { return Key.isEmpty(); }
+};
+
+// Display queries and edit history hand out forward-only record sets as
+// std::shared_ptr<Recordset>; nullptr means the query failed or no database is open.
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+class cZezeDB : public QObject, public IAudioCallback {
+    Q_OBJECT
+public:
+    explicit cZezeDB(QObject* parent = nullptr);
+    ~cZezeDB() override;
+    cZezeDB(const cZezeDB&) = delete;
+    cZezeDB& operator=(const cZezeDB&) = delete;
+
+    // ---- Opening and closing -------------------------------------------------
+    // 0 = opened; -1 = not opened (no database given, no connection text, no
+    // database information); other values are the error number of the failing step.
+    qint32 OpenZezeDatabase(const QString& DBLocation, const QString& DBConnect, const QString& DBName,
+                            enZezeAppType ApplicationType);
+    bool ReadDatabaseSettings();
+    qint32 CloseZezeDatabase(); // always 0
+    // True when the structure check reported an error; false when intact or closed.
+    bool ValidateSCDatabase();
+    bool AppendToLog(const QString& LogEntryText);
+    QString LogLocation() const;
+
+    std::shared_ptr<Connection> ADOConnection() const;
+    void setADOConnection(std::shared_ptr<Connection> value);
+    bool ISSqlServer() const;
+    void setISSqlServer(bool value);
+    std::shared_ptr<zeze::DatabaseInfo> DatabaseInfo() const;
+    cZezeDBSettings* Settings() const;
+    // The web publisher; nullptr when the publishing layer did not register itself.
+    cZezeTSW* TSW() const;
+    IAudioCallback* Callback() const;
+    void setCallback(IAudioCallback* value); // not owned
+    QObject* ParentApp() const;
+    void setParentApp(QObject* value); // not owned
+    std::shared_ptr<clsPlayoutSysAudio> PlayoutSysAudio() const;
+    void setPlayoutSysAudio(std::shared_ptr<clsPlayoutSysAudio> value);
+    std::shared_ptr<clsCurrentUser> CurrentUser() const;
+    void setCurrentUser(std::shared_ptr<clsCurrentUser> value);
+    bool SilentMode() const;
+    void setSilentMode(bool value);
+    qint32 DebugMode() const;
+    void setDebugMode(qint32 value);
+    // The host kind given to OpenZezeDatabase.
+    enZezeAppType ApplicationType() const;
+    QString ComputerName() const;
+    QString DefaultLoginName() const;
+    bool IsOpen() const; // a connection and database information are held
+
+    // The publishing layer sits above this one; it registers how a publisher is made.
+    using TSWFactory = std::function<std::shared_ptr<cZezeTSW>(cZezeDB&)>;
+    static void RegisterTSWFactory(TSWFactory factory);
+
+    // ---- Stories -------------------------------------------------------------
+    std::shared_ptr<cZezeStory> GetNewStory();
+    std::shared_ptr<cZezeStory> GetStory(qint32 Reference);
+    std::shared_ptr<cZezeStory> GetStoryDisplay(qint32 Reference);
+    QList<std::shared_ptr<cZezeStory>> GetStories(const QString& sqlQuery, bool FullInfo);
+    RecordsetPtr GetStoriesDisplayRS(const QString& SQLWhere, const QString& SQLOrder,
+                                     const QString& OuterSQLWhere = QString());
+    RecordsetPtr GetStoryDisplayRS(qint32 Reference);
+    bool ReadStoryAttachments(const std::shared_ptr<cZezeStory>& clsStory);
+    bool AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& SourceFilename,
+                              const QString& strAttachFilename = QString());
+    bool RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename);
+    bool MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename, bool MoveUp);
+    bool SaveStory(const std::shared_ptr<cZezeStory>& clsStory);
+    bool DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks);
+    bool ChangeStoryPriority(qint32 Reference, qint16 NewPriority);
+    void AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>& Story);
+
+    // ---- Audio ---------------------------------------------------------------
+    std::shared_ptr<cZezeAudio> GetNewAudio();
+    RecordsetPtr GetAudiosDisplayRS(const QString& SQLWhere, const QString& SQLOrder);
+    RecordsetPtr GetAudioDisplayRS(qint32 Reference);
+    std::shared_ptr<cZezeAudio> GetAudio(qint32 Reference);
+    qint32 GetAudioReferenceByHDRef(const QString& HDReference);
+    bool SaveAudio(const std::shared_ptr<cZezeAudio>& clsAudio, bool UpdateHDItem);
+    bool DeleteAudio(qint32 Reference, bool CheckStories, bool DeleteHDItem, bool TriggerAudioCallbacks);
+    bool MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, qint16 Category);
+    bool UpdateAudioFromHDRange(const QString& StartHDRef, const QString& EndHDRef, bool SilentMode);
+    bool CanAutoAlterAudio(const QString& HDReference);
+    bool AudioInCaptureAudioRange(const QString& HDReference);
+    void SetLastCapturedAudio(const QString& HDReference);
+    QString GetLastCapturedAudio();
+    QDateTime GetLastCapturedAudioDate();
+
+    // IAudioCallback: the playout engine reports cart changes here (kinds 2, 6, 8
+    // act; Param1 is the cart, Param2 the new cart of a renumbering).
+    void Callback(qint32 CallbackType, qint32 SubType, const QString& Param1, const QString& Param2) override;
+    void HardDiskItemsFound(qint32 NumberFound) override;
+    void Progress(qint32 Percent) override;
+    void Progress2(qint32 Value, qint32 Maximum, const QString& Text) override;
+    void ProgressEnd() override;
+    void ProgressStart(const QString& Caption) override;
+
+    // ---- Bulletins -----------------------------------------------------------
+    std::shared_ptr<cZezeBulletin> GetNewBulletin();
+    std::shared_ptr<cZezeBulletin> GetBulletin(qint32 Reference);
+    bool SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin);
+    bool DeleteBulletin(qint32 Reference);
+    RecordsetPtr GetBulletinsDisplayRS(const QString& SQLWhere, const QString& SQLOrder);
+    RecordsetPtr GetBulletinDisplayRS(qint32 Reference);
+    bool BulletinTitleExists(const QString& Title, qint32& ReturnedBulletinReference);
+    bool BulletinTitleExistsInCategory(const QString& Title, float Category, qint32& ReturnedBulletinReference);
+    bool SetBulletinLock(qint32 BulletinReference, bool Locked);
+    bool IsZezeItemLocked(enZezeItemType ZezeItemType, qint32 ItemReference);
+
+    // ---- Categories, priorities and destinations -----------------------------
+    bool UpdateCategoryTree();
+    bool UpdatePriorityTree();
+    clsCategories* StoryCategories() const;
+    clsCategories* StoryPriorities() const;
+    clsCategories* AudioCategories() const;
+    clsCategories* BulletinCategories() const;
+    clsCategories* Destinations() const;
+    // Writes one node to the table behind collection (one of the five above).
+    bool SaveCategoryNode(clsCategories* collection, const clsCategory& node);
+    qint32 NumberCategoryIcons() const;
+    CategoryIconPicture CategoryIcon(qint32 Index) const; // 1-based
+    CategoryIconPicture CategoryIconByKey(const QString& Key) const;
+
+    // ---- Edit history and bookkeeping ----------------------------------------
+    bool AddToEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QDateTime& HistoryDate,
+                          const QString& LoginName, const QString& Notes);
+    RecordsetPtr GetEditHistory(enZezeItemType ItemType, qint32 ItemReference = 0,
+                                const QString& LoginName = QString(), const QString& ComputerName = QString());
+    QString GetItemTitle(enZezeItemType ZezeItemType, const QString& ItemReference, bool ExtendedTitle = false);
+    QDateTime GetLastItemFiled(enZezeItemType ZezeItemType);
+    void SetLastItemFiled(enZezeItemType ZezeItemType, const QDateTime& ItemDate);
+    qint32 GetLastItemReference(enZezeItemType ZezeItemType);
+
+    // ---- Housekeeping and health ---------------------------------------------
+    bool PerformHouseKeeping();
+    bool HouseKeeping() const;
+    bool CheckDatabaseHealthy();
+    bool GetSQLServerDBSize(const QString& Name, qint16& DataMb, qint16& LogMb, qint16& DataGb, qint16& LogGb);
+
+    // ---- Feed capture subscriptions ------------------------------------------
+    std::shared_ptr<cTwitterRSSFeed> GetFeedSettings(qint32 Reference);
+    bool SaveFeedSettings(const std::shared_ptr<cTwitterRSSFeed>& clsFeed);
+    bool DeleteTwitterRSSFeedSettings(qint32 Reference);
+    qint16 GetTwitterUserCategoryFromScreenName(const QString& ScreenName);
+    qint16 GetRSSFeedCategoryFromURL(const QString& URL);
+    qint16 GetStoryPriorityFromTwitterUser(const QString& ScreenName);
+    qint16 GetStoryPriorityFromRSSFeed(const QString& URL);
+    qint32 GetTwitterSourceReference();
+    bool UpdateTwitterRSSFeedLastRetrieved(const QString& source, const QString& lastID, const QDateTime& lastDate,
+                                           enCaptureFeedType FeedType);
+    bool TwitterUsernameSubscribedTo(qint32 Reference, const QString& Username);
+    bool RSSFeedSubscribedTo(qint32 Reference, const QString& URL);
+
+    // ---- Send-to locations ---------------------------------------------------
+    QList<std::shared_ptr<cSendTo>> GetSendToLocations(enZezeItemType ItemType = nitUnknown);
+    std::shared_ptr<cSendTo> GetSendToLocationByDescription(const QString& SendToDescription);
+    std::shared_ptr<cSendTo> GetSendToLocation(qint32 Reference);
+    // For the settings dialogs: replaces the whole set in one transaction.
+    bool SaveSendToLocations(const QList<std::shared_ptr<cSendTo>>& Locations);
+
+    // ---- Library internals ---------------------------------------------------
+    // The state shared with the stores (for the stores and their tests).
+    DbContext& Context() const;
+    CategoryStore& Categories() const;
+    HistoryStore& History() const;
+
+signals:
+    void AudioSaved(qint32 Reference, std::shared_ptr<zeze::cZezeAudio> ZezeAudio, bool Edited);
+    void BulletinSaved(qint32 Reference, std::shared_ptr<zeze::cZezeBulletin> clsBulletin, bool Edited);
+    void StorySaved(qint32 Reference, std::shared_ptr<zeze::cZezeStory> ZezeStory, bool Edited);
+    void ItemDeleted(zeze::enZezeItemType ZezeItemType, qint32 Reference);
+    void HouseKeepingStarted();
+    void HouseKeepingCategory(zeze::enZezeItemType ZezeItemType, qint16 Category, const QString& Action);
+    void HouseKeepingFinished();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace zeze

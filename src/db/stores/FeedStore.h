@@ -1,0 +1,34 @@
+#pragma once
+// Twitter and RSS capture subscriptions (TwitterRSSFeeds) and the capture look-ups.
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+#include "db/cZezeDB.h"
+
+namespace zeze {
+
+struct DbContext;
+
+class FeedStore {
+public:
+    explicit FeedStore(DbContext& ctx) : m_ctx(ctx) {}
+
+    std::shared_ptr<cTwitterRSSFeed> GetFeedSettings(qint32 Reference);
+    bool SaveFeedSettings(const std::shared_ptr<cTwitterRSSFeed>& clsFeed);
+    bool DeleteTwitterRSSFeedSettings(qint32 Reference);
+    qint16 GetTwitterUserCategoryFromScreenName(const QString& ScreenName);
+    qint16 GetRSSFeedCategoryFromURL(const QString& URL);
+    qint16 GetStoryPriorityFromTwitterUser(const QString& ScreenName);
+    qint16 GetStoryPriorityFromRSSFeed(const QString& URL);
+    qint32 GetTwitterSourceReference();
+    bool UpdateTwitterRSSFeedLastRetrieved(const QString& source, const QString& lastID, const QDateTime& lastDate,
+                                           enCaptureFeedType FeedType);
+    bool TwitterUsernameSubscribedTo(qint32 Reference, const QString& Username);
+    bool RSSFeedSubscribedTo(qint32 Reference, const QString& URL);
+
+private:
+    DbContext& m_ctx;
+};
+
+} // namespace zeze
