@@ -1,0 +1,31 @@
+#pragma once
+// Appends sample data to the "data" chunk of a WAVE file made by
+// MultimediaAPI::CreateAudioFile and keeps the RIFF and data sizes right.
+#include <QFile>
+#include <QString>
+
+namespace zeze {
+
+class cWaveDataWriter {
+public:
+    cWaveDataWriter() = default;
+    ~cWaveDataWriter();
+    cWaveDataWriter(const cWaveDataWriter&) = delete;
+    cWaveDataWriter& operator=(const cWaveDataWriter&) = delete;
+
+    // Opens the file and finds its data chunk; false when it is not a WAVE file.
+    bool Open(const QString& fileName);
+    bool Append(const char* data, qint64 size);
+    // Writes the chunk sizes (and the pad byte of an odd data chunk) and closes.
+    bool Close();
+    bool IsOpen() const { return m_file.isOpen(); }
+    qint64 DataSize() const { return m_dataSize; }
+
+private:
+    QFile m_file;
+    qint64 m_dataSizeOffset = 0; // where the data chunk's size field is
+    qint64 m_dataSize = 0;
+    bool m_failed = false;
+};
+
+} // namespace zeze
