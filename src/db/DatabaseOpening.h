@@ -41,8 +41,5 @@ qint16 UpdateDatabaseLastAccessed(const QString& Location, const QString& Connec
                                   const QDateTime& AccessDate, const QString& SoftwareText, qint32 SubType,
                                   bool silent);
 
-// Makes the database layer's Description-table provider the default source of
-// database information (unless a host installed its own).
-void InstallDescriptionProvider();
 
 } // namespace zeze

@@ -1,9 +1,13 @@
 #include "db/DbContext.h"
 
+#include "db/ado/Connection.h"
+
 
 namespace zeze {
 
-bool DbContext::HasConnection() const { return connection != nullptr; }
+bool DbContext::HasConnection() const { return connection && connection->IsOpen(); }
+
+const SqlDialect& DbContext::Dialect() const { return connection->Dialect(); }
 
 QString DbContext::Location() const { return databaseInfo ? databaseInfo->Location() : QString(); }
 

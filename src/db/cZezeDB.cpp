@@ -2,6 +2,7 @@
 
 #include "db/DbContext.h"
 #include "db/DatabaseOpening.h"
+#include "db/DescriptionProvider.h"
 #include "db/cZezeDBSettings.h"
 #include "db/stores/AudioStore.h"
 #include "db/stores/BulletinStore.h"

@@ -1,18 +1,31 @@
 #include "db/stores/HistoryStore.h"
 
 #include "db/DbContext.h"
+#include "db/SettingsTable.h"
+#include "db/ado/Command.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/SqlText.h"
 
 namespace zeze {
 
-bool HistoryStore::AddToEditHistory(enZezeItemType, qint32, const QDateTime&, const QString&, const QString&)
+namespace {
+
+QString tableOf(enZezeItemType type)
 {
-    return false;
+    switch (type) {
+    case nitStory: return QStringLiteral("[Stories]");
+    case nitAudio: return QStringLiteral("[Audio]");
+    case nitBulletin: return QStringLiteral("[Bulletins]");
+    default: return QString();
+    }
 }
-RecordsetPtr HistoryStore::GetEditHistory(enZezeItemType, qint32, const QString&, const QString&) { return nullptr; }
-QString HistoryStore::GetItemTitle(enZezeItemType, const QString&, bool) { return {}; }
-QDateTime HistoryStore::GetLastItemFiled(enZezeItemType) { return {}; }
-void HistoryStore::SetLastItemFiled(enZezeItemType, const QDateTime&) {}
-qint32 HistoryStore::GetLastItemReference(enZezeItemType) { return 0; }
+
+} // namespace
+
 QString HistoryStore::LastItemFiledKey(enZezeItemType ZezeItemType)
 {
     switch (ZezeItemType) {
@@ -21,6 +34,122 @@ QString HistoryStore::LastItemFiledKey(enZezeItemType ZezeItemType)
     case nitBulletin: return QStringLiteral("Bulletins.LastItemFiledXML");
     default: return QString();
     }
+}
+
+bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QDateTime& HistoryDate,
+                                    const QString& LoginName, const QString& Notes)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:AddToEditHistory"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO connection"));
+        return false;
+    }
+    const QDateTime when = HistoryDate.isValid() ? HistoryDate : Clock::Now();
+    const QString login = LoginName.isEmpty() ? m_ctx.LoginName() : LoginName;
+    Command insert(*m_ctx.connection,
+                   QStringLiteral("INSERT INTO [EditHistory] (ItemType,ItemReference,ActionDate,LoginName,ComputerName,"
+                                  "Notes) VALUES (?,?,?,?,?,?)"));
+    insert.AddParameter(qint32(ItemType));
+    insert.AddParameter(ItemReference);
+    insert.AddParameter(when);
+    insert.AddParameter(login);
+    insert.AddParameter(m_ctx.computerName);
+    insert.AddParameter(Notes);
+    // The caller's save stands whatever happens here; the failure is only logged.
+    const qint64 rows = insert.Execute();
+    if (rows < 0)
+        trace.Line(QStringLiteral("Failed - ") + m_ctx.connection->LastErrorDescription(), 10);
+    return rows > 0;
+}
+
+RecordsetPtr HistoryStore::GetEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QString& LoginName,
+                                          const QString& ComputerName)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetEditHistory"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO connection"));
+        return nullptr;
+    }
+    QString sql = QStringLiteral("SELECT * FROM [EditHistory] WHERE Reference>0");
+    QVariantList parameters;
+    if (ItemType != nitUnknown) {
+        sql += QStringLiteral(" AND ItemType=?");
+        parameters << qint32(ItemType);
+    }
+    if (ItemReference != 0) {
+        sql += QStringLiteral(" AND ItemReference=?");
+        parameters << ItemReference;
+    }
+    if (!LoginName.isEmpty()) {
+        sql += QStringLiteral(" AND LoginName=?");
+        parameters << LoginName;
+    }
+    if (!ComputerName.isEmpty()) {
+        sql += QStringLiteral(" AND ComputerName=?");
+        parameters << ComputerName;
+    }
+    sql += QStringLiteral(" ORDER BY Reference ASC;");
+    auto rs = std::make_shared<Recordset>();
+    if (!rs->Open(sql, *m_ctx.connection, Recordset::adLockReadOnly, parameters)) {
+        trace.Exit(QStringLiteral("failed to get Recordset - ") + rs->LastErrorDescription());
+        return nullptr;
+    }
+    return rs;
+}
+
+QString HistoryStore::GetItemTitle(enZezeItemType ZezeItemType, const QString& ItemReference, bool ExtendedTitle)
+{
+    if (!m_ctx.HasConnection())
+        return QString();
+    bool ok = false;
+    const qint32 reference = ItemReference.trimmed().toInt(&ok);
+    if (!ok)
+        return QString();
+    QString sql;
+    switch (ZezeItemType) {
+    case nitStory: sql = QStringLiteral("SELECT [Title] FROM Stories WHERE Reference=?"); break;
+    case nitAudio: sql = QStringLiteral("SELECT [Title],[HDReference] FROM Audio WHERE Reference=?"); break;
+    case nitBulletin: sql = QStringLiteral("SELECT Title FROM Bulletins WHERE Reference=?"); break;
+    default: return QString();
+    }
+    Recordset rs;
+    if (!rs.Open(sql, *m_ctx.connection, Recordset::adLockReadOnly, {reference}) || rs.IsEOF())
+        return QString();
+    QString title = rs.Fields(QStringLiteral("Title")).Text();
+    if (ZezeItemType == nitAudio && ExtendedTitle)
+        title += QLatin1Char(':') + rs.Fields(QStringLiteral("HDReference")).Text();
+    return title;
+}
+
+QDateTime HistoryStore::GetLastItemFiled(enZezeItemType ZezeItemType)
+{
+    const QString key = LastItemFiledKey(ZezeItemType);
+    QString value;
+    if (key.isEmpty() || !ReadSettingFromTableADO(m_ctx.connection.get(), key, value) || value.trimmed().isEmpty())
+        return QDateTime();
+    return XMLDateFromText(value.trimmed());
+}
+
+void HistoryStore::SetLastItemFiled(enZezeItemType ZezeItemType, const QDateTime& ItemDate)
+{
+    const QString key = LastItemFiledKey(ZezeItemType);
+    if (key.isEmpty())
+        return;
+    WriteSettingToTableADO(m_ctx.connection.get(), key, XMLDateText(ItemDate), QString());
+}
+
+qint32 HistoryStore::GetLastItemReference(enZezeItemType ZezeItemType)
+{
+    const QString table = tableOf(ZezeItemType);
+    if (table.isEmpty() || !m_ctx.HasConnection())
+        return 0;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT TOP 1 [Reference] FROM") + QLatin1Char(' ') + table +
+                     QStringLiteral(" ORDER BY [Reference] DESC;"),
+                 *m_ctx.connection) ||
+        rs.IsEOF())
+        return 0;
+    return rs.Fields(QStringLiteral("Reference")).Int();
 }
 
 } // namespace zeze

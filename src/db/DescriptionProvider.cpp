@@ -1,0 +1,158 @@
+#include "db/DescriptionProvider.h"
+
+#include "db/ado/Catalog.h"
+#include "db/ado/Command.h"
+#include "db/ado/Connection.h"
+#include "db/ado/ConnectionText.h"
+#include "db/ado/DatabaseAdmin.h"
+#include "db/ado/Recordset.h"
+
+#include "components/playout/DatabaseInfoService.h"
+#include "core/Log.h"
+
+namespace zeze {
+
+namespace {
+
+const QString kMainRow = QStringLiteral(" WHERE (([SubType] is null) or ([SubType]=0))");
+
+QString catalogText(const QString& connect, const QString& name)
+{
+    return connect + QStringLiteral(";Initial Catalog=") + name;
+}
+
+// The columns of the Description table (the database information record).
+QList<ColumnSpec> descriptionColumns()
+{
+    return {
+        {QStringLiteral("Title"), adVarWChar, 254, true, false},
+        {QStringLiteral("StationName"), adVarWChar, 254, true, false},
+        {QStringLiteral("Version"), adSingle, 0, true, false},
+        {QStringLiteral("SubType"), adInteger, 0, true, false},
+        {QStringLiteral("LastAccessed"), adDBTimeStamp, 0, true, false},
+        {QStringLiteral("LastAccessedSoftware"), adVarWChar, 254, true, false},
+    };
+}
+
+// Opens the database named by the texts; a SQLite database is made when missing.
+bool openDatabase(Connection& connection, const QString& DBConnect, const QString& DBName, bool createSqlite)
+{
+    const QString text = catalogText(DBConnect, DBName);
+    ConnectionText parsed;
+    QString error;
+    if (!ConnectionText::Parse(text, parsed, &error)) {
+        WriteDebugLog(QStringLiteral("Invalid connection text - ") + error, 5);
+        return false;
+    }
+    if (parsed.backend == Backend::SQLite && createSqlite && !DatabaseExists(text)) {
+        if (!CreateDatabase(text, &error)) {
+            WriteDebugLog(QStringLiteral("Couldn't create the database - ") + error, 5);
+            return false;
+        }
+    }
+    if (!connection.Open(text)) {
+        WriteDebugLog(QStringLiteral("Couldn't open the database - ") + connection.LastErrorDescription(), 5);
+        return false;
+    }
+    return true;
+}
+
+bool ensureDescriptionTable(Connection& connection)
+{
+    if (Catalog::TableExists(connection, QStringLiteral("Description")))
+        return true;
+    // Another workstation may be creating it at this very moment.
+    if (!connection.BeginSchemaChange())
+        return false;
+    bool ok = Catalog::TableExists(connection, QStringLiteral("Description"));
+    if (!ok) {
+        ok = true;
+        for (const QString& sql :
+             connection.Dialect().CreateTable(QStringLiteral("Description"), descriptionColumns(), {})) {
+            if (connection.Execute(sql) < 0) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    connection.EndSchemaChange();
+    return ok;
+}
+
+} // namespace
+
+IDatabaseInfoProvider::ReadResult DescriptionProvider::ReadDescription(const QString&, const QString& DBConnect,
+                                                                       const QString& DBName, DescriptionRow& Row)
+{
+    LogTrace trace(QStringLiteral("DescriptionProvider:ReadDescription"), 10);
+    Connection connection;
+    if (!openDatabase(connection, DBConnect, DBName, true)) {
+        trace.Exit(QStringLiteral("Database not reachable"));
+        return rrUnreachable;
+    }
+    if (!Catalog::TableExists(connection, QStringLiteral("Description")))
+        return rrNoRow;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT * FROM [Description]") + kMainRow, connection) || rs.IsEOF())
+        return rrNoRow;
+    Row = DescriptionRow();
+    auto text = [&rs](const char* name) {
+        const QString n = QString::fromLatin1(name);
+        return rs.HasField(n) ? rs.Fields(n).Text() : QString();
+    };
+    Row.Title = text("Title");
+    Row.StationName = text("StationName");
+    Row.Version = rs.HasField(QStringLiteral("Version")) ? float(rs.Fields(QStringLiteral("Version")).Double()) : 0.0f;
+    Row.SubType = rs.HasField(QStringLiteral("SubType")) ? rs.Fields(QStringLiteral("SubType")).Int() : 0;
+    if (rs.HasField(QStringLiteral("LastAccessed")))
+        Row.LastAccessed = rs.Fields(QStringLiteral("LastAccessed")).Date();
+    Row.LastAccessedSoftware = text("LastAccessedSoftware");
+    return rrFound;
+}
+
+bool DescriptionProvider::AddDescription(const QString&, const QString& DBConnect, const QString& DBName,
+                                         const DescriptionRow& Row)
+{
+    LogTrace trace(QStringLiteral("DescriptionProvider:AddDescription"), 10);
+    Connection connection;
+    if (!openDatabase(connection, DBConnect, DBName, true) || !ensureDescriptionTable(connection)) {
+        trace.Exit(QStringLiteral("Couldn't prepare the Description table - ") + connection.LastErrorDescription());
+        return false;
+    }
+    Command insert(connection, QStringLiteral("INSERT INTO [Description] ([Title],[StationName],[Version],[SubType],"
+                                              "[LastAccessed],[LastAccessedSoftware]) VALUES (?,?,?,?,?,?)"));
+    insert.AddParameter(Row.Title);
+    insert.AddParameter(Row.StationName);
+    insert.AddParameter(double(Row.Version));
+    insert.AddParameter(Row.SubType);
+    insert.AddParameter(Row.LastAccessed);
+    insert.AddParameter(Row.LastAccessedSoftware);
+    if (insert.Execute() < 1) {
+        trace.Exit(QStringLiteral("Failed - ") + connection.LastErrorDescription());
+        return false;
+    }
+    return true;
+}
+
+bool DescriptionProvider::WriteStationName(const QString&, const QString& DBConnect, const QString& DBName,
+                                           const QString& StationName)
+{
+    LogTrace trace(QStringLiteral("DescriptionProvider:WriteStationName"), 10);
+    Connection connection;
+    if (!openDatabase(connection, DBConnect, DBName, false)) {
+        trace.Exit(QStringLiteral("Database not reachable"));
+        return false;
+    }
+    Command update(connection, QStringLiteral("UPDATE [Description] SET [StationName]=?") + kMainRow);
+    update.AddParameter(StationName);
+    return update.Execute() > 0;
+}
+
+void InstallDescriptionProvider()
+{
+    static DescriptionProvider provider;
+    if (!DatabaseInfoService::DefaultProvider())
+        DatabaseInfoService::setDefaultProvider(&provider);
+}
+
+} // namespace zeze

@@ -1,0 +1,94 @@
+#include "db/SettingsTable.h"
+
+#include "db/ado/Command.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+
+#include "core/Log.h"
+#include "db/TraceEnd.h"
+
+namespace zeze {
+
+namespace {
+
+QString itemMatches(Connection& connection)
+{
+    return connection.Dialect().EqualsIgnoringCase(QStringLiteral("[Item]"), QStringLiteral("?"));
+}
+
+} // namespace
+
+bool ReadSettingFromTableADO(Connection* connection, const QString& key, QString& value)
+{
+    const QString item = key.trimmed();
+    if (!connection || !connection->IsOpen() || item.isEmpty())
+        return false;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT [Value] FROM [Settings] WHERE ") + itemMatches(*connection), *connection,
+                 Recordset::adLockReadOnly, {item}))
+        return false;
+    if (rs.IsEOF())
+        return false;
+    value = rs.Fields(QStringLiteral("Value")).Text();
+    return true;
+}
+
+QHash<QString, QString> ReadAllSettingsADO(Connection* connection)
+{
+    QHash<QString, QString> out;
+    if (!connection || !connection->IsOpen())
+        return out;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT [Item],[Value] FROM [Settings] ORDER BY [Item]"), *connection))
+        return out;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const QString item = rs.Fields(QStringLiteral("Item")).Text().trimmed().toLower();
+        if (!out.contains(item))
+            out.insert(item, rs.Fields(QStringLiteral("Value")).Text());
+    }
+    return out;
+}
+
+void WriteSettingToTableADO(Connection* connection, const QString& key, const QString& value,
+                            const QString& defaultValue, bool maskValue)
+{
+    const QString shown = maskValue ? QStringLiteral("****") : value;
+    const QString shownDefault = maskValue ? QStringLiteral("****") : defaultValue;
+    WriteDebugLog(QStringLiteral("Start ADO_DatabaseFunctions:WriteSettingToTableADO Name='") + key +
+                      QStringLiteral("', Value='") + shown + QStringLiteral("', Default='") + shownDefault +
+                      QLatin1Char('\''),
+                  5, liStart);
+    // Finish/Exit carry the bare procedure name.
+    TraceEnd trace(QStringLiteral("ADO_DatabaseFunctions:WriteSettingToTableADO"), 5);
+    if (!connection || !connection->IsOpen()) {
+        trace.Exit(QStringLiteral("No DBConnection"));
+        return;
+    }
+    const QString item = key.trimmed();
+    if (item.isEmpty()) {
+        trace.Exit(QStringLiteral("No ItemName"));
+        return;
+    }
+    if (value == defaultValue) {
+        trace.Line(QStringLiteral("Set to Default so removing value"), 5);
+        Command del(*connection, QStringLiteral("DELETE FROM [Settings] WHERE ") + itemMatches(*connection));
+        del.AddParameter(item);
+        del.Execute();
+        return;
+    }
+    Command update(*connection, QStringLiteral("UPDATE [Settings] SET [Value]=? WHERE ") + itemMatches(*connection));
+    update.AddParameter(value);
+    update.AddParameter(item);
+    if (update.Execute() > 0) {
+        trace.Line(QStringLiteral("Value UPDATEd"), 5);
+        return;
+    }
+    trace.Line(QStringLiteral("No rows updated so INSERTing"), 10);
+    Command insert(*connection, QStringLiteral("INSERT INTO [Settings] ([Item],[Value]) VALUES (?,?)"));
+    insert.AddParameter(item);
+    insert.AddParameter(value);
+    const qint64 rows = insert.Execute();
+    trace.Line(QString::number(qMax<qint64>(rows, 0)) + QStringLiteral(" INSERTed"), 5);
+}
+
+} // namespace zeze
