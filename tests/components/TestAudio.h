@@ -14,14 +14,20 @@ inline bool WriteToneWav(const QString& fileName, double seconds, quint32 rate =
     const quint32 samples = static_cast<quint32>(std::lround(seconds * rate));
     const quint32 dataBytes = samples * 2;
     QByteArray out;
-    auto u32 = [&out](quint32 v) { v = qToLittleEndian(v); out.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](quint16 v) { v = qToLittleEndian(v); out.append(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&out](quint32 v) {
+        v = qToLittleEndian(v);
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [&out](quint16 v) {
+        v = qToLittleEndian(v);
+        out.append(reinterpret_cast<const char*>(&v), 2);
+    };
     out.append("RIFF");
     u32(36 + dataBytes);
     out.append("WAVEfmt ");
     u32(16);
-    u16(1);        // PCM
-    u16(1);        // mono
+    u16(1); // PCM
+    u16(1); // mono
     u32(rate);
     u32(rate * 2); // bytes per second
     u16(2);        // block align

@@ -118,8 +118,8 @@ TEST_F(CartStoreTest, EmptyCartHasNegativeDurationAndBadInputIsRefused)
     EXPECT_EQ(store->GetHDItem(QStringLiteral("0400"))->Title(), QStringLiteral("longer"));
 
     // Cart texts become file names: anything that could leave the folder is refused.
-    for (const QString& bad : {QString(), QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".hidden"),
-                               QStringLiteral("a b")}) {
+    for (const QString& bad :
+         {QString(), QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".hidden"), QStringLiteral("a b")}) {
         EXPECT_FALSE(store->SaveHDItem(bad, details)) << bad.toStdString();
         EXPECT_EQ(store->GetHDItem(bad), nullptr);
     }
@@ -134,14 +134,14 @@ TEST_F(CartStoreTest, RangeTestComparesNumbers)
         const char* end;
         bool in;
     } cases[] = {
-        {"0100", "100", "100", true},  {"100", "0099", "0101", true}, {"9500", "9001", "9999", true},
-        {"1200", "9001", "9999", false}, {"99", "100", "200", false},  {"201", "100", "200", false},
-        {"abc", "1", "999", false},    {"100", "x", "200", false},    {"", "0", "0", false},
+        {"0100", "100", "100", true},    {"100", "0099", "0101", true}, {"9500", "9001", "9999", true},
+        {"1200", "9001", "9999", false}, {"99", "100", "200", false},   {"201", "100", "200", false},
+        {"abc", "1", "999", false},      {"100", "x", "200", false},    {"", "0", "0", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(store->HDRefInRange(QString::fromLatin1(c.cart), QString::fromLatin1(c.start),
-                                      QString::fromLatin1(c.end)),
-                  c.in)
+        EXPECT_EQ(
+            store->HDRefInRange(QString::fromLatin1(c.cart), QString::fromLatin1(c.start), QString::fromLatin1(c.end)),
+            c.in)
             << c.cart << " in " << c.start << ".." << c.end;
     }
 }
@@ -150,7 +150,7 @@ TEST_F(CartStoreTest, FindsFirstFreeCartInRange)
 {
     EXPECT_EQ(store->FindFreeHDRef(QStringLiteral("9900"), QStringLiteral("9903")), QStringLiteral("9900"));
     ASSERT_TRUE(Import(QStringLiteral("9900"), 0.5));
-    ASSERT_TRUE(Import(QStringLiteral("09901"), 0.5)); // same number as 9901
+    ASSERT_TRUE(Import(QStringLiteral("09901"), 0.5));                   // same number as 9901
     ASSERT_TRUE(store->SaveHDItem(QStringLiteral("9902"), clsHDItem())); // empty: still free
     EXPECT_EQ(store->FindFreeHDRef(QStringLiteral("9900"), QStringLiteral("9903")), QStringLiteral("9902"));
 

@@ -25,8 +25,7 @@ TEST(CurrentUser, PreferencesRoundTripAndPreferencesChanged)
     EXPECT_EQ(user->DateRangeHours(2), 48);
 
     QStringList changed;
-    QObject::connect(user.get(), &clsCurrentUser::PreferencesChanged,
-                     [&](const QString& name) { changed << name; });
+    QObject::connect(user.get(), &clsCurrentUser::PreferencesChanged, [&](const QString& name) { changed << name; });
     user->setAudioDefaultCategory(104);
     user->setStoriesListSortOrder(1);
     user->setStoriesListSortOrder(1); // unchanged: no event
@@ -34,11 +33,11 @@ TEST(CurrentUser, PreferencesRoundTripAndPreferencesChanged)
     user->setDateRange(1, QStringLiteral("Last 6 Hours stories"), 6);
     user->setPreviewPaneHeight(QStringLiteral("Full"), 240);
     user->setPreference(QStringLiteral("Custom.Text"), QStringLiteral("a \"quoted\" value"));
-    EXPECT_EQ(changed, (QStringList{QStringLiteral("AudioDefaultCategory"), QStringLiteral("StoriesListSortOrder"),
-                                    QStringLiteral("StoriesListSoundExSearch"),
-                                    QStringLiteral("StoriesListDateRange1Text"),
-                                    QStringLiteral("StoriesListDateRange1Hours"),
-                                    QStringLiteral("StoryPreviewPaneHeight.Full"), QStringLiteral("Custom.Text")}));
+    EXPECT_EQ(changed,
+              (QStringList{QStringLiteral("AudioDefaultCategory"), QStringLiteral("StoriesListSortOrder"),
+                           QStringLiteral("StoriesListSoundExSearch"), QStringLiteral("StoriesListDateRange1Text"),
+                           QStringLiteral("StoriesListDateRange1Hours"), QStringLiteral("StoryPreviewPaneHeight.Full"),
+                           QStringLiteral("Custom.Text")}));
     // Names are compared without case.
     EXPECT_EQ(user->Preference(QStringLiteral("storieslistsortorder")).toInt(), 1);
 

@@ -53,8 +53,8 @@ struct CategoryTreeState {
             if (parent == nullptr) {
                 if (IsTop(node.get()))
                     children.push_back(node);
-            } else if (node.get() != parent && node->ParentItemNumber() == parent->ItemNumber() &&
-                       !IsTop(node.get()) && Find(parent->ItemNumber()).get() == parent) {
+            } else if (node.get() != parent && node->ParentItemNumber() == parent->ItemNumber() && !IsTop(node.get()) &&
+                       Find(parent->ItemNumber()).get() == parent) {
                 children.push_back(node);
             }
         }
@@ -124,14 +124,35 @@ clsCategories::~clsCategories()
         node->m_tree.reset();
 }
 
-QString clsCategories::RootCaption() const { return m_state->rootCaption; }
-void clsCategories::setRootCaption(const QString& value) { m_state->rootCaption = value; }
-QString clsCategories::DefaultIconKey() const { return m_state->defaultIconKey; }
-void clsCategories::setDefaultIconKey(const QString& value) { m_state->defaultIconKey = value; }
-QString clsCategories::KeyPrefix() const { return m_state->keyPrefix; }
-void clsCategories::setKeyPrefix(const QString& value) { m_state->keyPrefix = value; }
+QString clsCategories::RootCaption() const
+{
+    return m_state->rootCaption;
+}
+void clsCategories::setRootCaption(const QString& value)
+{
+    m_state->rootCaption = value;
+}
+QString clsCategories::DefaultIconKey() const
+{
+    return m_state->defaultIconKey;
+}
+void clsCategories::setDefaultIconKey(const QString& value)
+{
+    m_state->defaultIconKey = value;
+}
+QString clsCategories::KeyPrefix() const
+{
+    return m_state->keyPrefix;
+}
+void clsCategories::setKeyPrefix(const QString& value)
+{
+    m_state->keyPrefix = value;
+}
 
-qint32 clsCategories::Count() const { return static_cast<qint32>(m_state->nodes.size()); }
+qint32 clsCategories::Count() const
+{
+    return static_cast<qint32>(m_state->nodes.size());
+}
 
 std::shared_ptr<clsCategory> clsCategories::ItemByIndex(qint32 Index) const
 {
@@ -140,7 +161,10 @@ std::shared_ptr<clsCategory> clsCategories::ItemByIndex(qint32 Index) const
     return m_state->nodes[static_cast<size_t>(Index - 1)];
 }
 
-qint32 clsCategories::NumberChildren() const { return static_cast<qint32>(m_state->ChildrenOf(nullptr).size()); }
+qint32 clsCategories::NumberChildren() const
+{
+    return static_cast<qint32>(m_state->ChildrenOf(nullptr).size());
+}
 
 std::shared_ptr<clsCategory> clsCategories::Child(qint32 Index) const
 {
@@ -150,7 +174,10 @@ std::shared_ptr<clsCategory> clsCategories::Child(qint32 Index) const
     return top[static_cast<size_t>(Index - 1)];
 }
 
-std::shared_ptr<clsCategory> clsCategories::Item(qint16 ItemNumber) const { return m_state->Find(ItemNumber); }
+std::shared_ptr<clsCategory> clsCategories::Item(qint16 ItemNumber) const
+{
+    return m_state->Find(ItemNumber);
+}
 
 std::shared_ptr<clsCategory> clsCategories::ItemByKey(const QString& Key) const
 {
@@ -165,8 +192,7 @@ std::shared_ptr<clsCategory> clsCategories::ItemByKey(const QString& Key) const
     return Item(static_cast<qint16>(value));
 }
 
-std::shared_ptr<clsCategory> clsCategories::Add(qint16 ItemNumber, const QString& Description,
-                                                qint16 ParentItemNumber)
+std::shared_ptr<clsCategory> clsCategories::Add(qint16 ItemNumber, const QString& Description, qint16 ParentItemNumber)
 {
     auto node = std::make_shared<clsCategory>();
     node->setItemNumber(ItemNumber);

@@ -13,7 +13,10 @@ namespace zeze {
 
 namespace {
 
-QString PrefName(const char* pattern, qint32 index) { return QString::fromLatin1(pattern).arg(index); }
+QString PrefName(const char* pattern, qint32 index)
+{
+    return QString::fromLatin1(pattern).arg(index);
+}
 
 // Accepts "9000-9999, 100 ,200-210"; false when any part is not a number or range.
 bool ParseCartRights(const QString& text, std::vector<std::pair<qint64, qint64>>& ranges)
@@ -50,9 +53,15 @@ QVariant clsCurrentUser::Preference(const QString& Name, const QVariant& Default
     return it == m_preferences.constEnd() ? Default : it.value();
 }
 
-bool clsCurrentUser::HasPreference(const QString& Name) const { return m_preferences.contains(Name.toLower()); }
+bool clsCurrentUser::HasPreference(const QString& Name) const
+{
+    return m_preferences.contains(Name.toLower());
+}
 
-QStringList clsCurrentUser::PreferenceNames() const { return m_prefNames.values(); }
+QStringList clsCurrentUser::PreferenceNames() const
+{
+    return m_prefNames.values();
+}
 
 void clsCurrentUser::setPreference(const QString& Name, const QVariant& Value)
 {
@@ -127,7 +136,10 @@ bool clsCurrentUser::SoundExSearch() const
     return Preference(QString::fromLatin1(kPrefSoundExSearch), true).toBool();
 }
 
-void clsCurrentUser::setSoundExSearch(bool value) { setPreference(QString::fromLatin1(kPrefSoundExSearch), value); }
+void clsCurrentUser::setSoundExSearch(bool value)
+{
+    setPreference(QString::fromLatin1(kPrefSoundExSearch), value);
+}
 
 qint32 clsCurrentUser::UnreadPeriod() const
 {
@@ -172,18 +184,30 @@ bool clsCurrentUser::SortCategories() const
     return Preference(QString::fromLatin1(kPrefSortCategories), true).toBool();
 }
 
-void clsCurrentUser::setSortCategories(bool value) { setPreference(QString::fromLatin1(kPrefSortCategories), value); }
+void clsCurrentUser::setSortCategories(bool value)
+{
+    setPreference(QString::fromLatin1(kPrefSortCategories), value);
+}
 
 bool clsCurrentUser::DisplayPreview() const
 {
     return Preference(QString::fromLatin1(kPrefDisplayPreview), false).toBool();
 }
 
-void clsCurrentUser::setDisplayPreview(bool value) { setPreference(QString::fromLatin1(kPrefDisplayPreview), value); }
+void clsCurrentUser::setDisplayPreview(bool value)
+{
+    setPreference(QString::fromLatin1(kPrefDisplayPreview), value);
+}
 
-QString clsCurrentUser::ListFont() const { return Preference(QString::fromLatin1(kPrefListFont)).toString(); }
+QString clsCurrentUser::ListFont() const
+{
+    return Preference(QString::fromLatin1(kPrefListFont)).toString();
+}
 
-void clsCurrentUser::setListFont(const QString& value) { setPreference(QString::fromLatin1(kPrefListFont), value); }
+void clsCurrentUser::setListFont(const QString& value)
+{
+    setPreference(QString::fromLatin1(kPrefListFont), value);
+}
 
 qint32 clsCurrentUser::PreviewPaneHeight(const QString& Layout) const
 {
@@ -263,8 +287,7 @@ bool clsCurrentUser::Save() const
 
     QSaveFile file(m_userFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        ReportProblem(QStringLiteral("saving the preferences of user '%1'").arg(m_loginName), file.errorString(),
-                      true);
+        ReportProblem(QStringLiteral("saving the preferences of user '%1'").arg(m_loginName), file.errorString(), true);
         return false;
     }
     return true;

@@ -2,13 +2,13 @@
 // The logged-in user: login name, preferences, cart rights and read stories.
 // A user made by clsUserDirectory::Login is saved to its file after each change;
 // one made directly lives in memory only.
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-#include <QMap>
 #include <vector>
 
 namespace zeze {
@@ -65,11 +65,11 @@ public:
     QString DateRangeText(qint32 Index) const;
     qint32 DateRangeHours(qint32 Index) const;
     void setDateRange(qint32 Index, const QString& Text, qint32 Hours);
-    bool SortCategories() const;            // default true
+    bool SortCategories() const; // default true
     void setSortCategories(bool value);
-    bool DisplayPreview() const;            // default false
+    bool DisplayPreview() const; // default false
     void setDisplayPreview(bool value);
-    QString ListFont() const;               // a font description; empty = the control's own
+    QString ListFont() const; // a font description; empty = the control's own
     void setListFont(const QString& value);
     // Preview pane height per layout ("Full" or "Browser"); 0 = not set.
     qint32 PreviewPaneHeight(const QString& Layout) const;
@@ -109,7 +109,7 @@ private:
 
     QString m_loginName;
     QString m_userFile;
-    QVariantMap m_preferences; // keyed by lower-case name
+    QVariantMap m_preferences;          // keyed by lower-case name
     QMap<QString, QString> m_prefNames; // lower-case -> name as first stored
     QString m_cartRights;
     QSet<qint32> m_readStories;

@@ -8,13 +8,22 @@ namespace {
 IDatabaseInfoProvider* g_defaultProvider = nullptr;
 }
 
-IDatabaseInfoProvider* DatabaseInfoService::DefaultProvider() { return g_defaultProvider; }
-void DatabaseInfoService::setDefaultProvider(IDatabaseInfoProvider* provider) { g_defaultProvider = provider; }
+IDatabaseInfoProvider* DatabaseInfoService::DefaultProvider()
+{
+    return g_defaultProvider;
+}
+void DatabaseInfoService::setDefaultProvider(IDatabaseInfoProvider* provider)
+{
+    g_defaultProvider = provider;
+}
 
-IDatabaseInfoProvider* DatabaseInfoService::provider() const { return m_provider ? m_provider : g_defaultProvider; }
+IDatabaseInfoProvider* DatabaseInfoService::provider() const
+{
+    return m_provider ? m_provider : g_defaultProvider;
+}
 
-std::shared_ptr<DatabaseInfo> DatabaseInfoService::GetDatabaseInfo(const QString& DBLocation,
-                                                                   const QString& DBConnect, const QString& DBName)
+std::shared_ptr<DatabaseInfo> DatabaseInfoService::GetDatabaseInfo(const QString& DBLocation, const QString& DBConnect,
+                                                                   const QString& DBName)
 {
     LogTrace trace(QStringLiteral("DatabaseInfoService:GetDatabaseInfo"));
     if (DBLocation.isEmpty() || DBConnect.isEmpty() || DBName.isEmpty()) {

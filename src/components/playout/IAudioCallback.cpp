@@ -43,7 +43,10 @@ qint32 AudioCallbackList::Count() const
         std::count_if(m_links.begin(), m_links.end(), [](const auto& l) { return l->Target() != nullptr; }));
 }
 
-void AudioCallbackList::Clear() { m_links.clear(); }
+void AudioCallbackList::Clear()
+{
+    m_links.clear();
+}
 
 void AudioCallbackList::Prune()
 {
@@ -67,13 +70,11 @@ void ForEachLive(const std::vector<std::shared_ptr<AudioCallbackLink>>& current,
 }
 } // namespace
 
-void AudioCallbackList::RaiseCallback(qint32 CallbackType, qint32 SubType, const QString& Param1,
-                                      const QString& Param2)
+void AudioCallbackList::RaiseCallback(qint32 CallbackType, qint32 SubType, const QString& Param1, const QString& Param2)
 {
     Prune();
     const auto snapshot = m_links;
-    ForEachLive(m_links, snapshot,
-                [&](IAudioCallback* cb) { cb->Callback(CallbackType, SubType, Param1, Param2); });
+    ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) { cb->Callback(CallbackType, SubType, Param1, Param2); });
 }
 
 void AudioCallbackList::RaiseProgressStart(const QString& Caption)

@@ -116,9 +116,8 @@ bool cFolderCartStore::ReadMeta(const QString& HDReference, QJsonObject& meta) c
     meta = doc.object();
     // The audio file must be this cart's own file in the store folder.
     const QString audio = meta.value(QStringLiteral("AudioFile")).toString();
-    if (!audio.isEmpty() &&
-        (QFileInfo(audio).fileName() != audio || !audio.startsWith(HDReference + QLatin1Char('.')) ||
-         audio == HDReference + kMetaSuffix))
+    if (!audio.isEmpty() && (QFileInfo(audio).fileName() != audio ||
+                             !audio.startsWith(HDReference + QLatin1Char('.')) || audio == HDReference + kMetaSuffix))
         meta.remove(QStringLiteral("AudioFile"));
     return true;
 }
