@@ -1,0 +1,401 @@
+#include "db/ado/Connection.h"
+
+#include "core/Log.h"
+#include "db/ado/AdoErrors.h"
+#include "db/ado/Recordset.h"
+#include "db/ado/SqliteFunctions.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace zeze {
+
+namespace {
+
+QAtomicInteger<quint64> g_connectionCounter;
+
+qint32 errorNumberFor(const QSqlError& e)
+{
+    if (e.type() == QSqlError::ConnectionError)
+        return adErrProviderFailed;
+    const QString code = e.nativeErrorCode();
+    // SQLite: SQLITE_CONSTRAINT (19) and its extended codes; PostgreSQL: class 23.
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    if ((ok && (n & 0xFF) == SQLITE_CONSTRAINT) || code.startsWith(QLatin1String("23")))
+        return adErrIntegrityViolation;
+    return adErrCommandFailed;
+}
+
+QString describe(const QSqlError& e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text;
+}
+
+} // namespace
+
+Connection::Connection()
+    : m_dialect(SqlDialect::Create(Backend::SQLite))
+{
+}
+
+Connection::~Connection()
+{
+    Close();
+}
+
+QSqlDatabase Connection::Database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::IsOpen() const
+{
+    return m_open && Database().isOpen();
+}
+
+void Connection::ClearError()
+{
+    m_errorNumber = 0;
+    m_errorDescription.clear();
+}
+
+void Connection::setError(qint32 number, const QString& description)
+{
+    m_errorNumber = number;
+    m_errorDescription = description;
+}
+
+void Connection::errorFromQuery(const QSqlQuery& query)
+{
+    setError(errorNumberFor(query.lastError()), describe(query.lastError()));
+}
+
+bool Connection::Open(const QString& connectionText)
+{
+    LogTrace trace(QStringLiteral("Connection:Open"), 10);
+    Close();
+    ClearError();
+    ConnectionText settings;
+    QString error;
+    if (!ConnectionText::Parse(connectionText, settings, &error)) {
+        setError(adErrInvalidConnection, error);
+        trace.Exit(error);
+        return false;
+    }
+    m_connectionText = connectionText;
+    m_settings = settings;
+    m_dialect = SqlDialect::Create(settings.backend);
+    m_name = QStringLiteral("zeze-ado-%1").arg(++g_connectionCounter);
+    trace.Line(QStringLiteral("Opening ") + MaskConnectionText(connectionText));
+    const bool ok = settings.backend == Backend::SQLite ? openSqlite() : openPostgres();
+    if (!ok) {
+        trace.Exit(QStringLiteral("Couldn't open - ") + m_errorDescription);
+        {
+            QSqlDatabase db = Database();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool Connection::openSqlite()
+{
+    const QString file = m_settings.FilePath();
+    if (file.isEmpty()) {
+        setError(adErrInvalidConnection, QStringLiteral("The connection text needs a Data Source folder and an Initial Catalog"));
+        return false;
+    }
+    if (!QFileInfo::exists(file)) {
+        setError(adErrProviderFailed, QStringLiteral("Cannot open database \"%1\": it does not exist").arg(file));
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_settings.busyTimeoutMs));
+    if (!db.open()) {
+        setError(adErrProviderFailed, describe(db.lastError()));
+        return false;
+    }
+    const QVariant handle = db.driver()->handle();
+    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3* const*>(handle.data())
+                     : nullptr;
+    if (!RegisterSqliteFunctions(h)) {
+        setError(adErrProviderFailed, QStringLiteral("Could not register the SQL functions on the SQLite connection"));
+        return false;
+    }
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        q.finish();
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+            errorFromQuery(q);
+            return false;
+        }
+    }
+    q.finish();
+    for (const QString& pragma : {QStringLiteral("PRAGMA busy_timeout=%1").arg(m_settings.busyTimeoutMs),
+                                  QStringLiteral("PRAGMA synchronous=NORMAL"),
+                                  QStringLiteral("PRAGMA foreign_keys=OFF")}) {
+        if (!q.exec(pragma)) {
+            errorFromQuery(q);
+            return false;
+        }
+        q.finish();
+    }
+    return true;
+}
+
+bool Connection::openPostgres()
+{
+    if (m_settings.catalog.isEmpty()) {
+        setError(adErrInvalidConnection, QStringLiteral("The connection text names no Initial Catalog"));
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    if (!db.isValid()) {
+        setError(adErrProviderFailed, QStringLiteral("The PostgreSQL driver of Qt SQL is not installed"));
+        return false;
+    }
+    if (!m_settings.host.isEmpty())
+        db.setHostName(m_settings.host);
+    if (m_settings.port > 0)
+        db.setPort(m_settings.port);
+    if (!m_settings.user.isEmpty())
+        db.setUserName(m_settings.user);
+    if (!m_settings.password.isEmpty())
+        db.setPassword(m_settings.password);
+    db.setDatabaseName(m_settings.ServerDatabaseName());
+    QStringList options;
+    if (m_settings.connectTimeoutSeconds > 0)
+        options << QStringLiteral("connect_timeout=%1").arg(m_settings.connectTimeoutSeconds);
+    if (!m_settings.sslMode.isEmpty())
+        options << QStringLiteral("sslmode=%1").arg(m_settings.sslMode);
+    options << QStringLiteral("application_name=zeze");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        setError(adErrProviderFailed, describe(db.lastError()));
+        return false;
+    }
+    QSqlQuery q(db);
+    // Notices ("already exists, skipping") would go to stderr; dates in and out
+    // in ISO order whatever the server's defaults.
+    if (!q.exec(QStringLiteral("SET client_min_messages = warning; SET datestyle = 'ISO, YMD'; "
+                               "SET standard_conforming_strings = on"))) {
+        errorFromQuery(q);
+        return false;
+    }
+    return true;
+}
+
+void Connection::Close()
+{
+    if (m_name.isEmpty())
+        return;
+    const QList<Recordset*> open = m_recordsets;
+    for (Recordset* rs : open)
+        rs->Close();
+    m_recordsets.clear();
+    {
+        QSqlDatabase db = Database();
+        if (db.isOpen()) {
+            if (m_depth > 0)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_open = false;
+    m_depth = 0;
+    m_schemaDepth = 0;
+    m_schemaTransaction = false;
+}
+
+void Connection::registerRecordset(Recordset* rs)
+{
+    if (!m_recordsets.contains(rs))
+        m_recordsets.append(rs);
+}
+
+void Connection::unregisterRecordset(Recordset* rs)
+{
+    m_recordsets.removeAll(rs);
+}
+
+bool Connection::simple(const QString& sql)
+{
+    QSqlQuery q(Database());
+    if (!q.exec(sql)) {
+        errorFromQuery(q);
+        return false;
+    }
+    return true;
+}
+
+bool Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& parameters, bool forwardOnly)
+{
+    if (!IsOpen()) {
+        setError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        return false;
+    }
+    const TranslatedSql t = m_dialect->Translate(sql);
+    // PostgreSQL aborts the whole transaction on an error; a savepoint per
+    // statement keeps the rest of the transaction, as SQL Server does.
+    const bool guard = m_depth > 0 && m_dialect->hasFeature(SqlDialect::PartialTransactionFailure);
+    if (guard && !simple(QStringLiteral("SAVEPOINT zeze_statement")))
+        return false;
+    query.setForwardOnly(forwardOnly);
+    bool ok;
+    if (parameters.isEmpty()) {
+        ok = query.exec(t.sql);
+    } else {
+        ok = query.prepare(t.sql);
+        if (ok) {
+            for (int i = 0; i < parameters.size(); ++i) {
+                QVariant v = m_dialect->BindValue(parameters[i]);
+                if (std::find(t.likeParameters.begin(), t.likeParameters.end(), i) != t.likeParameters.end() &&
+                    !v.isNull())
+                    v = m_dialect->LikePatternParameter(v.toString());
+                query.addBindValue(v);
+            }
+            ok = query.exec();
+        }
+    }
+    if (!ok) {
+        errorFromQuery(query);
+        if (guard) {
+            const qint32 n = m_errorNumber;
+            const QString d = m_errorDescription;
+            simple(QStringLiteral("ROLLBACK TO SAVEPOINT zeze_statement"));
+            simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"));
+            setError(n, d);
+        }
+        WriteDebugLog(QStringLiteral("SQL failed: ") + m_errorDescription + QStringLiteral(" - ") + t.sql.left(500),
+                      10);
+        return false;
+    }
+    if (guard && !simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement")))
+        return false;
+    return true;
+}
+
+qint64 Connection::Execute(const QString& sql)
+{
+    return Execute(sql, QVariantList());
+}
+
+qint64 Connection::Execute(const QString& sql, const QVariantList& parameters)
+{
+    ClearError();
+    QSqlQuery q(Database());
+    if (!run(q, sql, parameters, true))
+        return -1;
+    const int n = q.numRowsAffected();
+    return n < 0 ? 0 : n;
+}
+
+std::shared_ptr<Recordset> Connection::OpenRecordset(const QString& sql)
+{
+    auto rs = std::make_shared<Recordset>();
+    if (!rs->Open(sql, *this))
+        return nullptr;
+    return rs;
+}
+
+qint32 Connection::BeginTrans()
+{
+    ClearError();
+    if (!IsOpen()) {
+        setError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        return 0;
+    }
+    bool ok;
+    if (m_depth == 0)
+        ok = simple(m_settings.backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                          : QStringLiteral("BEGIN"));
+    else
+        ok = simple(QStringLiteral("SAVEPOINT zeze_level%1").arg(m_depth));
+    if (!ok)
+        return 0;
+    return ++m_depth;
+}
+
+bool Connection::CommitTrans()
+{
+    ClearError();
+    if (m_depth <= 0) {
+        setError(adErrIllegalOperation, QStringLiteral("No transaction is active."));
+        return false;
+    }
+    bool ok;
+    if (m_depth == 1)
+        ok = simple(QStringLiteral("COMMIT"));
+    else
+        ok = simple(QStringLiteral("RELEASE SAVEPOINT zeze_level%1").arg(m_depth - 1));
+    if (ok || m_depth == 1) // a failed COMMIT has ended the transaction all the same
+        --m_depth;
+    return ok;
+}
+
+bool Connection::RollbackTrans()
+{
+    ClearError();
+    if (m_depth <= 0) {
+        setError(adErrIllegalOperation, QStringLiteral("No transaction is active."));
+        return false;
+    }
+    bool ok;
+    if (m_depth == 1) {
+        ok = simple(QStringLiteral("ROLLBACK"));
+    } else {
+        ok = simple(QStringLiteral("ROLLBACK TO SAVEPOINT zeze_level%1").arg(m_depth - 1)) &&
+             simple(QStringLiteral("RELEASE SAVEPOINT zeze_level%1").arg(m_depth - 1));
+    }
+    --m_depth;
+    return ok;
+}
+
+bool Connection::BeginSchemaChange()
+{
+    if (!IsOpen())
+        return false;
+    if (m_schemaDepth++ > 0)
+        return true;
+    if (m_settings.backend == Backend::PostgreSQL)
+        return simple(QStringLiteral("SELECT pg_advisory_lock(hashtext('zeze:structure'))"));
+    // SQLite: the write lock, held until EndSchemaChange (inside a caller's
+    // transaction the lock is already ours).
+    if (m_depth > 0)
+        return true;
+    m_schemaTransaction = simple(QStringLiteral("BEGIN IMMEDIATE"));
+    return m_schemaTransaction;
+}
+
+void Connection::EndSchemaChange()
+{
+    if (m_schemaDepth <= 0 || --m_schemaDepth > 0 || !IsOpen())
+        return;
+    if (m_settings.backend == Backend::PostgreSQL) {
+        simple(QStringLiteral("SELECT pg_advisory_unlock(hashtext('zeze:structure'))"));
+    } else if (m_schemaTransaction) {
+        m_schemaTransaction = false;
+        if (!simple(QStringLiteral("COMMIT")))
+            simple(QStringLiteral("ROLLBACK"));
+    }
+}
+
+} // namespace zeze

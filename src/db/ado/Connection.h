@@ -1,0 +1,112 @@
+#pragma once
+// An open news database: ADO's Connection over Qt SQL.
+//
+//   zeze::Connection c;
+//   if (!c.Open("Provider=SQLite;Data Source=/srv/news;Initial Catalog=Station"))
+//       qWarning() << c.LastErrorDescription();
+//   qint64 n = c.Execute("UPDATE [Stories] SET [Flags]=0 WHERE [Category]=100");
+//
+// The connection text forms are described in ConnectionText.h. Every statement
+// goes through the backend's SqlDialect::Translate, so T-SQL style [Name], TOP n
+// and LIKE work on both backends.
+//
+// Each Connection owns its own QSqlDatabase connection (unique name) and must be
+// used from the thread that opened it. Failures are returned (false, -1,
+// nullptr) and described by LastErrorNumber / LastErrorDescription; nothing is
+// thrown.
+//
+// Transactions nest: the outermost BeginTrans starts the transaction, inner ones
+// set savepoints. On PostgreSQL a failing statement inside a transaction is
+// undone alone (each statement runs under its own savepoint), so "try INSERT,
+// else UPDATE" works as on SQL Server.
+#include "db/ado/Backend.h"
+#include "db/ado/ConnectionText.h"
+#include "db/ado/SqlDialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+
+namespace zeze {
+
+class Recordset;
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens from a connection text; an open connection is closed first. The
+    // database must exist (CreateDatabase in DatabaseAdmin.h makes one).
+    bool Open(const QString& connectionText);
+    void Close();
+    bool IsOpen() const;
+
+    // As given to Open; MaskedConnectionString() is the form for logs.
+    QString ConnectionString() const { return m_connectionText; }
+    QString MaskedConnectionString() const { return MaskConnectionText(m_connectionText); }
+    const ConnectionText& Settings() const { return m_settings; }
+    Backend backend() const { return m_settings.backend; }
+    const SqlDialect& Dialect() const { return *m_dialect; }
+    // The Qt connection name (unique per Connection).
+    QString ConnectionName() const { return m_name; }
+    QSqlDatabase Database() const;
+
+    // Runs a statement; the rows affected (0 for statements that change none),
+    // or -1 on failure.
+    qint64 Execute(const QString& sql);
+    // With "?" parameters (text, integer, real, QDateTime, null QVariant).
+    qint64 Execute(const QString& sql, const QVariantList& parameters);
+    // A forward-only, read-only record set (nullptr on failure).
+    std::shared_ptr<Recordset> OpenRecordset(const QString& sql);
+
+    // The transaction depth after the call (1 = outermost), 0 on failure.
+    qint32 BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+    qint32 TransactionDepth() const { return m_depth; }
+
+    qint32 LastErrorNumber() const { return m_errorNumber; }
+    QString LastErrorDescription() const { return m_errorDescription; }
+    void ClearError();
+
+    // Serialises structure changes between processes (nests): SQLite takes the
+    // write lock, PostgreSQL an advisory lock. Always pair with EndSchemaChange.
+    bool BeginSchemaChange();
+    void EndSchemaChange();
+
+    // --- for Recordset and Command ---
+    // Prepares and runs translated SQL with parameters on query, guarded by a
+    // savepoint inside PostgreSQL transactions. Records the error on failure.
+    bool run(QSqlQuery& query, const QString& sql, const QVariantList& parameters, bool forwardOnly);
+    void setError(qint32 number, const QString& description);
+    void registerRecordset(Recordset* rs);
+    void unregisterRecordset(Recordset* rs);
+
+private:
+    bool openSqlite();
+    bool openPostgres();
+    bool simple(const QString& sql);
+    void errorFromQuery(const QSqlQuery& query);
+
+    QString m_connectionText;
+    ConnectionText m_settings;
+    std::unique_ptr<SqlDialect> m_dialect;
+    QString m_name;
+    bool m_open = false;
+    qint32 m_depth = 0;
+    qint32 m_schemaDepth = 0;
+    bool m_schemaTransaction = false;
+    qint32 m_errorNumber = 0;
+    QString m_errorDescription;
+    QList<Recordset*> m_recordsets;
+};
+
+} // namespace zeze

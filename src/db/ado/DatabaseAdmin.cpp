@@ -1,0 +1,166 @@
+#include "db/ado/DatabaseAdmin.h"
+
+#include "core/Log.h"
+#include "db/ado/Connection.h"
+#include "db/ado/ConnectionText.h"
+#include "db/ado/PostgresDialect.h"
+#include "db/ado/Recordset.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zeze {
+
+namespace {
+
+QAtomicInteger<quint64> g_adminCounter;
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Runs fn on a connection to the server's maintenance database.
+template <typename Fn>
+bool withServer(const ConnectionText& settings, QString* error, Fn fn)
+{
+    const QString name = QStringLiteral("zeze-admin-%1").arg(++g_adminCounter);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!settings.host.isEmpty())
+            db.setHostName(settings.host);
+        if (settings.port > 0)
+            db.setPort(settings.port);
+        if (!settings.user.isEmpty())
+            db.setUserName(settings.user);
+        if (!settings.password.isEmpty())
+            db.setPassword(settings.password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(1, settings.connectTimeoutSeconds)));
+        if (!db.open()) {
+            setError(error, db.lastError().text());
+        } else {
+            {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("SET client_min_messages = warning"));
+                ok = fn(q);
+                if (!ok && error && error->isEmpty())
+                    *error = q.lastError().text();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool serverHas(QSqlQuery& q, const QString& database)
+{
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+    q.addBindValue(database);
+    return q.exec() && q.next();
+}
+
+} // namespace
+
+bool DatabaseExists(const QString& connectionText, QString* error)
+{
+    ConnectionText s;
+    if (!ConnectionText::Parse(connectionText, s, error))
+        return false;
+    if (s.backend == Backend::SQLite)
+        return !s.FilePath().isEmpty() && QFileInfo::exists(s.FilePath());
+    bool exists = false;
+    withServer(s, error, [&](QSqlQuery& q) {
+        exists = serverHas(q, s.ServerDatabaseName());
+        return true;
+    });
+    return exists;
+}
+
+bool CreateDatabase(const QString& connectionText, QString* error)
+{
+    LogTrace trace(QStringLiteral("DatabaseAdmin:CreateDatabase"), 10);
+    ConnectionText s;
+    if (!ConnectionText::Parse(connectionText, s, error))
+        return false;
+    if (s.backend == Backend::SQLite) {
+        const QString file = s.FilePath();
+        if (file.isEmpty()) {
+            setError(error, QStringLiteral("The connection text needs a Data Source folder and an Initial Catalog"));
+            return false;
+        }
+        if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+            setError(error, QStringLiteral("Cannot create the folder of \"%1\"").arg(file));
+            return false;
+        }
+        if (QFileInfo::exists(file))
+            return true;
+        // Opening creates the file; WAL is set once and stays with the file.
+        const QString name = QStringLiteral("zeze-admin-%1").arg(++g_adminCounter);
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.busyTimeoutMs));
+            if (db.open()) {
+                QSqlQuery q(db);
+                ok = q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                if (!ok)
+                    setError(error, q.lastError().text());
+                q.finish();
+                db.close();
+            } else {
+                setError(error, db.lastError().text());
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+    const QString database = s.ServerDatabaseName();
+    if (database.isEmpty()) {
+        setError(error, QStringLiteral("The connection text names no Initial Catalog"));
+        return false;
+    }
+    const PostgresDialect dialect;
+    return withServer(s, error, [&](QSqlQuery& q) {
+        if (serverHas(q, database))
+            return true;
+        if (q.exec(QStringLiteral("CREATE DATABASE ") + dialect.QuoteIdentifier(database) +
+                   QStringLiteral(" ENCODING 'UTF8'")))
+            return true;
+        // Another process may have created it meanwhile.
+        const QString failure = q.lastError().text();
+        if (serverHas(q, database))
+            return true;
+        setError(error, failure);
+        return false;
+    });
+}
+
+bool DropDatabase(const QString& connectionText, QString* error)
+{
+    ConnectionText s;
+    if (!ConnectionText::Parse(connectionText, s, error))
+        return false;
+    if (s.backend == Backend::SQLite) {
+        const QString file = s.FilePath();
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(file + suffix);
+        return !QFileInfo::exists(file) || QFile::remove(file);
+    }
+    const PostgresDialect dialect;
+    return withServer(s, error, [&](QSqlQuery& q) {
+        return q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + dialect.QuoteIdentifier(s.ServerDatabaseName()) +
+                      QStringLiteral(" WITH (FORCE)"));
+    });
+}
+
+} // namespace zeze

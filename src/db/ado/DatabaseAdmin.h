@@ -1,0 +1,16 @@
+#pragma once
+// Whether the database a connection text names exists, and making or removing
+// it: SQLite the file in the Data Source folder, PostgreSQL a database on the
+// server (through its "postgres" maintenance database).
+#include <QString>
+
+namespace zeze {
+
+bool DatabaseExists(const QString& connectionText, QString* error = nullptr);
+// Creates the database when missing (folder included for SQLite); true when it
+// exists afterwards, also when another process created it at the same time.
+bool CreateDatabase(const QString& connectionText, QString* error = nullptr);
+// Removes the database (test clean-up); true when it is gone.
+bool DropDatabase(const QString& connectionText, QString* error = nullptr);
+
+} // namespace zeze

@@ -1,0 +1,48 @@
+#pragma once
+// SQL Server's LIKE, the same on every backend: "%" any run, "_" any one
+// character, "[abc]" / "[a-f]" / "[^abc]" character sets, letters compared
+// without case. A "[" with no closing "]" stands for itself, so a search for
+// "[" finds brackets rather than nothing.
+#include <QString>
+
+#include <string_view>
+#include <vector>
+
+namespace zeze {
+
+class LikePattern {
+public:
+    explicit LikePattern(const QString& pattern);
+    // Optional escape character (LIKE ... ESCAPE 'c'): the next character is literal.
+    LikePattern(const QString& pattern, char32_t escape);
+
+    bool Matches(const QString& text) const;
+    // Text as UTF-8 bytes (the SQLite function's input).
+    bool MatchesUtf8(std::string_view text) const;
+
+    // The same pattern for PostgreSQL's ILIKE (backslash escapes); false when a
+    // character set cannot be written that way.
+    bool ToILikePattern(QString& out) const;
+    // An anchored regular expression for PostgreSQL's "~*" operator.
+    QString ToRegex() const;
+
+    static char32_t Fold(char32_t c);
+
+private:
+    struct Range {
+        char32_t low;
+        char32_t high;
+    };
+    struct Token {
+        enum Kind { Literal, AnyOne, AnyMany, Set } kind;
+        char32_t ch = 0;           // Literal, folded
+        bool negated = false;      // Set
+        std::vector<Range> ranges; // Set
+        bool Accepts(char32_t folded, char32_t raw) const;
+    };
+    void parse(const QString& pattern, bool hasEscape, char32_t escape);
+    bool matchCodes(const char32_t* text, size_t n, bool folded) const;
+    std::vector<Token> m_tokens;
+};
+
+} // namespace zeze

@@ -1,0 +1,35 @@
+#pragma once
+// PostgreSQL 15: lower-case identifiers, LIKE as ILIKE (or "~*" for character
+// sets), identity keys, INCLUDE indexes, pg_trgm indexes for searches.
+#include "db/ado/SqlDialect.h"
+
+namespace zeze {
+
+class PostgresDialect : public SqlDialect {
+public:
+    Backend backend() const override { return Backend::PostgreSQL; }
+    bool hasFeature(Feature feature) const override;
+    QString QuoteIdentifier(const QString& name) const override;
+    QString CatalogName(const QString& name) const override { return name.toLower(); }
+    QString OrderedList(const QString& valueColumn, const QString& fromWhere, const QString& orderBy,
+                        const QString& separator) const override;
+    QString EqualsIgnoringCase(const QString& left, const QString& right) const override;
+    QString NullSafeEquals(const QString& left, const QString& right) const override;
+    QString LikePatternParameter(const QString& pattern) const override;
+    QString RowIdExpression() const override { return QStringLiteral("ctid"); }
+    QString ColumnType(qint32 adoType, qint32 size) const override;
+    QString ColumnDefinition(const ColumnSpec& column, bool forNewTable) const override;
+    QStringList CreateTable(const QString& table, const QList<ColumnSpec>& columns,
+                            const QList<IndexSpec>& indexes) const override;
+    QString AddColumn(const QString& table, const ColumnSpec& column) const override;
+    QStringList CreateIndex(const QString& table, const IndexSpec& index) const override;
+    QString CoveringIndex(const QString& name, const QString& table, const QStringList& keyColumns,
+                          const QStringList& includeColumns) const override;
+    QStringList TrigramIndexes(const QString& table, const QStringList& columns) const override;
+
+protected:
+    void translateIdentifier(const QString& name, QString& out) const override;
+    bool translateLike() const override { return true; }
+};
+
+} // namespace zeze
