@@ -1,0 +1,27 @@
+#pragma once
+// The definitions of every table of the news database, and the structure check
+// that builds them in order.
+#include "db/schema/TableDefinition.h"
+
+#include <QList>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace zeze {
+
+class Connection;
+class SqlDialect;
+
+// Table names in the order the structure check builds them: the seventeen news
+// tables, then Description (the database information record).
+QStringList NewsTableNames();
+
+// One definition. isJet picks adDate for date fields and drops the extra index
+// statements, as the definitions always did. Unknown names give an empty definition.
+TableDefinition NewsTableDefinition(const QString& table, const SqlDialect& dialect, bool isJet);
+
+// Runs CreateOrUpgradeTable for every table in order, stopping at the first
+// failure and returning its result (0 when all succeeded, -1 without connection).
+qint32 ValidateDatabaseStructure(Connection* connection, bool IsJet, bool silent = false);
+
+} // namespace zeze
