@@ -1,0 +1,101 @@
+#pragma once
+// Keeps the local preparation folder and its list of prepared files, and publishes
+// the whole list in one run: copied into a folder, or uploaded by FTP in two
+// passes (every file under a ".tmp" name first, then renamed) so the site never
+// shows a mix of old and half-written pages.
+#include "publish/PublishTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace zeze {
+
+class cWinINET;
+
+class cFilePublisher : public QObject {
+    Q_OBJECT
+public:
+    explicit cFilePublisher(QObject* parent = nullptr);
+    ~cFilePublisher() override;
+
+    // Default preparation folder: "VXFilePublisher" in the system's temporary folder.
+    static QString DefaultPreparationPath();
+
+    QString PreparationPath() const { return mPreparationPath; }
+    // Creates the folder when missing; an empty text leaves no preparation area.
+    void setPreparationPath(const QString& value);
+    enQDTSWUploadType DestinationType() const { return mDestinationType; }
+    void setDestinationType(enQDTSWUploadType value) { mDestinationType = value; }
+    // FTP: server, optionally "/" + remote folder, optionally after "ftp://", "ftps://"
+    // or "sftp://". Folder: its path.
+    QString DestinationLocation() const { return mDestinationLocation; }
+    void setDestinationLocation(const QString& value) { mDestinationLocation = value; }
+    quint16 Portnumber() const { return mPortnumber; }
+    void setPortnumber(quint16 value) { mPortnumber = value; }
+    QString Username() const { return mUsername; }
+    void setUsername(const QString& value) { mUsername = value; }
+    // Write only: never read back, never logged.
+    void setPassword(const QString& value) { mPassword = value; }
+    bool Passive() const { return mPassive; }
+    void setPassive(bool value) { mPassive = value; }
+    bool SilentMode() const { return mSilentMode; }
+    void setSilentMode(bool value) { mSilentMode = value; }
+    // The transfer object, for timeouts and the FTPS CA bundle.
+    cWinINET& Internet() { return *mInternet; }
+
+    void Clear();
+    qint32 PreparedFilesCount() const { return static_cast<qint32>(mPrepared.size()); }
+    QStringList PreparedFiles() const { return mPrepared; }
+
+    bool AddFileToPrepared(const QString& sourceFile, const QString& destinationName);
+    // The text is written as ISO-8859-1 with character references for the rest,
+    // like every page and feed this library publishes. Returns the prepared name.
+    QString WritePreparedFile(const QString& destinationName, const QString& text);
+    QString WritePreparedBytes(const QString& destinationName, const QByteArray& bytes);
+    // Relative prepared name ("/" separated, no leading "/") for a destination name;
+    // empty when the name would leave the preparation folder.
+    static QString GetPreparedFileName(const QString& name);
+
+    bool PublishFiles();
+    bool PrepareFTPUpload();
+    void CompleteFTPUpload();
+    bool DestinationFTPFileExists(const QString& remoteName);
+
+signals:
+    void PublishBegin();
+    void PublishStatus(const QString& CurrentStatus, const QString& OverallStatus);
+    void PublishProgress(double CurrentProgress, double OverallProgress, bool& CancelUpload);
+    void PublishFinish(bool Successfull);
+
+private:
+    void SetStatus(const QString& current, const QString& overall);
+    bool RaiseProgress(double current, double overall);
+    bool RemoveRemoteFile(const QString& remoteName);
+    QString RemoteName(const QString& preparedName) const;
+    QString PreparedFullPath(const QString& preparedName) const;
+    bool PrepareTarget(const QString& destinationName, QString& preparedName, QString& fullPath);
+    bool PublishToFolder();
+    bool PublishByFTP();
+    bool CopyWithProgress(const QString& source, const QString& target, double overall);
+
+    QString mPreparationPath;
+    QStringList mPrepared;
+    enQDTSWUploadType mDestinationType = sotfile;
+    QString mDestinationLocation;
+    quint16 mPortnumber = 0;
+    QString mUsername;
+    QString mPassword;
+    bool mPassive = true;
+    bool mSilentMode = false;
+    std::unique_ptr<cWinINET> mInternet;
+    bool mCancel = false;
+    bool mBusy = false;
+    bool mStatusRaised = false;
+    QString mLastCurrentStatus;
+    QString mLastOverallStatus;
+    double mOverallProgress = 0;
+};
+
+} // namespace zeze

@@ -1,0 +1,195 @@
+#include "publish/cRSSWriter.h"
+
+#include "core/Clock.h"
+#include "core/Text.h"
+#include "publish/PublishText.h"
+
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace zeze {
+
+const QString cRSSWriter::NamespaceRDF = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+const QString cRSSWriter::NamespaceDC = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString cRSSWriter::NamespaceFurtherReading = QStringLiteral("http://zeze.example.org/rss/1.0/modules/furtherreading/");
+const QString cRSSWriter::NamespaceKeywords = QStringLiteral("http://zeze.example.org/rss/1.0/modules/keywords/");
+const QString cRSSWriter::NamespaceRSS = QStringLiteral("http://purl.org/rss/1.0/");
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString cleaned(const QString& value)
+{
+    if (value.contains(QLatin1Char('<')) || value.contains(QLatin1Char('>')))
+        return HtmlToPlainText(value);
+    return value;
+}
+
+QString element(const QString& tag, const QString& value)
+{
+    return QLatin1Char('<') + tag + QLatin1Char('>') + cleaned(value) + QStringLiteral("</") + tag +
+           QLatin1Char('>') + kCrLf;
+}
+
+QString openTag(const QString& tag, const QString& attribute, const QString& value)
+{
+    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + value + QStringLiteral("\">");
+}
+
+QString emptyTag(const QString& tag, const QString& attribute, const QString& value)
+{
+    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + value +
+           QStringLiteral("\" />");
+}
+
+// RFC 822 wants English day and month names whatever the station's locale.
+QString lastBuildDate()
+{
+    const QDateTime gmt = Clock::NowUtc();
+    return QLocale::c().toString(gmt, QStringLiteral("ddd, dd MMM yy HH:mm:ss")) + QStringLiteral(" GMT");
+}
+
+} // namespace
+
+cRSSWriter::cRSSWriter() { ClearRSS(); }
+
+void cRSSWriter::ClearRSS()
+{
+    mRSSXML.clear();
+    mItemSequence.clear();
+    mItemsClosePos = -1;
+    mStatus = rwsEmpty;
+}
+
+bool cRSSWriter::AppendCreators(const QString& names, const QString& emails)
+{
+    // An empty text is one empty entry, so a single name without an address works.
+    const QStringList nameList = names.split(QLatin1Char('|'));
+    const QStringList emailList = emails.split(QLatin1Char('|'));
+    if (nameList.size() != emailList.size())
+        return false;
+    QString out;
+    for (qsizetype i = 0; i < nameList.size(); ++i) {
+        const QString& name = nameList.at(i);
+        const QString& email = emailList.at(i);
+        out += QStringLiteral("<dc:creator>");
+        if (!name.isEmpty() && !email.isEmpty())
+            out += name + QStringLiteral(" (mailto:") + email + QLatin1Char(')');
+        else if (!name.isEmpty())
+            out += name;
+        else if (!email.isEmpty())
+            out += QStringLiteral("mailto:") + email;
+        out += QStringLiteral("</dc:creator>");
+    }
+    mRSSXML += out;
+    return true;
+}
+
+bool cRSSWriter::CreateHeader()
+{
+    if (mTitle.isEmpty() || mDescription.isEmpty() || mSiteURL.isEmpty())
+        return false;
+
+    mRSSXML = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><rdf:RDF") + kCrLf +
+              QStringLiteral(" xmlns:rdf=\"") + NamespaceRDF + QLatin1Char('"') + kCrLf +
+              QStringLiteral(" xmlns:dc=\"") + NamespaceDC + QLatin1Char('"') + kCrLf +
+              QStringLiteral(" xmlns:fr=\"") + NamespaceFurtherReading + QLatin1Char('"') + kCrLf +
+              QStringLiteral(" xmlns:pa=\"") + NamespaceKeywords + QLatin1Char('"') + kCrLf +
+              QStringLiteral(" xmlns=\"") + NamespaceRSS + QStringLiteral("\">") + kCrLf;
+    mItemsClosePos = -1;
+
+    mRSSXML += openTag(QStringLiteral("channel"), QStringLiteral("rdf:about"), mSiteURL);
+    mRSSXML += element(QStringLiteral("title"), mTitle);
+    mRSSXML += element(QStringLiteral("link"), mSiteURL);
+    mRSSXML += element(QStringLiteral("description"), mDescription);
+    mRSSXML += element(QStringLiteral("language"), QStringLiteral("en-gb"));
+    mRSSXML += element(QStringLiteral("lastBuildDate"), lastBuildDate());
+    if (!mCopyright.isEmpty())
+        mRSSXML += element(QStringLiteral("copyright"), mCopyright);
+    if (!mFurtherReading.isEmpty())
+        mRSSXML += element(QStringLiteral("fr:url"), mFurtherReading);
+    if (!mAuthorsNames.isEmpty() && !AppendCreators(mAuthorsNames, mAuthorsEmails))
+        return false;
+    if (!mImageURL.isEmpty())
+        mRSSXML += emptyTag(QStringLiteral("image"), QStringLiteral("rdf:resource"), mImageURL);
+
+    const QString items = element(QStringLiteral("items"), QString());
+    mItemsClosePos = mRSSXML.size() + items.indexOf(QStringLiteral("</items>"));
+    mRSSXML += items;
+    mItemSequence.clear();
+    mRSSXML += QStringLiteral("</channel>");
+
+    if (!mImageURL.isEmpty()) {
+        mRSSXML += openTag(QStringLiteral("image"), QStringLiteral("rdf:about"), mImageURL);
+        mRSSXML += element(QStringLiteral("title"), mTitle);
+        mRSSXML += element(QStringLiteral("url"), mImageURL);
+        mRSSXML += element(QStringLiteral("link"), mSiteURL);
+        mRSSXML += QStringLiteral("</image>");
+    }
+    mStatus = rwsHeader;
+    return true;
+}
+
+bool cRSSWriter::AddItem(const QString& sTitle, const QString& sDescr, const QString& sURL, const QDateTime& dtGMTDate,
+                         const QString& /*sCategory*/, const QString& sKeywords, const QString& sAuthorNames,
+                         const QString& sAuthorEmails)
+{
+    if (sTitle.isEmpty() || sDescr.isEmpty() || sURL.isEmpty())
+        return false;
+
+    mRSSXML += openTag(QStringLiteral("item"), QStringLiteral("rdf:about"), sURL);
+    mRSSXML += element(QStringLiteral("title"), sTitle);
+    mRSSXML += element(QStringLiteral("description"), sDescr);
+    mRSSXML += element(QStringLiteral("link"), sURL);
+
+    // Dates on or before the zero date (30 December 1899) count as no date.
+    static const QDate zeroDate(1899, 12, 30);
+    if (dtGMTDate.isValid() &&
+        (dtGMTDate.date() > zeroDate || (dtGMTDate.date() == zeroDate && dtGMTDate.time().msecsSinceStartOfDay() > 0))) {
+        QString text = dtGMTDate.date().toString(QStringLiteral("yyyy-MM-dd"));
+        if (dtGMTDate.time().msecsSinceStartOfDay() != 0)
+            text += QLatin1Char('T') + dtGMTDate.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('Z');
+        mRSSXML += element(QStringLiteral("dc:date"), text);
+    }
+    if (!sKeywords.isEmpty())
+        mRSSXML += element(QStringLiteral("pa:keywords"), sKeywords);
+    if (!sAuthorNames.isEmpty() && !AppendCreators(sAuthorNames, sAuthorEmails))
+        return false;
+
+    mItemSequence += emptyTag(QStringLiteral("rdf:li"), QStringLiteral("rdf:resource"), sURL) + kCrLf;
+    mRSSXML += QStringLiteral("</item>");
+    mStatus = rwsItems;
+    return true;
+}
+
+bool cRSSWriter::AppendFooter()
+{
+    mRSSXML += QStringLiteral("</rdf:RDF>");
+    if (mItemsClosePos < 0 || mRSSXML.mid(mItemsClosePos, 8) != QLatin1String("</items>"))
+        return false;
+    mRSSXML.insert(mItemsClosePos, QStringLiteral("<rdf:Seq>") + kCrLf + mItemSequence + QStringLiteral("</rdf:Seq>") + kCrLf);
+    // The sequence is in now; a second footer must not insert it again.
+    mItemsClosePos = -1;
+    mStatus = rwsComplete;
+    return true;
+}
+
+bool cRSSWriter::WriteToFile(const QString& sFileName) const
+{
+    if (sFileName.isEmpty())
+        return false;
+    // Written beside the target and renamed over it, so a failed write leaves the old feed.
+    QSaveFile file(sFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = ToLatin1WithCharRefs(mRSSXML + kCrLf);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace zeze

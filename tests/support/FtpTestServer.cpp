@@ -1,0 +1,123 @@
+#include "FtpTestServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zeze::test {
+
+namespace {
+// Debian's own interpreter: the first python3 on PATH may lack Debian's modules.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+QString scriptPath()
+{
+    return QStringLiteral(ZEZE_SOURCE_DIR "/tests/support/ftp/ftp_server.py");
+}
+} // namespace
+
+FtpTestServer::FtpTestServer() : FtpTestServer(Options()) {}
+
+FtpTestServer::FtpTestServer(Options options) : m_options(std::move(options))
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("root"));
+}
+
+FtpTestServer::~FtpTestServer() { Stop(); }
+
+QString FtpTestServer::RootPath() const { return m_dir.path() + QStringLiteral("/root"); }
+
+bool FtpTestServer::Available()
+{
+    return QFileInfo::exists(kPython) && QFileInfo::exists(scriptPath()) &&
+           QFileInfo::exists(QStringLiteral("/usr/lib/python3/dist-packages/pyftpdlib/__init__.py"));
+}
+
+bool FtpTestServer::Start()
+{
+    Stop();
+    m_error.clear();
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QStringList args{scriptPath(),
+                     QStringLiteral("--root"), RootPath(),
+                     QStringLiteral("--user"), m_options.user,
+                     QStringLiteral("--password"), m_options.password,
+                     QStringLiteral("--command-log"), m_dir.path() + QStringLiteral("/commands.log")};
+    if (m_options.dropAfterBytes >= 0)
+        args << QStringLiteral("--drop-after-bytes") << QString::number(m_options.dropAfterBytes)
+             << QStringLiteral("--drop-count") << QString::number(m_options.dropCount);
+    if (!m_options.tlsCertificate.isEmpty())
+        args << QStringLiteral("--tls-cert") << m_options.tlsCertificate;
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setStandardErrorFile(m_dir.path() + QStringLiteral("/server.log"));
+    m_process->start(kPython, args);
+    if (!m_process->waitForStarted(10000)) {
+        m_error = QStringLiteral("python did not start: ") + m_process->errorString();
+        m_process.reset();
+        return false;
+    }
+    QByteArray out;
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        if (!out.contains('\n'))
+            m_process->waitForReadyRead(200);
+        out += m_process->readAllStandardOutput();
+        const int nl = out.indexOf('\n');
+        if (nl >= 0) {
+            const QByteArray line = out.left(nl).trimmed();
+            if (line.startsWith("PORT ")) {
+                m_port = static_cast<quint16>(line.mid(5).toUInt());
+                if (m_port != 0)
+                    return true;
+            }
+            out = out.mid(nl + 1);
+        }
+        if (m_process->state() == QProcess::NotRunning)
+            break;
+    }
+    m_error = QStringLiteral("server did not report its port: ") + ServerLog();
+    Stop();
+    return false;
+}
+
+void FtpTestServer::Stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+    m_port = 0;
+}
+
+bool FtpTestServer::IsRunning() const { return m_process && m_process->state() == QProcess::Running; }
+
+QStringList FtpTestServer::Commands() const
+{
+    QFile f(m_dir.path() + QStringLiteral("/commands.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void FtpTestServer::ClearCommands() { QFile::remove(m_dir.path() + QStringLiteral("/commands.log")); }
+
+QString FtpTestServer::ServerLog() const
+{
+    QFile f(m_dir.path() + QStringLiteral("/server.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace zeze::test

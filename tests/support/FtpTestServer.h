@@ -1,0 +1,59 @@
+#pragma once
+// A real FTP server (Debian's python3-pyftpdlib) on 127.0.0.1 with a free port and
+// a temporary root folder, for tests that publish over the network.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zeze::test {
+
+class FtpTestServer {
+public:
+    struct Options {
+        QString user = QStringLiteral("newsroom");
+        QString password = QStringLiteral("s3cret-pw");
+        // >= 0: the whole connection is dropped once an upload received this many bytes.
+        qint64 dropAfterBytes = -1;
+        int dropCount = 1;
+        // PEM file holding certificate and key: the server then requires TLS (explicit FTPS).
+        QString tlsCertificate;
+    };
+
+    FtpTestServer();
+    explicit FtpTestServer(Options options);
+    ~FtpTestServer();
+    FtpTestServer(const FtpTestServer&) = delete;
+    FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+    // Starts the server and waits (bounded) until it listens. False with a reason in Error().
+    bool Start();
+    void Stop();
+    bool IsRunning() const;
+
+    quint16 Port() const { return m_port; }
+    QString Host() const { return QStringLiteral("127.0.0.1"); }
+    QString User() const { return m_options.user; }
+    QString Password() const { return m_options.password; }
+    // Local folder the FTP root maps to.
+    QString RootPath() const;
+    // Every command the server received, in order (PASS left out).
+    QStringList Commands() const;
+    void ClearCommands();
+    QString Error() const { return m_error; }
+    // The server's own log (stderr), for failure messages.
+    QString ServerLog() const;
+
+    // True when Debian's interpreter and pyftpdlib are there (tests skip otherwise).
+    static bool Available();
+
+private:
+    Options m_options;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+} // namespace zeze::test
