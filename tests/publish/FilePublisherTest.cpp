@@ -50,18 +50,26 @@ struct Events {
     bool result = false;
     std::function<void(double, double, bool&)> onProgress;
 
+    QList<QMetaObject::Connection> connections;
+
+    ~Events()
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+    }
+
     explicit Events(cFilePublisher& p)
     {
-        QObject::connect(&p, &cFilePublisher::PublishBegin, [this] { log << QStringLiteral("Begin"); });
-        QObject::connect(&p, &cFilePublisher::PublishStatus, [this](const QString& current, const QString& all) {
+        connections << QObject::connect(&p, &cFilePublisher::PublishBegin, [this] { log << QStringLiteral("Begin"); });
+        connections << QObject::connect(&p, &cFilePublisher::PublishStatus, [this](const QString& current, const QString& all) {
             log << QStringLiteral("Status ") + current + QStringLiteral(" | ") + all;
             overall << all;
         });
-        QObject::connect(&p, &cFilePublisher::PublishProgress, [this](double current, double all, bool& cancel) {
+        connections << QObject::connect(&p, &cFilePublisher::PublishProgress, [this](double current, double all, bool& cancel) {
             if (onProgress)
                 onProgress(current, all, cancel);
         });
-        QObject::connect(&p, &cFilePublisher::PublishFinish, [this](bool ok) {
+        connections << QObject::connect(&p, &cFilePublisher::PublishFinish, [this](bool ok) {
             log << (ok ? QStringLiteral("Finish true") : QStringLiteral("Finish false"));
             ++finishes;
             result = ok;

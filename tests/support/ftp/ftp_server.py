@@ -46,6 +46,8 @@ def main():
                 self.close()
                 cmd.close()
 
+        handle_read_event = handle_read  # the loop calls this name
+
     class Handler(base):
         def pre_process_command(self, line, cmd, arg):
             if args.command_log and cmd != "PASS":
