@@ -310,6 +310,15 @@ qint32 AvDestinationWriter::Create(const QString& fileName, const cAudioFormat& 
         }
     }
     d->open = true;
+    if (d->enc && d->enc->codec_id == AV_CODEC_ID_WMAV2) {
+        // WMA in ASF has no way to say how much priming to skip, and decoders
+        // drop the first frame: a frame of silence in front keeps the audio.
+        const std::vector<float> lead(static_cast<size_t>(d->frameSize) * channels, 0.0f);
+        if (!Write(lead.data(), d->frameSize)) {
+            Abandon();
+            return kCannotCreate;
+        }
+    }
     return kOk;
 }
 
@@ -354,7 +363,26 @@ bool AvDestinationWriter::Finish()
     bool ok = true;
     if (d->enc) {
         const int channels = d->format.Channels();
-        if (!d->pending.empty())
+        // Decoders cut what the containers cannot describe: libvorbis' last
+        // partial frame, and WMA's last frame unless a whole frame follows it.
+        // Silence to whole frames (plus one for WMA) keeps every real sample.
+        const qint64 total = d->pts + static_cast<qint64>(d->pending.size()) / channels;
+        qint64 pad = 0;
+        if (d->enc->codec_id == AV_CODEC_ID_VORBIS || d->enc->codec_id == AV_CODEC_ID_WMAV2)
+            pad = (d->frameSize - total % d->frameSize) % d->frameSize;
+        // MPEG Layer 2 decoders lag by about 480 samples and nothing marks it, so the
+        // last frame needs one after it as well.
+        if (d->enc->codec_id == AV_CODEC_ID_WMAV2 || d->enc->codec_id == AV_CODEC_ID_MP2)
+            pad += d->frameSize;
+        d->pending.resize(d->pending.size() + static_cast<size_t>(pad * channels), 0.0f);
+        const size_t frameValues = static_cast<size_t>(d->frameSize) * channels;
+        size_t used = 0;
+        while (ok && d->pending.size() - used >= frameValues) {
+            ok = d->encodeFrames(d->pending.data() + used, d->frameSize, m_error);
+            used += frameValues;
+        }
+        d->pending.erase(d->pending.begin(), d->pending.begin() + static_cast<std::ptrdiff_t>(used));
+        if (ok && !d->pending.empty())
             ok = d->encodeFrames(d->pending.data(), static_cast<int>(d->pending.size() / channels), m_error);
         d->pending.clear();
         ok = ok && d->encode(nullptr, m_error);

@@ -165,6 +165,20 @@ AvSourceReader::Result AvSourceReader::Decode(int outRate, int outChannels, cons
         swrInFmt = f->format;
         int rc = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &swrIn,
                                      static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        // Broadcast practice: mono goes to both sides at full level, and a stereo
+        // pair folds to mono at half each, so identical sides keep their level
+        // and nothing clips. Other layouts keep FFmpeg's matrix, scaled so it
+        // cannot clip either.
+        const int inChannels = swrIn.nb_channels;
+        if (rc >= 0 && inChannels == 1 && outChannels == 2) {
+            const double m[2] = {1.0, 1.0};
+            rc = swr_set_matrix(swr, m, 1);
+        } else if (rc >= 0 && inChannels == 2 && outChannels == 1) {
+            const double m[2] = {0.5, 0.5};
+            rc = swr_set_matrix(swr, m, 2);
+        } else if (rc >= 0 && inChannels != outChannels) {
+            rc = av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
+        }
         if (rc >= 0)
             rc = swr_init(swr);
         if (rc < 0) {
