@@ -427,3 +427,37 @@ TEST_F(FilePublisherTest, ActiveModeUploadsToo)
     EXPECT_EQ(readFile(server.RootPath() + QStringLiteral("/index.htm")), QByteArray("active"));
     EXPECT_TRUE(server.Commands().filter(QRegularExpression(QStringLiteral("^(PORT|EPRT) "))).size() >= 1);
 }
+
+TEST_F(FilePublisherTest, FtpsPrefixRequiresAndVerifiesTls)
+{
+    QTemporaryDir certs;
+    FtpTestServer::Options options;
+    options.tlsCertificate = FtpTestServer::MakeSelfSignedCertificate(certs.path());
+    if (options.tlsCertificate.isEmpty())
+        GTEST_SKIP() << "openssl could not make a test certificate";
+    FtpTestServer server(options);
+    startServer(server);
+    publisher.WritePreparedFile(QStringLiteral("index.htm"), QStringLiteral("secure"));
+
+    struct Case {
+        const char* name;
+        QString prefix;
+        QString ca;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"plain FTP to a TLS-only server", QString(), options.tlsCertificate, false},
+        {"untrusted certificate", QStringLiteral("ftps://"), QString(), false},
+        {"trusted certificate", QStringLiteral("ftps://"), options.tlsCertificate, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useServer(server, QStringLiteral("www"));
+        publisher.setDestinationLocation(c.prefix + publisher.DestinationLocation());
+        publisher.Internet().setCACertificateFile(c.ca);
+        EXPECT_EQ(publisher.PublishFiles(), c.ok);
+        EXPECT_EQ(filesBelow(server.RootPath()),
+                  c.ok ? QStringList{QStringLiteral("www/index.htm")} : QStringList{});
+    }
+    EXPECT_EQ(readFile(server.RootPath() + QStringLiteral("/www/index.htm")), QByteArray("secure"));
+}

@@ -45,6 +45,10 @@ public:
     // The server's own log (stderr), for failure messages.
     QString ServerLog() const;
 
+    // Writes a self-signed certificate and key for 127.0.0.1 into folder (one PEM file,
+    // also usable as the client's CA bundle); empty on failure.
+    static QString MakeSelfSignedCertificate(const QString& folder);
+
     // True when Debian's interpreter and pyftpdlib are there (tests skip otherwise).
     static bool Available();
 

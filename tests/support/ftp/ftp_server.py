@@ -58,6 +58,16 @@ def main():
     Handler.authorizer = authorizer
     Handler.banner = "zeze test FTP server ready."
     if args.tls_cert:
+        from pyftpdlib.handlers import TLS_DTPHandler
+
+        # pyftpdlib 1.5.7 drops a data connection whose TLS handshake is still
+        # running when the client sends its next command first (as curl does);
+        # fixed upstream by treating an accepting connection as readable.
+        class AcceptingTLSDTP(TLS_DTPHandler):
+            def readable(self):
+                return self._ssl_accepting or TLS_DTPHandler.readable(self)
+
+        Handler.dtp_handler = AcceptingTLSDTP
         Handler.certfile = args.tls_cert
         Handler.tls_control_required = True
         Handler.tls_data_required = True
