@@ -49,7 +49,10 @@ void cFilePublisher::setPreparationPath(const QString& value)
         WriteDebugLog(QStringLiteral("cFilePublisher: unable to create the preparation folder ") + value, 5);
 }
 
-void cFilePublisher::Clear() { mPrepared.clear(); }
+void cFilePublisher::Clear()
+{
+    mPrepared.clear();
+}
 
 QString cFilePublisher::GetPreparedFileName(const QString& name)
 {
@@ -92,7 +95,8 @@ bool cFilePublisher::PrepareTarget(const QString& destinationName, QString& prep
     }
     fullPath = PreparedFullPath(preparedName);
     if (!QDir().mkpath(QFileInfo(fullPath).absolutePath())) {
-        ReportProblem(QStringLiteral("creating the folder for '") + preparedName + QStringLiteral("' in the preparation area"),
+        ReportProblem(QStringLiteral("creating the folder for '") + preparedName +
+                          QStringLiteral("' in the preparation area"),
                       QString(), mSilentMode);
         return false;
     }
@@ -127,7 +131,8 @@ bool cFilePublisher::AddFileToPrepared(const QString& sourceFile, const QString&
         if (!ok || !out.commit()) {
             const QString error = !in.errorString().isEmpty() && in.error() != QFileDevice::NoError ? in.errorString()
                                                                                                     : out.errorString();
-            ReportProblem(QStringLiteral("copying '") + sourceFile + QStringLiteral("' to '") + target + QLatin1Char('\''),
+            ReportProblem(QStringLiteral("copying '") + sourceFile + QStringLiteral("' to '") + target +
+                              QLatin1Char('\''),
                           error, mSilentMode);
             return false;
         }
@@ -237,7 +242,8 @@ bool cFilePublisher::CopyWithProgress(const QString& source, const QString& targ
         if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
             const QString error = in.error() != QFileDevice::NoError ? in.errorString() : out.errorString();
             out.cancelWriting();
-            ReportProblem(QStringLiteral("publishing '") + source + QStringLiteral("' to '") + target + QLatin1Char('\''),
+            ReportProblem(QStringLiteral("publishing '") + source + QStringLiteral("' to '") + target +
+                              QLatin1Char('\''),
                           error, mSilentMode);
             return false;
         }
@@ -383,9 +389,9 @@ bool cFilePublisher::PublishByFTP()
             break;
         }
         if (result != urUploadSuccessful) {
-            const QString message = QStringLiteral("There was a problem uploading '") + local + QStringLiteral("' to '") +
-                                    temporary + QStringLiteral("' and the response was : \n\n") +
-                                    mInternet->GetLastInternetResponse();
+            const QString message =
+                QStringLiteral("There was a problem uploading '") + local + QStringLiteral("' to '") + temporary +
+                QStringLiteral("' and the response was : \n\n") + mInternet->GetLastInternetResponse();
             WriteDebugLog(message, 5);
             if (!mSilentMode)
                 ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);
@@ -414,14 +420,16 @@ bool cFilePublisher::PublishByFTP()
     for (qsizetype i = 0; i < done; ++i) {
         const Uploaded& u = uploaded.at(i);
         mOverallProgress = (i + 1) * 100.0 / done;
-        SetStatus(QStringLiteral("Publishing ") + u.name + QStringLiteral("..."), QStringLiteral("Publishing Files..."));
+        SetStatus(QStringLiteral("Publishing ") + u.name + QStringLiteral("..."),
+                  QStringLiteral("Publishing Files..."));
         bool ignoredCancel = false;
         emit PublishProgress(100, mOverallProgress, ignoredCancel);
-        WriteDebugLog(QStringLiteral("Renaming uploaded page - ") + u.temporary + QStringLiteral(" to ") + u.remote, 10);
+        WriteDebugLog(QStringLiteral("Renaming uploaded page - ") + u.temporary + QStringLiteral(" to ") + u.remote,
+                      10);
         if (!RemoveRemoteFile(u.remote) || !mInternet->RenameRemoteFile(u.temporary, u.remote)) {
-            const QString message = QStringLiteral("There was a problem renaming '") + u.temporary +
-                                    QStringLiteral("' to '") + u.remote + QStringLiteral("' and the response was : \n\n") +
-                                    mInternet->GetLastInternetResponse();
+            const QString message =
+                QStringLiteral("There was a problem renaming '") + u.temporary + QStringLiteral("' to '") + u.remote +
+                QStringLiteral("' and the response was : \n\n") + mInternet->GetLastInternetResponse();
             WriteDebugLog(message, 5);
             if (!mSilentMode)
                 ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);

@@ -12,7 +12,8 @@ namespace zeze {
 
 const QString cRSSWriter::NamespaceRDF = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
 const QString cRSSWriter::NamespaceDC = QStringLiteral("http://purl.org/dc/elements/1.1/");
-const QString cRSSWriter::NamespaceFurtherReading = QStringLiteral("http://zeze.example.org/rss/1.0/modules/furtherreading/");
+const QString cRSSWriter::NamespaceFurtherReading =
+    QStringLiteral("http://zeze.example.org/rss/1.0/modules/furtherreading/");
 const QString cRSSWriter::NamespaceKeywords = QStringLiteral("http://zeze.example.org/rss/1.0/modules/keywords/");
 const QString cRSSWriter::NamespaceRSS = QStringLiteral("http://purl.org/rss/1.0/");
 
@@ -29,13 +30,14 @@ QString cleaned(const QString& value)
 
 QString element(const QString& tag, const QString& value)
 {
-    return QLatin1Char('<') + tag + QLatin1Char('>') + cleaned(value) + QStringLiteral("</") + tag +
-           QLatin1Char('>') + kCrLf;
+    return QLatin1Char('<') + tag + QLatin1Char('>') + cleaned(value) + QStringLiteral("</") + tag + QLatin1Char('>') +
+           kCrLf;
 }
 
 QString openTag(const QString& tag, const QString& attribute, const QString& value)
 {
-    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + value + QStringLiteral("\">");
+    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + value +
+           QStringLiteral("\">");
 }
 
 QString emptyTag(const QString& tag, const QString& attribute, const QString& value)
@@ -53,7 +55,10 @@ QString lastBuildDate()
 
 } // namespace
 
-cRSSWriter::cRSSWriter() { ClearRSS(); }
+cRSSWriter::cRSSWriter()
+{
+    ClearRSS();
+}
 
 void cRSSWriter::ClearRSS()
 {
@@ -94,10 +99,9 @@ bool cRSSWriter::CreateHeader()
 
     mRSSXML = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><rdf:RDF") + kCrLf +
               QStringLiteral(" xmlns:rdf=\"") + NamespaceRDF + QLatin1Char('"') + kCrLf +
-              QStringLiteral(" xmlns:dc=\"") + NamespaceDC + QLatin1Char('"') + kCrLf +
-              QStringLiteral(" xmlns:fr=\"") + NamespaceFurtherReading + QLatin1Char('"') + kCrLf +
-              QStringLiteral(" xmlns:pa=\"") + NamespaceKeywords + QLatin1Char('"') + kCrLf +
-              QStringLiteral(" xmlns=\"") + NamespaceRSS + QStringLiteral("\">") + kCrLf;
+              QStringLiteral(" xmlns:dc=\"") + NamespaceDC + QLatin1Char('"') + kCrLf + QStringLiteral(" xmlns:fr=\"") +
+              NamespaceFurtherReading + QLatin1Char('"') + kCrLf + QStringLiteral(" xmlns:pa=\"") + NamespaceKeywords +
+              QLatin1Char('"') + kCrLf + QStringLiteral(" xmlns=\"") + NamespaceRSS + QStringLiteral("\">") + kCrLf;
     mItemsClosePos = -1;
 
     mRSSXML += openTag(QStringLiteral("channel"), QStringLiteral("rdf:about"), mSiteURL);
@@ -146,8 +150,8 @@ bool cRSSWriter::AddItem(const QString& sTitle, const QString& sDescr, const QSt
 
     // Dates on or before the zero date (30 December 1899) count as no date.
     static const QDate zeroDate(1899, 12, 30);
-    if (dtGMTDate.isValid() &&
-        (dtGMTDate.date() > zeroDate || (dtGMTDate.date() == zeroDate && dtGMTDate.time().msecsSinceStartOfDay() > 0))) {
+    if (dtGMTDate.isValid() && (dtGMTDate.date() > zeroDate ||
+                                (dtGMTDate.date() == zeroDate && dtGMTDate.time().msecsSinceStartOfDay() > 0))) {
         QString text = dtGMTDate.date().toString(QStringLiteral("yyyy-MM-dd"));
         if (dtGMTDate.time().msecsSinceStartOfDay() != 0)
             text += QLatin1Char('T') + dtGMTDate.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('Z');
@@ -169,7 +173,8 @@ bool cRSSWriter::AppendFooter()
     mRSSXML += QStringLiteral("</rdf:RDF>");
     if (mItemsClosePos < 0 || mRSSXML.mid(mItemsClosePos, 8) != QLatin1String("</items>"))
         return false;
-    mRSSXML.insert(mItemsClosePos, QStringLiteral("<rdf:Seq>") + kCrLf + mItemSequence + QStringLiteral("</rdf:Seq>") + kCrLf);
+    mRSSXML.insert(mItemsClosePos,
+                   QStringLiteral("<rdf:Seq>") + kCrLf + mItemSequence + QStringLiteral("</rdf:Seq>") + kCrLf);
     // The sequence is in now; a second footer must not insert it again.
     mItemsClosePos = -1;
     mStatus = rwsComplete;

@@ -26,7 +26,10 @@ bool globalInit()
     return ok;
 }
 
-CURL* h(void* p) { return static_cast<CURL*>(p); }
+CURL* h(void* p)
+{
+    return static_cast<CURL*>(p);
+}
 
 // Names reach FTP commands as they are: a line break would start a command of its own.
 bool safeRemotePath(const QString& path)
@@ -149,7 +152,10 @@ cWinINET::cWinINET(const QString& agentName, QObject* parent) : QObject(parent),
     mInternetOpen = globalInit();
 }
 
-cWinINET::~cWinINET() { Disconnect(); }
+cWinINET::~cWinINET()
+{
+    Disconnect();
+}
 
 void cWinINET::BeginCall()
 {
@@ -341,7 +347,8 @@ bool cWinINET::RenameRemoteFile(const QString& fromPath, const QString& toPath)
     ResetHandle();
     curl_slist* commands = nullptr;
     if (mProtocol == enTransferProtocol::sftp) {
-        commands = curl_slist_append(commands, ("rename " + CommandPath(from) + QLatin1Char(' ') + CommandPath(to)).toUtf8().constData());
+        commands = curl_slist_append(
+            commands, ("rename " + CommandPath(from) + QLatin1Char(' ') + CommandPath(to)).toUtf8().constData());
     } else {
         commands = curl_slist_append(commands, ("RNFR " + from).toUtf8().constData());
         commands = curl_slist_append(commands, ("RNTO " + to).toUtf8().constData());
@@ -363,11 +370,11 @@ bool cWinINET::DeleteRemoteFile(const QString& remotePath)
     if (!mCurl || path.isEmpty() || !safeRemotePath(path))
         return false;
     ResetHandle();
-    curl_slist* commands = curl_slist_append(
-        nullptr, (mProtocol == enTransferProtocol::sftp ? QStringLiteral("rm ") + CommandPath(path)
-                                                        : QStringLiteral("DELE ") + path)
-                     .toUtf8()
-                     .constData());
+    curl_slist* commands =
+        curl_slist_append(nullptr, (mProtocol == enTransferProtocol::sftp ? QStringLiteral("rm ") + CommandPath(path)
+                                                                          : QStringLiteral("DELE ") + path)
+                                       .toUtf8()
+                                       .constData());
     curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(QString(), true).constData());
     curl_easy_setopt(h(mCurl), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, commands);
@@ -522,13 +529,20 @@ bool cWinINET::PingComputer(const QString& host, quint16 port, qint32 timeoutMs)
 QString cWinINET::GetUploadResultDescription(qint32 result)
 {
     switch (result) {
-    case urUploadSuccessful: return QStringLiteral("Upload Successful");
-    case urNoInternetConnection: return QStringLiteral("No Internet Connection");
-    case urUnableToConnect: return QStringLiteral("Unable to connect to server");
-    case urUnableToWriteDestination: return QStringLiteral("Unable to write destination file");
-    case urUnableToReadSource: return QStringLiteral("Unable to read source file");
-    case urUserCancelled: return QStringLiteral("The user cancelled the operation");
-    default: return QString();
+    case urUploadSuccessful:
+        return QStringLiteral("Upload Successful");
+    case urNoInternetConnection:
+        return QStringLiteral("No Internet Connection");
+    case urUnableToConnect:
+        return QStringLiteral("Unable to connect to server");
+    case urUnableToWriteDestination:
+        return QStringLiteral("Unable to write destination file");
+    case urUnableToReadSource:
+        return QStringLiteral("Unable to read source file");
+    case urUserCancelled:
+        return QStringLiteral("The user cancelled the operation");
+    default:
+        return QString();
     }
 }
 
@@ -550,8 +564,14 @@ QString cWinINET::URLEncodeB2(const QByteArray& bytes)
     return out;
 }
 
-QString cWinINET::URLEncode2(const QString& text) { return URLEncodeB2(text.toUtf8()); }
-QString cWinINET::URLEncode(const QString& text) { return URLEncode2(text); }
+QString cWinINET::URLEncode2(const QString& text)
+{
+    return URLEncodeB2(text.toUtf8());
+}
+QString cWinINET::URLEncode(const QString& text)
+{
+    return URLEncode2(text);
+}
 
 QByteArray cWinINET::URLDecodeB2(const QString& text)
 {
@@ -559,9 +579,12 @@ QByteArray cWinINET::URLDecodeB2(const QString& text)
     QByteArray out;
     out.reserve(in.size());
     auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -575,6 +598,9 @@ QByteArray cWinINET::URLDecodeB2(const QString& text)
     return out;
 }
 
-QString cWinINET::URLDecode2(const QString& text) { return QString::fromUtf8(URLDecodeB2(text)); }
+QString cWinINET::URLDecode2(const QString& text)
+{
+    return QString::fromUtf8(URLDecodeB2(text));
+}
 
 } // namespace zeze

@@ -9,8 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <functional>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zeze;
@@ -61,14 +61,16 @@ struct Events {
     explicit Events(cFilePublisher& p)
     {
         connections << QObject::connect(&p, &cFilePublisher::PublishBegin, [this] { log << QStringLiteral("Begin"); });
-        connections << QObject::connect(&p, &cFilePublisher::PublishStatus, [this](const QString& current, const QString& all) {
-            log << QStringLiteral("Status ") + current + QStringLiteral(" | ") + all;
-            overall << all;
-        });
-        connections << QObject::connect(&p, &cFilePublisher::PublishProgress, [this](double current, double all, bool& cancel) {
-            if (onProgress)
-                onProgress(current, all, cancel);
-        });
+        connections << QObject::connect(&p, &cFilePublisher::PublishStatus,
+                                        [this](const QString& current, const QString& all) {
+                                            log << QStringLiteral("Status ") + current + QStringLiteral(" | ") + all;
+                                            overall << all;
+                                        });
+        connections << QObject::connect(&p, &cFilePublisher::PublishProgress,
+                                        [this](double current, double all, bool& cancel) {
+                                            if (onProgress)
+                                                onProgress(current, all, cancel);
+                                        });
         connections << QObject::connect(&p, &cFilePublisher::PublishFinish, [this](bool ok) {
             log << (ok ? QStringLiteral("Finish true") : QStringLiteral("Finish false"));
             ++finishes;
@@ -130,7 +132,8 @@ TEST_F(FilePublisherTest, PreparedNamesStayInsideThePreparationFolder)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cFilePublisher::GetPreparedFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.prepared)) << c.name;
+        EXPECT_EQ(cFilePublisher::GetPreparedFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.prepared))
+            << c.name;
 }
 
 TEST_F(FilePublisherTest, AddingAndWritingPreparedFiles)
@@ -141,7 +144,8 @@ TEST_F(FilePublisherTest, AddingAndWritingPreparedFiles)
     EXPECT_TRUE(publisher.AddFileToPrepared(source, QStringLiteral("images/pic.jpg"))); // listed once
     EXPECT_EQ(publisher.WritePreparedFile(QStringLiteral("stories/1.htm"), QStringLiteral("Caf\u00e9 \u20AC5")),
               QStringLiteral("stories/1.htm"));
-    EXPECT_EQ(publisher.PreparedFiles(), (QStringList{QStringLiteral("images/pic.jpg"), QStringLiteral("stories/1.htm")}));
+    EXPECT_EQ(publisher.PreparedFiles(),
+              (QStringList{QStringLiteral("images/pic.jpg"), QStringLiteral("stories/1.htm")}));
     EXPECT_EQ(publisher.PreparedFilesCount(), 2);
     EXPECT_EQ(readFile(prep(QStringLiteral("images/pic.jpg"))), QByteArray("\xff\xd8 picture", 10));
     EXPECT_EQ(readFile(prep(QStringLiteral("stories/1.htm"))), QByteArray("Caf\xe9 &#8364;5"));
@@ -159,7 +163,8 @@ TEST_F(FilePublisherTest, WithoutAPreparationAreaNothingIsAdded)
     ScopedUi scoped(&ui);
     publisher.setSilentMode(false);
     publisher.setPreparationPath(QString());
-    EXPECT_FALSE(publisher.AddFileToPrepared(QStringLiteral(ZEZE_SOURCE_DIR "/CMakeLists.txt"), QStringLiteral("a.txt")));
+    EXPECT_FALSE(
+        publisher.AddFileToPrepared(QStringLiteral(ZEZE_SOURCE_DIR "/CMakeLists.txt"), QStringLiteral("a.txt")));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, QStringLiteral("The Preparation Area has not been set so no files can be added"));
 }
@@ -180,8 +185,9 @@ TEST_F(FilePublisherTest, FolderPublishingCopiesEveryPreparedFile)
     double lastOverall = 0;
     events.onProgress = [&](double, double overall, bool&) { lastOverall = overall; };
     EXPECT_TRUE(publisher.PublishFiles());
-    EXPECT_EQ(filesBelow(site.path() + QStringLiteral("/www")),
-              (QStringList{QStringLiteral("audio/7-001.mp3"), QStringLiteral("index.htm"), QStringLiteral("stories/7.htm")}));
+    EXPECT_EQ(
+        filesBelow(site.path() + QStringLiteral("/www")),
+        (QStringList{QStringLiteral("audio/7-001.mp3"), QStringLiteral("index.htm"), QStringLiteral("stories/7.htm")}));
     EXPECT_EQ(readFile(site.filePath(QStringLiteral("www/index.htm"))), QByteArray("new index"));
     EXPECT_EQ(readFile(site.filePath(QStringLiteral("www/audio/7-001.mp3"))), QByteArray(300000, 'b'));
     EXPECT_EQ(events.log.first(), QStringLiteral("Begin"));
@@ -257,11 +263,13 @@ TEST_F(FilePublisherTest, FtpUploadsIntoTheFolderAfterTheServerName)
                            QStringLiteral("site/news/stories/123.htm")}));
     EXPECT_EQ(readFile(server.RootPath() + QStringLiteral("/site/news/stories/123.htm")), QByteArray("story 123"));
     EXPECT_EQ(events.log.first(), QStringLiteral("Begin"));
-    EXPECT_TRUE(events.log.contains(QStringLiteral("Status Connecting to the FTP Server '127.0.0.1'... | Preparing...")));
+    EXPECT_TRUE(
+        events.log.contains(QStringLiteral("Status Connecting to the FTP Server '127.0.0.1'... | Preparing...")));
     EXPECT_TRUE(events.log.contains(QStringLiteral("Status Uploading index.htm... | Uploading Files...")));
     EXPECT_TRUE(events.log.contains(QStringLiteral("Status Publishing index.htm... | Publishing Files...")));
     EXPECT_TRUE(events.overall.contains(QStringLiteral("Finished Publishing Files...")));
-    EXPECT_TRUE(events.log.contains(QStringLiteral("Status Closing Connection to FTP Server... | Closing Connections...")));
+    EXPECT_TRUE(
+        events.log.contains(QStringLiteral("Status Closing Connection to FTP Server... | Closing Connections...")));
     EXPECT_EQ(events.overall.last(), QStringLiteral("Finished"));
     EXPECT_EQ(events.log.last(), QStringLiteral("Finish true"));
 }
@@ -456,8 +464,7 @@ TEST_F(FilePublisherTest, FtpsPrefixRequiresAndVerifiesTls)
         publisher.setDestinationLocation(c.prefix + publisher.DestinationLocation());
         publisher.Internet().setCACertificateFile(c.ca);
         EXPECT_EQ(publisher.PublishFiles(), c.ok);
-        EXPECT_EQ(filesBelow(server.RootPath()),
-                  c.ok ? QStringList{QStringLiteral("www/index.htm")} : QStringList{});
+        EXPECT_EQ(filesBelow(server.RootPath()), c.ok ? QStringList{QStringLiteral("www/index.htm")} : QStringList{});
     }
     EXPECT_EQ(readFile(server.RootPath() + QStringLiteral("/www/index.htm")), QByteArray("secure"));
 }

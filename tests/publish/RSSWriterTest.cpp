@@ -33,13 +33,12 @@ cRSSWriter channel()
     return w;
 }
 
-const QString kHeaderStart = QStringLiteral(
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><rdf:RDF\r\n"
-    " xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\r\n"
-    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\r\n"
-    " xmlns:fr=\"http://zeze.example.org/rss/1.0/modules/furtherreading/\"\r\n"
-    " xmlns:pa=\"http://zeze.example.org/rss/1.0/modules/keywords/\"\r\n"
-    " xmlns=\"http://purl.org/rss/1.0/\">\r\n");
+const QString kHeaderStart = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><rdf:RDF\r\n"
+                                            " xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\r\n"
+                                            " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\r\n"
+                                            " xmlns:fr=\"http://zeze.example.org/rss/1.0/modules/furtherreading/\"\r\n"
+                                            " xmlns:pa=\"http://zeze.example.org/rss/1.0/modules/keywords/\"\r\n"
+                                            " xmlns=\"http://purl.org/rss/1.0/\">\r\n");
 
 } // namespace
 
@@ -92,7 +91,8 @@ TEST(RSSWriter, HeaderNeedsTitleDescriptionAndSiteAndLeavesTheDocumentOnFailure)
         SCOPED_TRACE(c.missing);
         cRSSWriter w = channel();
         ASSERT_TRUE(w.CreateHeader());
-        ASSERT_TRUE(w.AddItem(QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("u"), QDateTime(), {}, {}, {}, {}));
+        ASSERT_TRUE(
+            w.AddItem(QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("u"), QDateTime(), {}, {}, {}, {}));
         const QString before = w.RSSXML();
         (w.*c.clear)(QString());
         EXPECT_FALSE(w.CreateHeader());
@@ -107,14 +107,15 @@ TEST(RSSWriter, ChannelWithoutOptionalValues)
     cRSSWriter w = channel();
     ASSERT_TRUE(w.CreateHeader());
     ASSERT_TRUE(w.AppendFooter());
-    EXPECT_EQ(w.RSSXML(), kHeaderStart +
-                              QStringLiteral("<channel rdf:about=\"http://news.example.org/\"><title>Zeze News</title>\r\n"
-                                             "<link>http://news.example.org/</link>\r\n"
-                                             "<description>Local news</description>\r\n"
-                                             "<language>en-gb</language>\r\n"
-                                             "<lastBuildDate>Wed, 14 Feb 18 10:03:26 GMT</lastBuildDate>\r\n"
-                                             "<items><rdf:Seq>\r\n</rdf:Seq>\r\n</items>\r\n"
-                                             "</channel></rdf:RDF>"));
+    EXPECT_EQ(w.RSSXML(),
+              kHeaderStart +
+                  QStringLiteral("<channel rdf:about=\"http://news.example.org/\"><title>Zeze News</title>\r\n"
+                                 "<link>http://news.example.org/</link>\r\n"
+                                 "<description>Local news</description>\r\n"
+                                 "<language>en-gb</language>\r\n"
+                                 "<lastBuildDate>Wed, 14 Feb 18 10:03:26 GMT</lastBuildDate>\r\n"
+                                 "<items><rdf:Seq>\r\n</rdf:Seq>\r\n</items>\r\n"
+                                 "</channel></rdf:RDF>"));
 }
 
 TEST(RSSWriter, MarkupBecomesPlainTextOtherValuesStayAsGiven)
@@ -165,7 +166,8 @@ TEST(RSSWriter, CreatorsFollowNamesAndAddressesPositionByPosition)
                                      c.names, c.emails);
         EXPECT_EQ(ok, !c.written.isEmpty());
         if (ok) {
-            EXPECT_TRUE(item.RSSXML().endsWith(QStringLiteral("<link>u</link>\r\n") + c.written + QStringLiteral("</item>")));
+            EXPECT_TRUE(
+                item.RSSXML().endsWith(QStringLiteral("<link>u</link>\r\n") + c.written + QStringLiteral("</item>")));
             EXPECT_EQ(item.Status(), rwsItems);
         } else {
             EXPECT_EQ(item.Status(), rwsHeader);
@@ -229,8 +231,9 @@ TEST(RSSWriter, SequenceGoesIntoTheChannelsItemsEvenWhenAValueReadsLikeTheTag)
     ASSERT_TRUE(w.AddItem(QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("u2"), QDateTime(), {}, {}, {}, {}));
     ASSERT_TRUE(w.AppendFooter());
     EXPECT_TRUE(w.RSSXML().contains(QStringLiteral("<title></items></title>\r\n")));
-    EXPECT_TRUE(w.RSSXML().contains(QStringLiteral("<items><rdf:Seq>\r\n<rdf:li rdf:resource=\"u1\" />\r\n"
-                                                   "<rdf:li rdf:resource=\"u2\" />\r\n</rdf:Seq>\r\n</items>\r\n</channel>")));
+    EXPECT_TRUE(
+        w.RSSXML().contains(QStringLiteral("<items><rdf:Seq>\r\n<rdf:li rdf:resource=\"u1\" />\r\n"
+                                           "<rdf:li rdf:resource=\"u2\" />\r\n</rdf:Seq>\r\n</items>\r\n</channel>")));
     EXPECT_TRUE(w.RSSXML().endsWith(QStringLiteral("</item></rdf:RDF>")));
 }
 
@@ -243,7 +246,8 @@ TEST(RSSWriter, FooterWithoutHeaderFailsAndClearEmpties)
 
     cRSSWriter full = channel();
     ASSERT_TRUE(full.CreateHeader());
-    ASSERT_TRUE(full.AddItem(QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("u"), QDateTime(), {}, {}, {}, {}));
+    ASSERT_TRUE(
+        full.AddItem(QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("u"), QDateTime(), {}, {}, {}, {}));
     full.ClearRSS();
     EXPECT_TRUE(full.RSSXML().isEmpty());
     EXPECT_EQ(full.Status(), rwsEmpty);

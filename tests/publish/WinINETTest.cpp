@@ -40,9 +40,9 @@ QStringList filesBelow(const QString& root)
 
 TEST(WinINET, UploadResultTexts)
 {
-    const char* texts[] = {"Upload Successful", "No Internet Connection", "Unable to connect to server",
-                           "Unable to write destination file", "Unable to read source file",
-                           "The user cancelled the operation"};
+    const char* texts[] = {"Upload Successful",           "No Internet Connection",
+                           "Unable to connect to server", "Unable to write destination file",
+                           "Unable to read source file",  "The user cancelled the operation"};
     for (qint32 code = 0; code <= 5; ++code)
         EXPECT_EQ(cWinINET::GetUploadResultDescription(code), QString::fromUtf8(texts[code]));
     EXPECT_TRUE(cWinINET::GetUploadResultDescription(6).isEmpty());
@@ -53,7 +53,8 @@ TEST(WinINET, UrlEncodingKeepsOnlyLettersAndDigits)
     EXPECT_EQ(cWinINET::URLEncode(QStringLiteral("aZ09 -_.~/&%")), QStringLiteral("aZ09%20%2D%5F%2E%7E%2F%26%25"));
     EXPECT_EQ(cWinINET::URLEncode2(QStringLiteral("caf\u00e9")), QStringLiteral("caf%C3%A9"));
     EXPECT_EQ(cWinINET::URLEncodeB2(QByteArray("\x00\xff", 2)), QStringLiteral("%00%FF"));
-    for (const QString& text : {QStringLiteral("News & Weather / 14:00"), QStringLiteral("\u20AC 5 caf\u00e9"), QString()})
+    for (const QString& text :
+         {QStringLiteral("News & Weather / 14:00"), QStringLiteral("\u20AC 5 caf\u00e9"), QString()})
         EXPECT_EQ(cWinINET::URLDecode2(cWinINET::URLEncode2(text)), text);
     EXPECT_EQ(cWinINET::URLDecodeB2(QStringLiteral("%41%zz%4")), QByteArray("A%zz%4"));
     EXPECT_EQ(cWinINET::URLDecode2(QStringLiteral("a%2fb")), QStringLiteral("a/b"));

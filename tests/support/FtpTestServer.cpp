@@ -24,9 +24,15 @@ FtpTestServer::FtpTestServer(Options options) : m_options(std::move(options))
     QDir(m_dir.path()).mkpath(QStringLiteral("root"));
 }
 
-FtpTestServer::~FtpTestServer() { Stop(); }
+FtpTestServer::~FtpTestServer()
+{
+    Stop();
+}
 
-QString FtpTestServer::RootPath() const { return m_dir.path() + QStringLiteral("/root"); }
+QString FtpTestServer::RootPath() const
+{
+    return m_dir.path() + QStringLiteral("/root");
+}
 
 bool FtpTestServer::Available()
 {
@@ -40,10 +46,11 @@ QString FtpTestServer::MakeSelfSignedCertificate(const QString& folder)
     const QString cert = folder + QStringLiteral("/cert.pem");
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                   QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
     if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
         return {};
     QFile k(key);
@@ -64,10 +71,14 @@ bool FtpTestServer::Start()
         return false;
     }
     QStringList args{scriptPath(),
-                     QStringLiteral("--root"), RootPath(),
-                     QStringLiteral("--user"), m_options.user,
-                     QStringLiteral("--password"), m_options.password,
-                     QStringLiteral("--command-log"), m_dir.path() + QStringLiteral("/commands.log")};
+                     QStringLiteral("--root"),
+                     RootPath(),
+                     QStringLiteral("--user"),
+                     m_options.user,
+                     QStringLiteral("--password"),
+                     m_options.password,
+                     QStringLiteral("--command-log"),
+                     m_dir.path() + QStringLiteral("/commands.log")};
     if (m_options.dropAfterBytes >= 0)
         args << QStringLiteral("--drop-after-bytes") << QString::number(m_options.dropAfterBytes)
              << QStringLiteral("--drop-count") << QString::number(m_options.dropCount);
@@ -121,7 +132,10 @@ void FtpTestServer::Stop()
     m_port = 0;
 }
 
-bool FtpTestServer::IsRunning() const { return m_process && m_process->state() == QProcess::Running; }
+bool FtpTestServer::IsRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
 
 QStringList FtpTestServer::Commands() const
 {
@@ -131,7 +145,10 @@ QStringList FtpTestServer::Commands() const
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void FtpTestServer::ClearCommands() { QFile::remove(m_dir.path() + QStringLiteral("/commands.log")); }
+void FtpTestServer::ClearCommands()
+{
+    QFile::remove(m_dir.path() + QStringLiteral("/commands.log"));
+}
 
 QString FtpTestServer::ServerLog() const
 {
