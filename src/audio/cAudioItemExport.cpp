@@ -1,0 +1,204 @@
+#include "audio/cAudioItemExport.h"
+
+#include "audio/cCopyAudioFileNCT.h"
+#include "components/playout/clsHDItem.h"
+#include "components/playout/clsPlayoutSysAudio.h"
+#include "core/Log.h"
+#include "model/cAudioFormat.h"
+#include "model/cSendTo.h"
+#include "model/cZezeAudio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <QXmlStreamWriter>
+
+#include <zip.h>
+
+namespace zeze {
+
+namespace {
+
+const QString kClass = QStringLiteral("cAudioItemExport:");
+
+// Moves a finished temporary file over the destination.
+bool replaceWith(const QString& temp, const QString& dest)
+{
+    if (QFileInfo::exists(dest) && !QFile::remove(dest))
+        return false;
+    return QFile::rename(temp, dest);
+}
+
+} // namespace
+
+bool cAudioItemExport::fail(const QString& what, const QString& reason)
+{
+    m_lastError = reason;
+    ReportProblem(what, reason, m_silentMode);
+    return false;
+}
+
+QString cAudioItemExport::SafeFileName(const QString& fileName)
+{
+    QString name = fileName;
+    for (QChar& c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    name = name.trimmed();
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.clear();
+    return name;
+}
+
+QByteArray cAudioItemExport::DescriptionXml(const AudioItemDetails& item, const QString& audioEntryName)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("ZezeAudioItem"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    xml.writeTextElement(QStringLiteral("Cart"), item.Cart);
+    xml.writeTextElement(QStringLiteral("Title"), item.Title);
+    xml.writeTextElement(QStringLiteral("Author"), item.Author);
+    xml.writeTextElement(QStringLiteral("OutCue"), item.OutCue);
+    xml.writeTextElement(QStringLiteral("Duration"), QString::number(item.Duration, 'f', 3));
+    xml.writeTextElement(QStringLiteral("Category"), QString::number(item.Category));
+    xml.writeTextElement(QStringLiteral("AudioFile"), audioEntryName);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+bool cAudioItemExport::WriteTransportFile(const QString& zipFile, const QString& audioFile, const QString& audioEntryName,
+                                          const AudioItemDetails& item, QString* error)
+{
+    auto failWith = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    int zerr = 0;
+    zip_t* za = zip_open(QFile::encodeName(zipFile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+    if (!za) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, zerr);
+        const QString text = QString::fromUtf8(zip_error_strerror(&e));
+        zip_error_fini(&e);
+        return failWith(text);
+    }
+    zip_source_t* audio = zip_source_file(za, QFile::encodeName(audioFile).constData(), 0, -1);
+    if (!audio || zip_file_add(za, audioEntryName.toUtf8().constData(), audio, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const QString text = QString::fromUtf8(zip_strerror(za));
+        if (audio)
+            zip_source_free(audio);
+        zip_discard(za);
+        return failWith(text);
+    }
+    // The buffer must outlive zip_close, which reads it.
+    const QByteArray xml = DescriptionXml(item, audioEntryName);
+    const QString xmlName = QFileInfo(audioEntryName).completeBaseName() + QStringLiteral(".xml");
+    zip_source_t* description = zip_source_buffer(za, xml.constData(), static_cast<zip_uint64_t>(xml.size()), 0);
+    if (!description ||
+        zip_file_add(za, xmlName.toUtf8().constData(), description, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const QString text = QString::fromUtf8(zip_strerror(za));
+        if (description)
+            zip_source_free(description);
+        zip_discard(za);
+        return failWith(text);
+    }
+    if (zip_close(za) < 0) {
+        const QString text = QString::fromUtf8(zip_strerror(za));
+        zip_discard(za);
+        QFile::remove(zipFile);
+        return failWith(text);
+    }
+    return true;
+}
+
+bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDetails& item, const QString& folder,
+                                  const QString& fileName, const QString& formatString, enSendToFileType fileType)
+{
+    LogTrace trace(kClass + QStringLiteral("ExportFile"), 10);
+    m_lastError.clear();
+    m_lastDestination.clear();
+    const QString what = QStringLiteral("exporting the Audio Item '") + item.Title + QLatin1Char('\'');
+    if (!QFileInfo(sourceFile).isFile()) {
+        trace.Exit(QStringLiteral("Source File Missing"));
+        return fail(what, QStringLiteral("The audio file '") + sourceFile + QStringLiteral("' does not exist"));
+    }
+    const QString name = SafeFileName(fileName);
+    if (name.isEmpty()) {
+        trace.Exit(QStringLiteral("No File Name"));
+        return fail(what, QStringLiteral("The Send-To location gave no file name"));
+    }
+    if (!QFileInfo(folder).isDir()) {
+        trace.Exit(QStringLiteral("Folder Missing"));
+        return fail(what, QStringLiteral("The folder '") + folder + QStringLiteral("' does not exist"));
+    }
+    const QString dest = QDir(folder).filePath(name);
+    // Built beside the destination and moved over it when complete, so a failed
+    // export never costs the previous one.
+    const QString temp = QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".") +
+                                               QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part"));
+
+    if (fileType == sftAudioFile) {
+        const QString format = formatString.trimmed().isEmpty() ? cAudioFormat().FormatString() : formatString;
+        cCopyAudioFileNCT copy;
+        copy.setSilentMode(m_silentMode);
+        copy.setCopyDescription(item.Title);
+        if (!copy.CopyAudioFile(sourceFile, temp, 0, 0, format)) {
+            QFile::remove(temp);
+            trace.Exit(QStringLiteral("Conversion failed"));
+            return fail(what, copy.GetLastErrorDescription());
+        }
+    } else {
+        const QString entry = QFileInfo(name).completeBaseName() + QLatin1Char('.') + QFileInfo(sourceFile).suffix().toLower();
+        QString error;
+        if (!WriteTransportFile(temp, sourceFile, entry, item, &error)) {
+            QFile::remove(temp);
+            trace.Exit(QStringLiteral("Transport File failed"));
+            return fail(what, error);
+        }
+    }
+    if (!replaceWith(temp, dest)) {
+        QFile::remove(temp);
+        trace.Exit(QStringLiteral("Couldn't replace the destination"));
+        return fail(what, QStringLiteral("The file '") + dest + QStringLiteral("' could not be written"));
+    }
+    m_lastDestination = dest;
+    trace.Line(QStringLiteral("Exported to '") + dest + QLatin1Char('\''));
+    return true;
+}
+
+bool cAudioItemExport::ExportItem(const cZezeAudio& audio, const cSendTo& sendTo, clsPlayoutSysAudio& playout)
+{
+    LogTrace trace(kClass + QStringLiteral("ExportItem"), 10);
+    m_lastError.clear();
+    const QString what = QStringLiteral("exporting the Audio Item '") + audio.Title() + QLatin1Char('\'');
+    if (sendTo.ItemType() != nitAudio) {
+        trace.Exit(QStringLiteral("Not an Audio location"));
+        return fail(what, QStringLiteral("The Send-To location '") + sendTo.Description() +
+                              QStringLiteral("' does not take audio"));
+    }
+    const auto hd = playout.GetHDItem(audio.HDReference());
+    if (!hd || hd->AudioFilename().isEmpty()) {
+        trace.Exit(QStringLiteral("No Audio"));
+        return fail(what, QStringLiteral("Cart ") + audio.HDReference() + QStringLiteral(" holds no audio"));
+    }
+    AudioItemDetails details;
+    details.Cart = audio.HDReference();
+    details.Title = audio.Title();
+    details.Author = audio.Author();
+    details.OutCue = audio.OutCue();
+    details.Duration = audio.AudioDuration() > 0 ? audio.AudioDuration() : qMax(0.0f, hd->Duration());
+    details.Category = audio.Category();
+    const bool ok = ExportFile(hd->AudioFilename(), details, sendTo.Filepath(), sendTo.GetFilename(&audio),
+                               sendTo.FormatString(), sendTo.FileType());
+    if (!ok)
+        trace.Exit(m_lastError);
+    return ok;
+}
+
+} // namespace zeze
