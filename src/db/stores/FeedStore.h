@@ -28,6 +28,12 @@ public:
     bool RSSFeedSubscribedTo(qint32 Reference, const QString& URL);
 
 private:
+    // "[Source]" compared with one bound value, without regard to case.
+    QString sourceEquals() const;
+    qint16 categoryFor(enCaptureFeedType type, const QString& value);
+    qint16 priorityFor(enCaptureFeedType type, const QString& value);
+    bool subscribedTo(enCaptureFeedType type, qint32 Reference, const QString& value);
+
     DbContext& m_ctx;
 };
 

@@ -18,6 +18,11 @@ public:
     bool GetSQLServerDBSize(const QString& Name, qint16& DataMb, qint16& LogMb, qint16& DataGb, qint16& LogGb);
 
 private:
+    // Deletes the expired stories of one category; false when the database went
+    // away while the host's events were processed.
+    bool expireCategory(qint16 number, qint32 hours);
+    void appendToActivityLog(const QString& location, const QString& text) const;
+
     DbContext& m_ctx;
 };
 
