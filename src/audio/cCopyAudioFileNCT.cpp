@@ -197,13 +197,16 @@ bool cCopyAudioFileNCT::writeBody(qint64 position, const float* samples, qint64 
     const qint64 channels = m_format.Channels();
     const qint64 frameBytes = channels * static_cast<qint64>(sizeof(float));
     if (position > m_bodyFrames) {
-        // Mixing past the end: the gap is silence.
-        const std::vector<float> silence(static_cast<size_t>((position - m_bodyFrames) * channels), 0.0f);
-        if (!m_body->seek(m_bodyFrames * frameBytes) ||
-            m_body->write(reinterpret_cast<const char*>(silence.data()), static_cast<qint64>(silence.size() * sizeof(float))) !=
-                static_cast<qint64>(silence.size() * sizeof(float)))
+        // Mixing past the end: the gap is silence, written a block at a time.
+        const std::vector<float> silence(static_cast<size_t>(16384 * channels), 0.0f);
+        if (!m_body->seek(m_bodyFrames * frameBytes))
             return false;
-        m_bodyFrames = position;
+        while (m_bodyFrames < position) {
+            const qint64 n = std::min<qint64>(16384, position - m_bodyFrames);
+            if (m_body->write(reinterpret_cast<const char*>(silence.data()), n * frameBytes) != n * frameBytes)
+                return false;
+            m_bodyFrames += n;
+        }
     }
     std::vector<float> merged;
     const float* data = samples;
@@ -236,8 +239,12 @@ bool cCopyAudioFileNCT::AddFile(const QString& sourceFile, double startPosition,
     m_peakValue = 0;
     if (!m_writer || !m_body)
         return fail(trace, kBadDest, QStringLiteral("No Destination File"));
-    if (!(startPosition >= 0)) // also refuses NaN
+    if (!(startPosition >= 0) || !std::isfinite(startPosition)) // also refuses NaN
         return fail(trace, kBadStart, QStringLiteral("Bad Start"));
+    if (std::isnan(endPosition) || std::isinf(endPosition))
+        return fail(trace, kBadEnd, QStringLiteral("Bad End"));
+    if (std::isinf(mixPosition))
+        return fail(trace, kBadStart, QStringLiteral("Bad Mix Position"));
     const bool toEnd = !(endPosition > 0);
     if (!toEnd && startPosition > endPosition)
         return fail(trace, kStartAfterEnd, QStringLiteral("Bad Positions"));
@@ -385,6 +392,7 @@ bool cCopyAudioFileNCT::CopyAudioFile(const QString& sourceFile, const QString& 
     auto exitWith = [&](qint32 code, const QString& reason) {
         if (code >= 0)
             m_lastErrorCode = code;
+        m_sourceFilename = sourceFile;
         if (!tempWav.isEmpty())
             QFile::remove(tempWav);
         WriteDebugLog(QStringLiteral("Exit ") + name + QStringLiteral(" - ") + reason, 10, liEnd);
@@ -429,14 +437,15 @@ bool cCopyAudioFileNCT::CopyAudioFile(const QString& sourceFile, const QString& 
     }
     if (!CreateDestinationFile(destFile, format))
         return exitWith(-1, QStringLiteral("Failed to create Dest File ") + GetLastErrorDescription());
-    if (!AddFile(source, startPosition, endPosition)) {
+    const bool added = AddFile(source, startPosition, endPosition);
+    m_sourceFilename = sourceFile; // the host's file, not the temporary WAV
+    if (!added) {
         const QString description = GetLastErrorDescription();
         AbandonDestAudioFile();
         return exitWith(-1, QStringLiteral("Failed to Add From File") + description);
     }
     if (!FinishDestAudioFile())
         return exitWith(-1, QStringLiteral("Failed to finish Dest File ") + GetLastErrorDescription());
-    m_sourceFilename = sourceFile;
 
     if (!tempWav.isEmpty()) {
         if (!QFile::remove(tempWav) && QFileInfo::exists(tempWav))

@@ -192,6 +192,7 @@ TEST_F(CopyAudio, M4aSourceIsPreConvertedAndWavIsNot)
     ASSERT_TRUE(m.hasMatch());
     EXPECT_EQ(m.captured(1), m4a);
     EXPECT_FALSE(QFileInfo::exists(m.captured(2))) << "temporary WAV removed";
+    EXPECT_EQ(copy.SourceFilename(), m4a);
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_NEAR(static_cast<double>(DecodeFile(dest, 2).Frames()), 44100.0, 2048.0);
 
