@@ -1,23 +1,1006 @@
-// Not built yet: every operation reports failure.
 #include "db/stores/StoryStore.h"
 
 #include "db/DbContext.h"
+#include "db/cZezeDBSettings.h"
+#include "db/ado/Catalog.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+#include "db/ado/Transaction.h"
+#include "db/stores/StoryText.h"
+
+#include "components/directory/clsCategories.h"
+#include "components/directory/clsCategory.h"
+#include "components/directory/clsCurrentUser.h"
+#include "components/playout/clsHDItems.h"
+#include "components/playout/clsPlayoutSysAudio.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/Text.h"
+#include "core/UiServices.h"
+#include "model/cZezeStory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace zeze {
 
-std::shared_ptr<cZezeStory> StoryStore::GetNewStory() { return nullptr; }
-std::shared_ptr<cZezeStory> StoryStore::GetStory(qint32) { return nullptr; }
-std::shared_ptr<cZezeStory> StoryStore::GetStoryDisplay(qint32) { return nullptr; }
-QList<std::shared_ptr<cZezeStory>> StoryStore::GetStories(const QString&, bool) { return {}; }
-RecordsetPtr StoryStore::GetStoriesDisplayRS(const QString&, const QString&, const QString&) { return nullptr; }
-RecordsetPtr StoryStore::GetStoryDisplayRS(qint32) { return nullptr; }
-bool StoryStore::ReadStoryAttachments(const std::shared_ptr<cZezeStory>&) { return false; }
-bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>&, const QString&, const QString&) { return false; }
-bool StoryStore::RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>&, const QString&) { return false; }
-bool StoryStore::MoveStoryAttachment(const std::shared_ptr<cZezeStory>&, const QString&, bool) { return false; }
-bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>&) { return false; }
-bool StoryStore::DeleteStory(qint32, bool, bool) { return false; }
-bool StoryStore::ChangeStoryPriority(qint32, qint16) { return false; }
-void StoryStore::AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>&) {}
+namespace {
+
+// Dates are stored to the second; the story keeps what was stored.
+QDateTime nowToSecond()
+{
+    QDateTime now = Clock::Now();
+    return now.addMSecs(-now.time().msec());
+}
+
+QVariant dateOrNull(const QDateTime& d)
+{
+    return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDateTime>());
+}
+
+// The hourglass for the length of a save, back on every way out.
+class HourglassScope {
+public:
+    HourglassScope() { Ui().Hourglass(true); }
+    ~HourglassScope() { Ui().Hourglass(false); }
+    HourglassScope(const HourglassScope&) = delete;
+    HourglassScope& operator=(const HourglassScope&) = delete;
+};
+
+// A plain file name (no folder part), so it stays inside the story files folder.
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+const QString kStoryColumns[] = {
+    QStringLiteral("Title"),        QStringLiteral("TitleSoundEx"),       QStringLiteral("Category"),
+    QStringLiteral("Type"),         QStringLiteral("Priority"),           QStringLiteral("OutCue"),
+    QStringLiteral("Cut"),          QStringLiteral("OriginalAudioFile"),  QStringLiteral("Created"),
+    QStringLiteral("LastModified"), QStringLiteral("StartDate"),          QStringLiteral("EndDate"),
+    QStringLiteral("KillDate"),     QStringLiteral("ExternalReference"),  QStringLiteral("GUID"),
+    QStringLiteral("SourceReference"), QStringLiteral("Author"),          QStringLiteral("Hyperlink"),
+    QStringLiteral("Body"),         QStringLiteral("BodySoundEx"),        QStringLiteral("BodyShort"),
+    QStringLiteral("DABBody"),      QStringLiteral("WebTitle"),           QStringLiteral("WebTitleSoundEx"),
+    QStringLiteral("WebSubTitle"),  QStringLiteral("WebSubTitleSoundEx"), QStringLiteral("WebBody"),
+    QStringLiteral("WebBodySoundEx"), QStringLiteral("WebBodyShort"),     QStringLiteral("WebBodyShortSoundEx"),
+    QStringLiteral("Flags"),        QStringLiteral("HasHighlightWords"),  QStringLiteral("Notes"),
+    QStringLiteral("NotesSoundEx")};
+constexpr int kStoryColumnCount = int(sizeof(kStoryColumns) / sizeof(kStoryColumns[0]));
+
+const QString& insertStorySql()
+{
+    static const QString sql = [] {
+        QStringList names, marks;
+        for (const QString& c : kStoryColumns) {
+            names << QLatin1Char('[') + c + QLatin1Char(']');
+            marks << QStringLiteral("?");
+        }
+        return QStringLiteral("INSERT INTO [Stories] (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+               marks.join(QLatin1Char(',')) + QStringLiteral(") RETURNING [Reference]");
+    }();
+    return sql;
+}
+
+const QString& updateStorySql()
+{
+    static const QString sql = [] {
+        QStringList sets;
+        for (const QString& c : kStoryColumns)
+            sets << QLatin1Char('[') + c + QStringLiteral("]=?");
+        return QStringLiteral("UPDATE [Stories] SET ") + sets.join(QLatin1Char(',')) +
+               QStringLiteral(" WHERE [Reference]=?");
+    }();
+    return sql;
+}
+
+// The texts SaveStory writes, cleaned and uncleaned.
+struct StoryTexts {
+    QString body, bodyShort, webBody, webBodyShort, notes;
+};
+
+StoryTexts cleaned(const StoryTexts& raw, bool stripEdges)
+{
+    auto clean = [stripEdges](const QString& html) {
+        if (html.isEmpty())
+            return html;
+        bool ok = true;
+        const QString c = CleanHtml(html, stripEdges, &ok);
+        return ok ? c : html; // text the cleaner could not take is kept as it is
+    };
+    return {clean(raw.body), clean(raw.bodyShort), clean(raw.webBody), clean(raw.webBodyShort), clean(raw.notes)};
+}
+
+bool operator==(const StoryTexts& a, const StoryTexts& b)
+{
+    return a.body == b.body && a.bodyShort == b.bodyShort && a.webBody == b.webBody &&
+           a.webBodyShort == b.webBodyShort && a.notes == b.notes;
+}
+
+} // namespace
+
+// ---- state --------------------------------------------------------------------
+
+bool StoryStore::HasDatabase() const { return m_ctx.databaseInfo && m_ctx.HasConnection(); }
+
+QString StoryStore::StoryFilesFolder() const
+{
+    const QString location = m_ctx.Location();
+    return location.isEmpty() ? QString() : QDir(location).filePath(QStringLiteral("StoryFiles"));
+}
+
+void StoryStore::ReportSaveProblem(const QString& what, const QString& description) const
+{
+    if (m_ctx.applicationType == natEdit)
+        ReportProblem(what, description, m_ctx.silentMode);
+    else
+        WriteDebugLog(QStringLiteral("There was a problem ") + what +
+                          (description.isEmpty() ? QString() : QStringLiteral(" - ") + description),
+                      5);
+}
+
+qint32 StoryStore::ColumnSize(const QString& column)
+{
+    Connection& c = *m_ctx.connection;
+    if (m_sizesConnection != c.ConnectionName()) {
+        m_columnSizes.clear();
+        for (const CatalogColumn& col : Catalog::Columns(c, QStringLiteral("Stories")))
+            m_columnSizes.insert(col.name.toLower(), col.size);
+        m_sizesConnection = c.ConnectionName();
+    }
+    const qint32 size = m_columnSizes.value(column.toLower(), 0);
+    // Long text reports no useful limit.
+    return size <= 0 || size >= kLongTextDefinedSize ? 0 : size;
+}
+
+// ---- new and read stories --------------------------------------------------------
+
+std::shared_ptr<cZezeStory> StoryStore::GetNewStory()
+{
+    auto story = std::make_shared<cZezeStory>();
+    story->setStoryType(stStory);
+    story->setCategory(qint16(dscLocal));
+    if (m_ctx.currentUser) {
+        story->setAuthor(m_ctx.currentUser->LoginName());
+        const qint16 category = m_ctx.currentUser->StoryDefaultCategory();
+        if (category != -1)
+            story->setCategory(category);
+    }
+    story->setWordsPerMinute(m_ctx.settings ? float(m_ctx.settings->ReadWordsPerMinute()) : 200.0f);
+    story->setFullStory(true);
+    story->setGUID(NewGuidText());
+    story->setAttachmentPath(StoryFilesFolder());
+    return story;
+}
+
+std::shared_ptr<cZezeStory> StoryStore::GetStory(qint32 Reference)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetStory"), 10);
+    if (!HasDatabase() || Reference <= 0) {
+        trace.Exit(QStringLiteral("No database or reference"));
+        return nullptr;
+    }
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT * FROM [Stories] WHERE [Reference]=?"), *m_ctx.connection,
+                 Recordset::adLockReadOnly, {Reference})) {
+        trace.Exit(QStringLiteral("Couldn't read the story - ") + rs.LastErrorDescription());
+        return nullptr;
+    }
+    return ReadStory(rs, true);
+}
+
+std::shared_ptr<cZezeStory> StoryStore::GetStoryDisplay(qint32 Reference)
+{
+    RecordsetPtr rs = GetStoryDisplayRS(Reference);
+    if (!rs)
+        return nullptr;
+    return ReadStory(*rs, false);
+}
+
+QList<std::shared_ptr<cZezeStory>> StoryStore::GetStories(const QString& sqlQuery, bool FullInfo)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetStories"), 10);
+    QList<std::shared_ptr<cZezeStory>> stories;
+    if (sqlQuery.trimmed().isEmpty() || !m_ctx.HasConnection())
+        return stories;
+    Recordset rs;
+    if (!rs.Open(sqlQuery, *m_ctx.connection)) {
+        ReportProblem(QStringLiteral("reading the Stories from the database"), rs.LastErrorDescription(),
+                      m_ctx.silentMode);
+        return stories;
+    }
+    while (!rs.IsEOF()) {
+        if (auto story = ReadStory(rs, FullInfo))
+            stories.append(story);
+        rs.MoveNext();
+    }
+    return stories;
+}
+
+QString StoryStore::DisplayBaseSql() const
+{
+    return QStringLiteral("SELECT [Reference],[Category],[Priority],[HasHighlightWords],[Flags],[Title],[Created],"
+                          "[LastModified],") +
+           m_ctx.Dialect().OrderedList(QStringLiteral("A.[HDReference]"),
+                                       QStringLiteral("FROM [StoriesAudio] A WHERE A.[StoryReference] = "
+                                                      "[Stories].[Reference]"),
+                                       QStringLiteral("A.[Position]")) +
+           QStringLiteral(" AS HDReferences FROM [Stories]");
+}
+
+RecordsetPtr StoryStore::GetStoriesDisplayRS(const QString& SQLWhere, const QString& SQLOrder,
+                                             const QString& OuterSQLWhere)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetStoriesDisplayRS"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return nullptr;
+    }
+    // The fragments are the host's SQL by contract and pass through as they are.
+    QString sql = DisplayBaseSql();
+    if (!SQLWhere.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + SQLWhere;
+    if (!OuterSQLWhere.trimmed().isEmpty())
+        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") AS RES") + QStringLiteral(" WHERE ") +
+              OuterSQLWhere;
+    if (!SQLOrder.trimmed().isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + SQLOrder;
+    auto rs = std::make_shared<Recordset>();
+    if (!rs->Open(sql, *m_ctx.connection)) {
+        ReportProblem(QStringLiteral("reading the Stories for Display from the database"), rs->LastErrorDescription(),
+                      m_ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to get Recordset"));
+        return nullptr;
+    }
+    return rs;
+}
+
+RecordsetPtr StoryStore::GetStoryDisplayRS(qint32 Reference)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetStoryDisplayRS"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return nullptr;
+    }
+    auto rs = std::make_shared<Recordset>();
+    if (!rs->Open(DisplayBaseSql() + QStringLiteral(" WHERE [Reference]=?"), *m_ctx.connection,
+                  Recordset::adLockReadOnly, {Reference})) {
+        ReportProblem(QStringLiteral("reading the Stories for Display from the database"), rs->LastErrorDescription(),
+                      m_ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to get Recordset"));
+        return nullptr;
+    }
+    return rs;
+}
+
+std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)
+{
+    if (!rs.IsOpen() || rs.IsBOF() || rs.IsEOF())
+        return nullptr;
+    auto story = GetNewStory();
+    story->setReference(rs.Fields(QStringLiteral("Reference")).Int());
+    if (!FullInfo)
+        story->setFullStory(false);
+
+    auto has = [&rs](const char* name) {
+        const Field f = rs.Fields(QLatin1String(name));
+        return f.IsValid() && !f.IsNull();
+    };
+    auto text = [&rs](const char* name) { return rs.Fields(QLatin1String(name)).Text(); };
+    auto number = [&rs](const char* name) { return rs.Fields(QLatin1String(name)).Int(); };
+
+    if (FullInfo) {
+        if (has("GUID"))
+            story->setGUID(text("GUID"));
+        if (has("SourceReference"))
+            story->setSourceReference(number("SourceReference"));
+        ReadStoryAttachments(story);
+        ReadStoryDestinations(story);
+    }
+    if (has("Category"))
+        story->setCategory(qint16(number("Category")));
+    if (has("Type"))
+        story->setStoryType(enStoryType(number("Type")));
+    if (has("Priority"))
+        story->setPriority(qint16(number("Priority")));
+    if (has("HasHighlightWords"))
+        story->setHasHighlightWords(number("HasHighlightWords") != 0);
+    if (has("Flags"))
+        story->setflags(number("Flags"));
+    if (has("Title"))
+        story->setTitle(text("Title"));
+    if (has("OutCue"))
+        story->setOutCue(text("OutCue"));
+    if (has("Cut"))
+        story->setCut(text("Cut"));
+
+    if (FullInfo) {
+        Recordset audio;
+        story->HDItems()->Clear();
+        if (audio.Open(QStringLiteral("SELECT HDReference FROM StoriesAudio WHERE StoryReference=? ORDER BY Position"),
+                       *m_ctx.connection, Recordset::adLockReadOnly, {story->Reference()})) {
+            for (; !audio.IsEOF(); audio.MoveNext())
+                story->HDItems()->Add(audio.Fields(0).Text());
+        }
+        // Stored bodies carry the marks of their last save; mark afresh with
+        // today's words rather than wrapping the old marks again.
+        QString body = RemoveHighlightMarkup(text("Body"));
+        if (m_ctx.settings && m_ctx.settings->MarkHighlightWords(body))
+            story->setHasHighlightWords(true);
+        story->setBody(body);
+        story->setHyperlink(text("Hyperlink"));
+        story->setOriginalAudioFile(text("OriginalAudioFile"));
+        story->setAuthor(text("Author"));
+        story->setBodyShort(text("BodyShort"));
+        story->setWebTitle(text("WebTitle"));
+        story->setWebSubTitle(text("WebSubTitle"));
+        story->setWebBody(text("WebBody"));
+        story->setWebBodyShort(text("WebBodyShort"));
+        story->setDABBody(text("DABBody"));
+        story->setExternalReference(text("ExternalReference"));
+        story->setNotes(text("Notes"));
+        story->setFullStory(true);
+    }
+    auto date = [&rs](const char* name) { return rs.Fields(QLatin1String(name)).Date(); };
+    if (has("StartDate"))
+        story->setStartDate(date("StartDate"));
+    if (has("EndDate"))
+        story->setEndDate(date("EndDate"));
+    if (has("KillDate"))
+        story->setKillDate(date("KillDate"));
+    if (has("Created"))
+        story->setCreated(date("Created"));
+    if (has("LastModified"))
+        story->setLastModified(date("LastModified"));
+    story->setEdited(false);
+    return story;
+}
+
+bool StoryStore::ReadStoryAttachments(const std::shared_ptr<cZezeStory>& clsStory)
+{
+    if (!clsStory || clsStory->Reference() <= 0 || !m_ctx.HasConnection())
+        return false;
+    clsStory->ClearAttachments();
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT [ImageFilename] FROM [StoryAttachments] WHERE [StoryReference] = ? ORDER BY "
+                                "[Position]"),
+                 *m_ctx.connection, Recordset::adLockReadOnly, {clsStory->Reference()}))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        clsStory->AddAttachment(rs.Fields(0).Text());
+    return true;
+}
+
+bool StoryStore::ReadStoryDestinations(const std::shared_ptr<cZezeStory>& clsStory)
+{
+    if (!clsStory || clsStory->Reference() <= 0 || !m_ctx.HasConnection())
+        return false;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT * FROM [StoryDestinations] WHERE [StoryReference] = ? ORDER BY "
+                                "[DestinationItemNumber]"),
+                 *m_ctx.connection, Recordset::adLockReadOnly, {clsStory->Reference()}))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        auto d = std::make_shared<cStoryDestination>();
+        d->setDestinationItemNumber(qint16(rs.Fields(QStringLiteral("DestinationItemNumber")).Int()));
+        d->setStatus(rs.Fields(QStringLiteral("Status")).Int());
+        d->setDateSent(rs.Fields(QStringLiteral("DateSent")).Date());
+        clsStory->AddDestination(d);
+    }
+    return true;
+}
+
+// ---- saving ----------------------------------------------------------------------
+
+bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
+{
+    WriteDebugLog(QStringLiteral("Start cZezeDB:SaveStory : ") +
+                      (clsStory ? QString::number(clsStory->Reference()) + QStringLiteral(" Story:") + clsStory->Title()
+                                : QString()),
+                  10, liStart);
+    struct End {
+        bool done = false;
+        ~End()
+        {
+            if (!done)
+                WriteDebugLog(QStringLiteral("Finish cZezeDB:SaveStory"), 10, liEnd);
+        }
+        void exit(const QString& reason)
+        {
+            done = true;
+            WriteDebugLog(QStringLiteral("Exit cZezeDB:SaveStory - ") + reason, 10, liEnd);
+        }
+    } end;
+    auto line = [](const QString& text) { WriteDebugLog(text, 10); };
+
+    // 1. Refusals.
+    if (!m_ctx.databaseInfo || !m_ctx.HasConnection()) {
+        ReportSaveProblem(QStringLiteral("saving a story because no Story Database has been opened"), QString());
+        end.exit(QStringLiteral("No Database File so exiting"));
+        return false;
+    }
+    if (!clsStory) {
+        ReportSaveProblem(QStringLiteral("saving a story because no Story was supplied to save"), QString());
+        end.exit(QStringLiteral("No Story Object supplied"));
+        return false;
+    }
+    cZezeStory& story = *clsStory;
+    if (!story.FullStory()) {
+        ReportSaveProblem(QStringLiteral("saving a story because the supplied Story was not a 'Full' story"), QString());
+        end.exit(QStringLiteral("Not full story so can't save"));
+        return false;
+    }
+    cZezeDBSettings* settings = m_ctx.settings;
+    Connection& conn = *m_ctx.connection;
+
+    // 2. Dates and the flag the event reports.
+    const bool wasEdited = story.Edited();
+    const QDateTime now = nowToSecond();
+    story.setLastModified(now);
+    QString reason;
+    if (!story.Created().isValid())
+        story.setCreated(now);
+
+    // 3. Title.
+    if (!TrimBlanks(story.Title()).isEmpty()) {
+        reason += InvalidCharacterEntry(story.Title(), QStringLiteral("Invalid characters in title"), false);
+    } else {
+        reason += QStringLiteral("No story title, ");
+        story.setTitle(QStringLiteral("Untitled Story"));
+    }
+
+    // 4. GUID.
+    if (story.GUID().trimmed().isEmpty())
+        story.setGUID(NewGuidText());
+
+    // 5. Highlight words: the body is marked afresh (earlier marks removed first).
+    QString body = RemoveHighlightMarkup(story.Body());
+    if (settings && !settings->HighlightWords().isEmpty()) {
+        line(QStringLiteral("Checking for Highlight words"));
+        story.setHasHighlightWords(settings->MarkHighlightWords(body));
+    }
+
+    // 6. Empty and invalid body text.
+    line(QStringLiteral("Checking for Empty Story"));
+    const QString bodyText = body.isEmpty() ? QString() : HtmlToPlainText(body);
+    if (bodyText.trimmed().isEmpty()) {
+        reason += QStringLiteral("No story body, ");
+        line(QStringLiteral("Story body text is empty"));
+    }
+    line(QStringLiteral("Checking for invalid characters"));
+    reason += InvalidCharacterEntry(bodyText, QStringLiteral("Invalid character in story body"), true);
+
+    // 7. Without the trailing ", ".
+    if (!reason.isEmpty())
+        reason.chop(2);
+    story.setCorruptedReason(reason);
+
+    HourglassScope hourglass;
+
+    // 10. The column values. Sound-alike keys of texts from their plain text.
+    const bool sxTitle = settings ? settings->SoundExTitle() : true;
+    const bool sxBody = settings && settings->SoundExBody();
+    const bool sxWebTitle = settings ? settings->SoundExWebTitle() : true;
+    const bool sxWebSubTitle = settings ? settings->SoundExWebSubTitle() : true;
+    const bool sxWebBody = settings && settings->SoundExWebBody();
+    const bool sxWebBodyShort = settings && settings->SoundExWebBodyShort();
+    const bool sxNotes = settings && settings->SoundExNotes();
+    auto plainKey = [](const QString& html) { return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html)); };
+
+    line(QStringLiteral("Setting Title"));
+    const QString title = CutToSize(story.Title(), ColumnSize(QStringLiteral("Title")) > 0
+                                                       ? ColumnSize(QStringLiteral("Title"))
+                                                       : 255);
+    QString titleKey;
+    if (sxTitle) {
+        line(QStringLiteral("Setting Title SoundEx"));
+        titleKey = CutKeyToSize(SoundexPhrase(title), ColumnSize(QStringLiteral("TitleSoundEx")));
+    }
+    const StoryTexts raw{body, story.BodyShort(), story.WebBody(), story.WebBodyShort(), story.Notes()};
+    const StoryTexts clean = cleaned(raw, settings ? settings->StripEmptyEdgeParagraphs() : true);
+
+    QVariantList values;
+    values.reserve(kStoryColumnCount + 1);
+    auto fill = [&](const StoryTexts& t) {
+        values.clear();
+        values << title << titleKey;
+        line(QStringLiteral("Setting Category"));
+        values << qint32(story.Category()) << qint32(story.StoryType()) << qint32(story.Priority()) << story.OutCue()
+               << story.Cut() << story.OriginalAudioFile() << dateOrNull(story.Created())
+               << dateOrNull(story.LastModified()) << dateOrNull(story.StartDate()) << dateOrNull(story.EndDate())
+               << dateOrNull(story.KillDate()) << story.ExternalReference() << story.GUID()
+               << story.SourceReference() << story.Author() << story.Hyperlink();
+        line(QStringLiteral("Setting Body"));
+        values << t.body;
+        if (sxBody)
+            line(QStringLiteral("Setting Body SoundEx"));
+        values << (sxBody ? SoundexPhrase(bodyText) : QString());
+        line(QStringLiteral("Setting Short Body"));
+        values << t.bodyShort << story.DABBody();
+        line(QStringLiteral("Setting Web Title"));
+        values << story.WebTitle();
+        if (sxWebTitle)
+            line(QStringLiteral("Setting Web Title Soundex"));
+        values << (sxWebTitle ? CutKeyToSize(SoundexPhrase(story.WebTitle()), ColumnSize(QStringLiteral("WebTitleSoundEx")))
+                              : QString());
+        line(QStringLiteral("Setting Web SubTitle"));
+        values << story.WebSubTitle();
+        if (sxWebSubTitle)
+            line(QStringLiteral("Setting Web SubTitle SoundEx"));
+        values << (sxWebSubTitle ? CutKeyToSize(SoundexPhrase(story.WebSubTitle()),
+                                                ColumnSize(QStringLiteral("WebSubTitleSoundEx")))
+                                 : QString());
+        line(QStringLiteral("Setting Web Body"));
+        values << t.webBody;
+        if (sxWebBody)
+            line(QStringLiteral("Setting Web Body SoundEx"));
+        values << (sxWebBody ? plainKey(t.webBody) : QString());
+        line(QStringLiteral("Setting Web Body Short"));
+        values << t.webBodyShort;
+        if (sxWebBodyShort)
+            line(QStringLiteral("Setting Web Body Short SoundEx"));
+        values << (sxWebBodyShort ? plainKey(t.webBodyShort) : QString());
+        line(QStringLiteral("Setting Flags"));
+        values << story.flags() << qint32(story.HasHighlightWords() ? 1 : 0);
+        line(QStringLiteral("Setting Notes"));
+        values << t.notes;
+        if (sxNotes)
+            line(QStringLiteral("Setting Notes SoundEx"));
+        values << (sxNotes ? plainKey(t.notes) : QString());
+    };
+
+    // 8-16 in one transaction: the row, destinations, linked audio and history
+    // stand or fall together.
+    line(QStringLiteral("Opening Stories table in database"));
+    Transaction tx(conn);
+    if (!tx.IsActive()) {
+        ReportSaveProblem(QStringLiteral("saving the Story"), conn.LastErrorDescription());
+        end.exit(QStringLiteral("Couldn't open Story Records - ") + conn.LastErrorDescription());
+        return false;
+    }
+
+    // 9/12. Update the row, or add it when it is new (or no longer there). When
+    // the cleaned texts are refused, the texts as the editor gave them are tried.
+    qint32 reference = story.Reference();
+    bool isNew = reference <= 0;
+    QString error;
+    auto writeRow = [&](const StoryTexts& t) -> bool {
+        fill(t);
+        line(QStringLiteral("Saving Story in database (Recordset.Update)"));
+        if (!isNew) {
+            QVariantList p = values;
+            p << reference;
+            const qint64 rows = conn.Execute(updateStorySql(), p);
+            if (rows > 0)
+                return true;
+            if (rows < 0) {
+                error = conn.LastErrorDescription();
+                return false;
+            }
+            isNew = true; // the row has gone: store the story as a new one
+        }
+        line(QStringLiteral("Create new Story record"));
+        Recordset rs;
+        if (!rs.Open(insertStorySql(), conn, Recordset::adLockReadOnly, values) || rs.IsEOF()) {
+            error = rs.LastErrorDescription();
+            return false;
+        }
+        reference = rs.Fields(0).Int();
+        return reference > 0;
+    };
+    bool written = writeRow(clean);
+    if (!written && !(clean == raw)) {
+        line(QStringLiteral("Failed - ") + error);
+        written = writeRow(raw);
+    }
+    if (!written) {
+        ReportSaveProblem(isNew ? QStringLiteral("creating a new blank record in the Zeze Database")
+                                : QStringLiteral("saving the Story"),
+                          error);
+        end.exit(QStringLiteral("Couldn't save story - ") + error);
+        return false;
+    }
+    const QVariant ref(reference);
+    auto fail = [&](const QString& what) {
+        const QString description = conn.LastErrorDescription();
+        ReportSaveProblem(what, description);
+        end.exit(QStringLiteral("Couldn't save story - ") + description);
+        return false;
+    };
+
+    // 13. Destinations: one upsert per destination (no failing statement inside
+    // the transaction), then the rows of destinations no longer listed go.
+    const qint16 destinationCount = story.NumberDestinations();
+    if (destinationCount == 0) {
+        if (!isNew && conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=?"), {ref}) < 0)
+            return fail(QStringLiteral("saving the Story's destinations"));
+    } else {
+        QStringList marks;
+        QVariantList keep{ref};
+        for (qint16 i = 1; i <= destinationCount; ++i) {
+            const auto d = story.Destination(i);
+            if (!d)
+                continue;
+            if (conn.Execute(QStringLiteral("INSERT INTO [StoryDestinations] "
+                                            "([StoryReference],[DestinationItemNumber],[DateSent],[Status]) VALUES "
+                                            "(?,?,?,?) ON CONFLICT ([StoryReference],[DestinationItemNumber]) DO "
+                                            "UPDATE SET [DateSent]=excluded.[DateSent],[Status]=excluded.[Status]"),
+                             {ref, qint32(d->DestinationItemNumber()), dateOrNull(d->DateSent()), d->Status()}) < 0)
+                return fail(QStringLiteral("saving the Story's destinations"));
+            marks << QStringLiteral("?");
+            keep << qint32(d->DestinationItemNumber());
+        }
+        if (!isNew && conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=? AND "
+                                                  "[DestinationItemNumber] NOT IN (") +
+                                       marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                   keep) < 0)
+            return fail(QStringLiteral("saving the Story's destinations"));
+    }
+
+    // 14. Linked audio rows in list order, and an Audio row for each cart the
+    // newsroom may alter that has none yet.
+    clsHDItems* items = story.HDItems();
+    const qint32 itemCount = items->Count();
+    if (itemCount == 0) {
+        if (!isNew && conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=?"), {ref}) < 0)
+            return fail(QStringLiteral("saving the Story's audio"));
+    } else {
+        qint16 audioCategory = qint16(dacLocal);
+        if (!m_ctx.audioCategories.Exists(audioCategory) && m_ctx.audioCategories.Count() > 0)
+            audioCategory = m_ctx.audioCategories.ItemByIndex(1)->ItemNumber();
+        for (qint32 i = 1; i <= itemCount; ++i) {
+            const auto item = items->Item(i);
+            const QString hd = item ? item->HDReference() : QString();
+            if (conn.Execute(QStringLiteral("INSERT INTO [StoriesAudio] ([StoryReference],[HDReference],[Position]) "
+                                            "VALUES (?,?,?) ON CONFLICT ([StoryReference],[Position]) DO UPDATE SET "
+                                            "[HDReference]=excluded.[HDReference]"),
+                             {ref, hd, i}) < 0)
+                return fail(QStringLiteral("saving the Story's audio"));
+            if (hd.isEmpty() || !m_ctx.db->CanAutoAlterAudio(hd))
+                continue;
+            line(QStringLiteral("Check/Inserting Audio ") + hd);
+            if (sxTitle)
+                line(QStringLiteral("Setting Audio Item Title SoundEx"));
+            // A cart that already has its row keeps it (one row per cart).
+            if (conn.Execute(QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title],[TitleSoundEx],[Created],"
+                                            "[LastModified],[Category],[OutCue],[Author],[AudioDuration]) VALUES "
+                                            "(?,?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"),
+                             {hd, title, titleKey, now, now, qint32(audioCategory), story.OutCue(), story.Author(),
+                              double(item->Duration())}) < 0)
+                line(QStringLiteral("Failed - ") + conn.LastErrorDescription());
+        }
+        if (!isNew &&
+            conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=? AND [Position]>?"),
+                         {ref, itemCount}) < 0)
+            return fail(QStringLiteral("saving the Story's audio"));
+    }
+
+    // 15. Bookkeeping rides in the same transaction (one commit); its own
+    // failures do not undo the save.
+    line(QStringLiteral("Adding to Edit History"));
+    m_ctx.db->AddToEditHistory(nitStory, reference, now, QString(), QStringLiteral("Story Saved"));
+    line(QStringLiteral("Setting LastStoryFiled"));
+    m_ctx.db->SetLastItemFiled(nitStory, now);
+
+    if (!tx.Commit()) {
+        const QString description = conn.LastErrorDescription();
+        // A COMMIT refused (e.g. by a busy database) can leave the transaction
+        // open on SQLite; end it so nothing half-done is kept.
+        if (conn.backend() == Backend::SQLite)
+            conn.Execute(QStringLiteral("ROLLBACK"));
+        ReportSaveProblem(QStringLiteral("saving the Story"), description);
+        end.exit(QStringLiteral("Couldn't save story - ") + description);
+        return false;
+    }
+
+    // Only now does the object learn its reference; the lists the reference
+    // change would empty were just stored, so they are kept.
+    if (story.Reference() != reference) {
+        QStringList attachments;
+        for (qint16 i = 1; i <= story.NumberAttachments(); ++i)
+            attachments << story.AttachmentFileName(i);
+        std::vector<std::shared_ptr<cStoryDestination>> destinations;
+        for (qint16 i = 1; i <= story.NumberDestinations(); ++i)
+            destinations.push_back(story.Destination(i));
+        story.setReference(reference);
+        for (const QString& a : attachments)
+            story.AddAttachment(a);
+        for (const auto& d : destinations)
+            story.AddDestination(d);
+    }
+
+    // 11. The playout system is told after the database has the story, so a
+    // failed save changes nothing there.
+    if (itemCount > 0 && settings && settings->UpdateAudioWithStoryDetails() && m_ctx.playout) {
+        for (qint32 i = 1; i <= itemCount; ++i) {
+            const auto item = items->Item(i);
+            if (!item || item->HDReference().isEmpty() || !m_ctx.db->CanAutoAlterAudio(item->HDReference()))
+                continue;
+            std::shared_ptr<clsHDItem> hd = m_ctx.playout->GetHDItem(item->HDReference(), hdmFull);
+            if (!hd)
+                continue;
+            hd->setTitle(story.Title());
+            if (!story.Author().isEmpty())
+                hd->setAuthor(story.Author());
+            hd->setOutCue(story.OutCue());
+            if (!m_ctx.playout->SaveHDItem(item->HDReference(), *hd, hdmFull, hdfTriggerCallbacks))
+                line(QStringLiteral("Couldn't update cart ") + item->HDReference());
+        }
+    }
+
+    story.setEdited(false);
+    line(QStringLiteral("Adding Story to User Read list"));
+    if (m_ctx.currentUser)
+        m_ctx.currentUser->AddReadStory(reference);
+
+    line(QStringLiteral("Raising StorySaved Event"));
+    emit m_ctx.db->StorySaved(reference, clsStory, wasEdited);
+    return true;
+}
+
+// ---- deleting and priority -------------------------------------------------------
+
+bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks)
+{
+    // The audio clean-up below runs whatever these say.
+    Q_UNUSED(CheckAudio);
+    Q_UNUSED(TriggerAudioCallbacks);
+    LogTrace trace(QStringLiteral("cZezeDB:DeleteStory"), 5);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return false;
+    }
+    if (!m_ctx.databaseInfo) {
+        trace.Exit(QStringLiteral("No DBInfo"));
+        return false;
+    }
+    if (m_ctx.DBName().isEmpty()) {
+        trace.Exit(QStringLiteral("No DBInfo.DBName"));
+        return false;
+    }
+    if (Reference <= 0) {
+        trace.Exit(QStringLiteral("No Reference"));
+        return false;
+    }
+    Connection& conn = *m_ctx.connection;
+    const QVariantList ref{Reference};
+
+    // The carts first: the audio clean-up needs them after the rows are gone.
+    QStringList carts;
+    {
+        Recordset rs;
+        if (rs.Open(QStringLiteral("SELECT HDReference from StoriesAudio WHERE StoryReference=?"), conn,
+                    Recordset::adLockReadOnly, ref))
+            for (; !rs.IsEOF(); rs.MoveNext())
+                if (!carts.contains(rs.Fields(0).Text()))
+                    carts << rs.Fields(0).Text();
+    }
+    {
+        Transaction tx(conn);
+        if (!tx.IsActive() ||
+            conn.Execute(QStringLiteral("DELETE FROM [Stories] WHERE [Reference]=?"), ref) < 0 ||
+            conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=?"), ref) < 0 ||
+            conn.Execute(QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference]=?"), ref) < 0 ||
+            conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=?"), ref) < 0 ||
+            !tx.Commit()) {
+            const QString description = conn.LastErrorDescription();
+            ReportSaveProblem(QStringLiteral("deleting Story Reference ") + QString::number(Reference), description);
+            trace.Exit(QStringLiteral("Failed - ") + description);
+            return false;
+        }
+    }
+
+    // Its files.
+    const QString folder = StoryFilesFolder();
+    if (!folder.isEmpty()) {
+        QDir dir(folder);
+        for (const QString& name : dir.entryList({QString::number(Reference) + QStringLiteral("-*")}, QDir::Files))
+            if (!dir.remove(name))
+                trace.Line(QStringLiteral("Error deleting file ") + dir.filePath(name));
+    }
+
+    // Its carts that no other story uses, when the newsroom may alter them.
+    for (const QString& hd : carts) {
+        if (hd.isEmpty() || !m_ctx.db->CanAutoAlterAudio(hd))
+            continue;
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT COUNT([StoryReference]) FROM [StoriesAudio] WHERE [StoryReference]<>? AND "
+                                    "[HDReference]=?"),
+                     conn, Recordset::adLockReadOnly, {Reference, hd}) ||
+            rs.IsEOF() || rs.Fields(0).Int() != 0)
+            continue;
+        rs.Close();
+        const qint32 audio = m_ctx.db->GetAudioReferenceByHDRef(hd);
+        if (audio > 0)
+            m_ctx.db->DeleteAudio(audio, false, true, false);
+    }
+
+    m_ctx.db->AddToEditHistory(nitStory, Reference, Clock::Now(), QString(), QStringLiteral("Story Deleted"));
+    trace.Line(QStringLiteral("Raising Story Deleted Event"));
+    emit m_ctx.db->ItemDeleted(nitStory, Reference);
+    return true;
+}
+
+bool StoryStore::ChangeStoryPriority(qint32 Reference, qint16 NewPriority)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:ChangeStoryPriority"), 10);
+    if (!m_ctx.HasConnection() || Reference <= 0) {
+        trace.Exit(QStringLiteral("No connection or reference"));
+        return false;
+    }
+    if (!m_ctx.storyPriorities.Exists(NewPriority)) {
+        trace.Exit(QStringLiteral("Priority ") + QString::number(NewPriority) + QStringLiteral(" is not defined"));
+        return false;
+    }
+    const qint64 rows = m_ctx.connection->Execute(QStringLiteral("UPDATE [Stories] SET [Priority] = ? WHERE [Reference]=?"),
+                                                  {qint32(NewPriority), Reference});
+    if (rows < 0) {
+        ReportProblem(QStringLiteral("changing the Priority of Story Reference ") + QString::number(Reference),
+                      m_ctx.connection->LastErrorDescription(), m_ctx.silentMode);
+        return false;
+    }
+    if (rows == 0) {
+        trace.Exit(QStringLiteral("No such story"));
+        return false;
+    }
+    emit m_ctx.db->StorySaved(Reference, nullptr, true);
+    return true;
+}
+
+void StoryStore::AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>& Story)
+{
+    if (!Story)
+        return;
+    const clsCategories& destinations = m_ctx.destinations;
+    for (qint32 i = 1; i <= destinations.Count(); ++i) {
+        const auto node = destinations.ItemByIndex(i);
+        if (node && node->UserLong() == 1)
+            Story->AddDestinationByNumber(node->ItemNumber());
+    }
+}
+
+// ---- attachments -----------------------------------------------------------------
+
+bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& SourceFilename,
+                                      const QString& strAttachFilename)
+{
+    if (!m_ctx.HasConnection() || !clsStory)
+        return false;
+    const QFileInfo source(SourceFilename);
+    if (SourceFilename.isEmpty() || !source.isFile() || source.size() <= 0)
+        return false;
+    LogTrace trace(QStringLiteral("AddAttachmentToStory"), 10);
+    const QString name = strAttachFilename.isEmpty() ? source.fileName() : strAttachFilename;
+    // Files are kept under the story's reference: an unsaved story has none yet,
+    // and a name with a folder part would land outside the story files folder.
+    if (clsStory->Reference() <= 0 || !isPlainFileName(name) || StoryFilesFolder().isEmpty()) {
+        trace.Exit(QStringLiteral("unsaved story or unusable file name (") + name + QLatin1Char(')'));
+        return false;
+    }
+    if (clsStory->GetAttachedFileIndex(name) > 0) {
+        trace.Exit(QStringLiteral("already exists"));
+        return true;
+    }
+    const QString folder = StoryFilesFolder();
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(QString::number(clsStory->Reference()) + QLatin1Char('-') + name);
+    if (QFileInfo::exists(target))
+        QFile::remove(target); // a file the story no longer lists
+    QFile in(SourceFilename);
+    if (!in.copy(target)) {
+        trace.Exit(QStringLiteral("Error copying attachment (") + SourceFilename + QStringLiteral(") : ") +
+                   in.errorString() + QStringLiteral(" Error No:") + QString::number(int(in.error())));
+        return false;
+    }
+    Connection& conn = *m_ctx.connection;
+    qint32 position = 1;
+    {
+        Recordset rs;
+        if (rs.Open(QStringLiteral("SELECT MAX([Position]) FROM [StoryAttachments] WHERE [StoryReference] = ?"), conn,
+                    Recordset::adLockReadOnly, {clsStory->Reference()}) &&
+            !rs.IsEOF() && !rs.Fields(0).IsNull())
+            position = rs.Fields(0).Int() + 1;
+    }
+    if (conn.Execute(QStringLiteral("INSERT INTO [StoryAttachments] ([StoryReference], [Position], [ImageFilename]) "
+                                    "VALUES (?,?,?)"),
+                     {clsStory->Reference(), position, name}) <= 0) {
+        QFile::remove(target);
+        trace.Exit(QStringLiteral("Failed - ") + conn.LastErrorDescription());
+        return false;
+    }
+    clsStory->AddAttachment(name);
+    return true;
+}
+
+bool StoryStore::RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename)
+{
+    if (!m_ctx.HasConnection() || !clsStory || clsStory->Reference() <= 0)
+        return false;
+    LogTrace trace(QStringLiteral("RemoveAttachmentFromStory : ") + Filename, 10);
+    Connection& conn = *m_ctx.connection;
+    if (conn.Execute(QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference] = ? AND [ImageFilename] = ?"),
+                     {clsStory->Reference(), Filename}) < 0) {
+        trace.Exit(QStringLiteral("Failed - ") + conn.LastErrorDescription());
+        return false;
+    }
+    trace.Line(QStringLiteral("Removing attachment '") + Filename + QLatin1Char('\''));
+    if (isPlainFileName(Filename) && !StoryFilesFolder().isEmpty()) {
+        const QString file =
+            QDir(StoryFilesFolder()).filePath(QString::number(clsStory->Reference()) + QLatin1Char('-') + Filename);
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            trace.Line(QStringLiteral("Error deleting file"));
+    }
+    ReadStoryAttachments(clsStory);
+    return true;
+}
+
+bool StoryStore::MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename, bool MoveUp)
+{
+    if (!m_ctx.HasConnection() || !clsStory || clsStory->Reference() <= 0)
+        return false;
+    LogTrace trace(QStringLiteral("MoveStoryAttachment"), 10);
+    Connection& conn = *m_ctx.connection;
+    const qint32 story = clsStory->Reference();
+    qint32 attachment = 0;
+    qint32 position = 0;
+    {
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT [Reference],[Position] FROM [StoryAttachments] WHERE [StoryReference] = ? "
+                                    "AND [ImageFilename] = ?"),
+                     conn, Recordset::adLockReadOnly, {story, Filename}) ||
+            rs.IsEOF()) {
+            trace.Exit(QStringLiteral("attachment (") + Filename + QStringLiteral(") not found in database"));
+            return false;
+        }
+        attachment = rs.Fields(QStringLiteral("Reference")).Int();
+        position = rs.Fields(QStringLiteral("Position")).Int();
+    }
+    qint32 neighbour = 0;
+    {
+        Recordset rs;
+        const QString limit = MoveUp ? QStringLiteral("SELECT MIN([Position]) AS limitpos ")
+                                     : QStringLiteral("SELECT MAX([Position]) AS limitpos ");
+        if (!rs.Open(limit + QStringLiteral(" FROM [StoryAttachments] WHERE [StoryReference] = ?"), conn,
+                     Recordset::adLockReadOnly, {story}) ||
+            rs.IsEOF() || rs.Fields(0).IsNull() || rs.Fields(0).Int() == position) {
+            trace.Exit(QStringLiteral("attachment already at ") + (MoveUp ? QStringLiteral("top") : QStringLiteral("bottom")));
+            return false;
+        }
+        rs.Close();
+        const QString next = MoveUp ? QStringLiteral("SELECT MAX([Position]) FROM [StoryAttachments] WHERE "
+                                                     "[StoryReference] = ? AND [Position] < ?")
+                                    : QStringLiteral("SELECT MIN([Position]) FROM [StoryAttachments] WHERE "
+                                                     "[StoryReference] = ? AND [Position] > ?");
+        if (!rs.Open(next, conn, Recordset::adLockReadOnly, {story, position}) || rs.IsEOF() || rs.Fields(0).IsNull()) {
+            trace.Exit(QStringLiteral("no neighbour found"));
+            return false;
+        }
+        neighbour = rs.Fields(0).Int();
+    }
+    Transaction tx(conn);
+    const bool ok =
+        tx.IsActive() &&
+        conn.Execute(QStringLiteral("UPDATE [StoryAttachments] SET [Position] = -1 WHERE [Reference] = ? AND "
+                                    "[StoryReference] = ?"),
+                     {attachment, story}) >= 0 &&
+        conn.Execute(QStringLiteral("UPDATE [StoryAttachments] SET [Position] = ? WHERE [Position] = ? AND "
+                                    "[StoryReference] = ?"),
+                     {position, neighbour, story}) >= 0 &&
+        conn.Execute(QStringLiteral("UPDATE [StoryAttachments] SET [Position] = ? WHERE [Position] = -1 AND "
+                                    "[StoryReference] = ?"),
+                     {neighbour, story}) >= 0 &&
+        tx.Commit();
+    if (!ok) {
+        const QString description = conn.LastErrorDescription();
+        tx.Rollback();
+        trace.Line(QStringLiteral("Transaction error : ") + description);
+        return false;
+    }
+    trace.Line(QStringLiteral("Position updated"));
+    ReadStoryAttachments(clsStory);
+    return true;
+}
 
 } // namespace zeze

@@ -1,6 +1,12 @@
 #pragma once
 // Story rows, their linked audio, destinations and attachments, and the story
 // display queries.
+//
+// SaveStory writes the story row, its StoriesAudio rows, new Audio rows for its
+// carts, its destinations and the edit-history line in one transaction: a
+// failure anywhere leaves the database as it was and the story object keeps its
+// Edited flag (and Reference 0 when it was new).
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -10,6 +16,7 @@
 namespace zeze {
 
 struct DbContext;
+class Recordset;
 
 class StoryStore {
 public:
@@ -31,8 +38,28 @@ public:
     bool ChangeStoryPriority(qint32 Reference, qint16 NewPriority);
     void AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>& Story);
 
+    // A story from the current row of rs (nullptr at BOF/EOF). Without FullInfo
+    // only the columns the row has are read and the story stays display-only.
+    std::shared_ptr<cZezeStory> ReadStory(Recordset& rs, bool FullInfo);
+    // Loads the story's destinations (ordered by item number).
+    bool ReadStoryDestinations(const std::shared_ptr<cZezeStory>& clsStory);
+
+    // The story-list statement before any WHERE: the display columns and the
+    // HDReferences column (carts in position order, comma-separated, NULL when none).
+    QString DisplayBaseSql() const;
+    // The story files folder ("<database folder>/StoryFiles"; "" while closed).
+    QString StoryFilesFolder() const;
+
 private:
+    bool HasDatabase() const;
+    // Reports in the editor, logs only in other hosts (save and delete paths).
+    void ReportSaveProblem(const QString& what, const QString& description) const;
+    // Defined sizes of the Stories text columns that SaveStory cuts to fit.
+    qint32 ColumnSize(const QString& column);
+
     DbContext& m_ctx;
+    QString m_sizesConnection; // the connection the cached sizes were read from
+    QHash<QString, qint32> m_columnSizes;
 };
 
 } // namespace zeze
