@@ -54,6 +54,8 @@ public:
     void setUsedCount(qint32 value);
     // One line per use, newest first, each ending in CR LF.
     QString UsedHistory() const { return m_usedHistory; }
+    // Library use: the database layer restores the stored history. Does not touch Edited.
+    void setUsedHistory(const QString& value) { m_usedHistory = value; }
     float Length() const { return m_length; }
 
     // Do not touch Edited.

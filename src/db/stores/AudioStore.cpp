@@ -1,24 +1,786 @@
-// Not built yet: every operation reports failure.
 #include "db/stores/AudioStore.h"
 
 #include "db/DbContext.h"
+#include "db/TraceEnd.h"
+#include "db/ado/Command.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+#include "db/ado/Transaction.h"
+#include "db/cZezeDBSettings.h"
+#include "db/stores/AudioRows.h"
+
+#include "components/directory/clsCategories.h"
+#include "components/playout/clsHDItem.h"
+#include "core/Clock.h"
+#include "core/DateText.h"
+#include "core/Log.h"
+#include "core/NamedElements.h"
+#include "core/SqlText.h"
+#include "core/Text.h"
+#include "core/UiServices.h"
+#include "model/cZezeAudio.h"
 
 namespace zeze {
 
-std::shared_ptr<cZezeAudio> AudioStore::GetNewAudio() { return nullptr; }
-RecordsetPtr AudioStore::GetAudiosDisplayRS(const QString&, const QString&) { return nullptr; }
-RecordsetPtr AudioStore::GetAudioDisplayRS(qint32) { return nullptr; }
-std::shared_ptr<cZezeAudio> AudioStore::GetAudio(qint32) { return nullptr; }
-qint32 AudioStore::GetAudioReferenceByHDRef(const QString&) { return 0; }
-bool AudioStore::SaveAudio(const std::shared_ptr<cZezeAudio>&, bool) { return false; }
-bool AudioStore::DeleteAudio(qint32, bool, bool, bool) { return false; }
-bool AudioStore::MoveItemToCategory(enZezeItemType, qint32, qint16) { return false; }
-bool AudioStore::UpdateAudioFromHDRange(const QString&, const QString&, bool) { return false; }
-bool AudioStore::CanAutoAlterAudio(const QString&) { return false; }
-bool AudioStore::AudioInCaptureAudioRange(const QString&) { return false; }
-void AudioStore::SetLastCapturedAudio(const QString&) {}
-QString AudioStore::GetLastCapturedAudio() { return {}; }
-QDateTime AudioStore::GetLastCapturedAudioDate() { return {}; }
-void AudioStore::Callback(qint32, qint32, const QString&, const QString&) {}
+namespace {
+
+const QString kLastCapturedAudioKey = QStringLiteral("Stories.LastCapturedAudio");
+
+QString joinReferences(const QList<qint32>& references)
+{
+    QStringList parts;
+    parts.reserve(references.size());
+    for (qint32 r : references)
+        parts.append(QString::number(r));
+    return parts.join(QLatin1Char(','));
+}
+
+// Text cut to what the column holds, so an over-long title cannot fail the whole save.
+QString fitColumn(const Recordset& rs, const QString& column, const QString& text)
+{
+    const qint32 size = rs.DefinedSize(column);
+    if (size > 0 && size < kLongTextDefinedSize && text.size() > size)
+        return text.left(size);
+    return text;
+}
+
+} // namespace
+
+void AudioStore::ReportInEditor(const QString& what, const QString& description) const
+{
+    if (m_ctx.applicationType == natEdit)
+        ReportProblem(what, description, m_ctx.silentMode);
+    else
+        WriteDebugLog(QStringLiteral("There was a problem ") + what +
+                          (description.isEmpty() ? QString() : QStringLiteral(" - ") + description),
+                      5);
+}
+
+QString AudioStore::MovedNote(const QString& kind, const clsCategories& categories, qint16 category)
+{
+    const auto node = categories.Item(category);
+    if (node && !node->Description().isEmpty())
+        return kind + QStringLiteral(" moved to ") + node->Description();
+    return kind + QStringLiteral(" moved to category ") + QString::number(category);
+}
+
+// ---- Records and queries ------------------------------------------------------------
+
+std::shared_ptr<cZezeAudio> AudioStore::GetNewAudio()
+{
+    auto audio = std::make_shared<cZezeAudio>();
+    audio->setCategory(qint16(dacLocal));
+    if (m_ctx.currentUser) {
+        audio->setCategory(m_ctx.currentUser->AudioDefaultCategory());
+        audio->setAuthor(m_ctx.currentUser->LoginName());
+    }
+    return audio;
+}
+
+RecordsetPtr AudioStore::GetAudiosDisplayRS(const QString& SQLWhere, const QString& SQLOrder)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetAudiosDisplayRS"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return nullptr;
+    }
+    // The host's filter and order are SQL by contract.
+    QString sql = QStringLiteral("SELECT [Reference],[Category],[Title],[HDReference],[Created],[LastModified]"
+                                 " FROM [Audio]");
+    if (!SQLWhere.isEmpty())
+        sql += QStringLiteral(" WHERE ") + SQLWhere;
+    if (!SQLOrder.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + SQLOrder;
+    auto rs = std::make_shared<Recordset>();
+    if (!rs->Open(sql, *m_ctx.connection)) {
+        ReportProblem(QStringLiteral("reading the Audios for Display from the database"), rs->LastErrorDescription(),
+                      m_ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to get Recordset"));
+        return nullptr;
+    }
+    return rs;
+}
+
+RecordsetPtr AudioStore::GetAudioDisplayRS(qint32 Reference)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetAudioDisplayRS"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return nullptr;
+    }
+    auto rs = std::make_shared<Recordset>();
+    if (!rs->Open(QStringLiteral("SELECT [Reference],[Category],[Title],[OutCue],[HDReference],[Created],"
+                                 "[LastModified] FROM [Audio] WHERE [Reference]=?"),
+                  *m_ctx.connection, Recordset::adLockReadOnly, {Reference})) {
+        ReportProblem(QStringLiteral("reading the Audios for Display from the database"), rs->LastErrorDescription(),
+                      m_ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to get Recordset"));
+        return nullptr;
+    }
+    return rs;
+}
+
+std::shared_ptr<cZezeAudio> AudioStore::GetAudio(qint32 Reference)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetAudio"), 10);
+    if (!m_ctx.HasConnection() || Reference <= 0) {
+        trace.Exit(QStringLiteral("No Connection or Reference"));
+        return nullptr;
+    }
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT * FROM [Audio] WHERE [Reference]=?"), *m_ctx.connection,
+                 Recordset::adLockReadOnly, {Reference})) {
+        trace.Exit(QStringLiteral("failed to read - ") + rs.LastErrorDescription());
+        return nullptr;
+    }
+    if (rs.IsEOF()) {
+        trace.Exit(QStringLiteral("Audio not found"));
+        return nullptr;
+    }
+    return AudioFromRow(rs);
+}
+
+qint32 AudioStore::GetAudioReferenceByHDRef(const QString& HDReference)
+{
+    if (!m_ctx.HasConnection())
+        return 0;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT [Reference] FROM [Audio] WHERE [HDReference]=? ORDER BY [Reference]"),
+                 *m_ctx.connection, Recordset::adLockReadOnly, {HDReference}) ||
+        rs.IsEOF())
+        return 0;
+    return rs.Fields(0).Int();
+}
+
+// ---- Saving ---------------------------------------------------------------------------
+
+bool AudioStore::SaveAudio(const std::shared_ptr<cZezeAudio>& clsAudio, bool UpdateHDItem)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:SaveAudio"), 10);
+    if (!m_ctx.HasConnection() || !m_ctx.databaseInfo) {
+        trace.Line(QStringLiteral("No Database File so exiting"), 5);
+        const QString what =
+            QStringLiteral("saving an Audio Item to the database because no Audio Database has been opened");
+        if (m_ctx.applicationType == natEdit)
+            ReportError(m_ctx.HasConnection() ? what + QStringLiteral(" (#2)") : what, 0, m_ctx.silentMode);
+        trace.Exit(QStringLiteral("No Database"));
+        return false;
+    }
+    if (!clsAudio) {
+        trace.Line(QStringLiteral("Started SaveAudio Reference: No Audio Object"), 5);
+        if (m_ctx.applicationType == natEdit)
+            ReportError(QStringLiteral("saving an Audio Item to the database because no Audio was supplied to save"),
+                        0, m_ctx.silentMode);
+        trace.Line(QStringLiteral("Finish SaveAudio"), 5);
+        trace.Exit(QStringLiteral("No Audio Object"));
+        return false;
+    }
+    trace.Line(QStringLiteral("Started SaveAudio Reference: ") + QString::number(clsAudio->Reference()), 10);
+
+    const bool wasEdited = clsAudio->Edited();
+    const QDateTime now = Clock::Now();
+    clsAudio->setLastModified(now);
+    if (!clsAudio->Created().isValid() || ToOleDate(clsAudio->Created()) <= 0)
+        clsAudio->setCreated(now);
+
+    trace.Line(QStringLiteral("Opening Audio table in database"), 10);
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT * FROM [Audio] WHERE [Reference]=?"), *m_ctx.connection,
+                 Recordset::adLockOptimistic, {clsAudio->Reference()})) {
+        trace.Line(QStringLiteral("Couldn't open Audio Records - ") + rs.LastErrorDescription(), 5);
+        trace.Exit(QStringLiteral("Couldn't open Audio Records"));
+        return false;
+    }
+    // A reference whose row has gone (deleted elsewhere) is saved as a new row
+    // rather than failing with the edits lost.
+    const bool isNew = clsAudio->Reference() <= 0 || rs.IsEOF();
+    if (isNew) {
+        trace.Line(QStringLiteral("Create new Audio record"), 10);
+        if (!rs.AddNew()) {
+            ReportInEditor(QStringLiteral("creating a new blank Audio record in the Zeze Database"),
+                           rs.LastErrorDescription());
+            trace.Line(QStringLiteral("Failed - ") + rs.LastErrorDescription(), 5);
+            trace.Exit(QStringLiteral("Failed to add a row"));
+            return false;
+        }
+    }
+
+    trace.Line(QStringLiteral("Setting Title"), 10);
+    rs.setValue(QStringLiteral("Title"), fitColumn(rs, QStringLiteral("Title"), clsAudio->Title()));
+    trace.Line(QStringLiteral("Setting Title SoundEx"), 10);
+    // Written empty when switched off, so a changed title never keeps a stale key.
+    rs.setValue(QStringLiteral("TitleSoundEx"),
+                m_ctx.settings && m_ctx.settings->SoundExTitle()
+                    ? fitColumn(rs, QStringLiteral("TitleSoundEx"), SoundexPhrase(clsAudio->Title()))
+                    : QString());
+    trace.Line(QStringLiteral("Setting Category"), 10);
+    rs.setValue(QStringLiteral("Category"), qint32(clsAudio->Category()));
+    rs.setValue(QStringLiteral("OutCue"), fitColumn(rs, QStringLiteral("OutCue"), clsAudio->OutCue()));
+    rs.setValue(QStringLiteral("Created"), clsAudio->Created());
+    rs.setValue(QStringLiteral("LastModified"), clsAudio->LastModified());
+    rs.setValue(QStringLiteral("AudioDuration"), double(clsAudio->AudioDuration()));
+    rs.setValue(QStringLiteral("Author"), fitColumn(rs, QStringLiteral("Author"), clsAudio->Author()));
+    trace.Line(QStringLiteral("Setting HD References "), 10);
+    rs.setValue(QStringLiteral("HDReference"), clsAudio->HDReference());
+
+    trace.Line(QStringLiteral("Saving Audio in database (Recordset.Update)"), 10);
+    if (!rs.Update()) {
+        const QString error = rs.LastErrorDescription();
+        rs.CancelUpdate();
+        ReportInEditor(QStringLiteral("saving an Audio Item to the database (Cart ") + clsAudio->HDReference() +
+                           QLatin1Char(')'),
+                       error);
+        trace.Line(QStringLiteral("Couldn't save Audio - ") + error, 5);
+        trace.Line(QStringLiteral("Finished SaveAudio"), 10);
+        return false;
+    }
+    const qint32 reference = rs.Fields(QStringLiteral("Reference")).Int();
+    rs.Close();
+    clsAudio->setReference(reference);
+
+    // The playout side follows the saved row. Its save raises no callback: the echo
+    // would rewrite this very row from the cart's own details.
+    if (UpdateHDItem && m_ctx.playout && !clsAudio->HDReference().isEmpty()) {
+        if (auto item = m_ctx.playout->GetHDItem(clsAudio->HDReference(), hdmFull)) {
+            item->setTitle(clsAudio->Title());
+            if (clsAudio->AudioDuration() > 0)
+                item->setDuration(clsAudio->AudioDuration());
+            if (item->PlayoutCategory().compare(QLatin1String(kZezePlayoutCategory), Qt::CaseInsensitive) == 0)
+                item->setNewsCategory(clsAudio->Category());
+            if (!m_ctx.playout->SaveHDItem(clsAudio->HDReference(), *item, hdmFull, hdfNone))
+                trace.Line(QStringLiteral("Couldn't update the HDItem of Cart ") + clsAudio->HDReference(), 5);
+        }
+    }
+
+    clsAudio->setEdited(false);
+    trace.Line(QStringLiteral("Adding to Edit History"), 10);
+    m_ctx.db->AddToEditHistory(nitAudio, reference, now, QString(), QStringLiteral("Audio Saved"));
+    trace.Line(QStringLiteral("Setting LastAudioFiled"), 10);
+    m_ctx.db->SetLastItemFiled(nitAudio, now);
+    trace.Line(QStringLiteral("Raising AudioSaved Event"), 10);
+    emit m_ctx.db->AudioSaved(reference, clsAudio, wasEdited);
+    trace.Line(QStringLiteral("Finished SaveAudio"), 10);
+    return true;
+}
+
+qint16 AudioStore::CategoryForHDItem(const clsHDItem& item) const
+{
+    if (item.PlayoutCategory().compare(QLatin1String(kZezePlayoutCategory), Qt::CaseInsensitive) == 0)
+        return item.NewsCategory();
+    if (const auto first = m_ctx.audioCategories.ItemByIndex(1))
+        return first->ItemNumber();
+    return qint16(dacLocal);
+}
+
+void AudioStore::InsertOrUpdateFromHDItem(const clsHDItem& item, bool allowInsert, bool allowUpdate)
+{
+    if (!m_ctx.HasConnection())
+        return;
+    Connection& c = *m_ctx.connection;
+    const QString cart = item.HDReference();
+    const QDateTime now = Clock::Now();
+    const qint16 category = CategoryForHDItem(item);
+    qint64 inserted = 0;
+    if (allowInsert) {
+        // Looking first keeps the usual case (the cart is already known) free of a
+        // failing statement; the unique index still guards against a racing insert.
+        Recordset existing;
+        const bool known = existing.Open(QStringLiteral("SELECT COUNT(*) FROM [Audio] WHERE [HDReference]=?"), c,
+                                         Recordset::adLockReadOnly, {cart}) &&
+                           !existing.IsEOF() && existing.Fields(0).Int() > 0;
+        existing.Close();
+        if (!known) {
+            WriteDebugLog(QStringLiteral("Setting Audio Item Title SoundEx"), 10);
+            const QString soundEx =
+                m_ctx.settings && m_ctx.settings->SoundExTitle() ? SoundexPhrase(item.Title()) : QString();
+            Command insert(c, QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title],[TitleSoundEx],[Created],"
+                                             "[LastModified],[Category],[OutCue],[Author],[AudioDuration]) VALUES "
+                                             "(?,?,?,?,?,?,?,?,?)"));
+            insert.AddParameter(cart);
+            insert.AddParameter(item.Title().left(254));
+            insert.AddParameter(soundEx.left(254));
+            insert.AddParameter(now);
+            insert.AddParameter(now);
+            insert.AddParameter(qint32(category));
+            insert.AddParameter(item.OutCue().left(254));
+            insert.AddParameter(item.Author().left(254));
+            insert.AddParameter(double(item.Duration()));
+            WriteDebugLog(QStringLiteral("Attempting INSERT Query"), 10);
+            inserted = insert.Execute();
+            if (inserted < 0) {
+                WriteDebugLog(QStringLiteral("Error INSERTing Record (potentially valid to error as maybe already be "
+                                             "in DB): ") +
+                                  c.LastErrorDescription(),
+                              10);
+                inserted = 0;
+            } else {
+                WriteDebugLog(QString::number(inserted) + QStringLiteral(" INSERTed"), 10);
+            }
+        }
+    }
+    if (inserted == 0 && allowUpdate) {
+        WriteDebugLog(QStringLiteral("No Records affected, switching to UPDATE query"), 10);
+        Command update(c, QStringLiteral("UPDATE [Audio] SET [Title]=?,[AudioDuration]=?,[Category]=?,"
+                                         "[LastModified]=? WHERE [HDReference]=?"));
+        update.AddParameter(item.Title().left(254));
+        update.AddParameter(double(item.Duration()));
+        update.AddParameter(qint32(category));
+        update.AddParameter(now);
+        update.AddParameter(cart);
+        const qint64 updated = update.Execute();
+        if (updated < 0)
+            WriteDebugLog(QStringLiteral("Error UPDATEing Record (possibly valid): ") + c.LastErrorDescription(), 10);
+        else
+            WriteDebugLog(QString::number(updated) + QStringLiteral(" UPDATEd"), 10);
+    }
+}
+
+// ---- Deleting -------------------------------------------------------------------------
+
+bool AudioStore::DeleteAudio(qint32 Reference, bool CheckStories, bool DeleteHDItem, bool TriggerAudioCallbacks)
+{
+    WriteDebugLog(QStringLiteral("Start cZezeDB:DeleteAudio ") + QString::number(Reference), 5, liStart);
+    TraceEnd trace(QStringLiteral("cZezeDB:DeleteAudio"), 5);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return false;
+    }
+    if (!m_ctx.databaseInfo) {
+        trace.Exit(QStringLiteral("No DBInfo"));
+        return false;
+    }
+    if (m_ctx.DBName().isEmpty()) {
+        trace.Exit(QStringLiteral("No DBInfo.DBName"));
+        return false;
+    }
+    if (Reference <= 0) {
+        trace.Exit(QStringLiteral("No Reference"));
+        return false;
+    }
+    Connection& c = *m_ctx.connection;
+    QString cart;
+    {
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT [HDReference] FROM [Audio] WHERE [Reference]=?"), c,
+                     Recordset::adLockReadOnly, {Reference})) {
+            ReportProblem(QStringLiteral("opening the Audio list in the Database to delete Audio Reference ") +
+                              QString::number(Reference),
+                          rs.LastErrorDescription(), m_ctx.silentMode);
+            trace.Exit(QStringLiteral("error opening Audio DB Query"));
+            return false;
+        }
+        if (rs.IsEOF()) {
+            trace.Exit(QStringLiteral("Audio DB Query empty"));
+            return false;
+        }
+        cart = rs.Fields(0).Text();
+    }
+
+    if (!cart.isEmpty() && CheckStories) {
+        Recordset rs;
+        qint32 used = 0;
+        if (rs.Open(QStringLiteral("SELECT COUNT([StoryReference]) FROM [StoriesAudio] WHERE [HDReference]=?"), c,
+                    Recordset::adLockReadOnly, {cart}) &&
+            !rs.IsEOF())
+            used = rs.Fields(0).Int();
+        // The editor never deletes a cut its stories still use; silent mode only
+        // drops the message box.
+        if (used > 0 && m_ctx.applicationType == natEdit) {
+            if (!m_ctx.silentMode)
+                ShowMessage(QStringLiteral("Cart ") + cart + QStringLiteral(" cannot be deleted as it is still in use by ") +
+                                QString::number(used) + QLatin1Char(' ') +
+                                (used == 1 ? QStringLiteral("story,") : QStringLiteral("stories")),
+                            MsgButtons::OK, MsgIcon::Exclamation);
+            trace.Exit(QStringLiteral("Cart still in use in other story"));
+            return false;
+        }
+    }
+
+    if (DeleteHDItem && m_ctx.playout && !cart.isEmpty()) {
+        trace.Line(QStringLiteral("Deleting HDItem"), 10);
+        if (!m_ctx.playout->DeleteHDItem(cart, TriggerAudioCallbacks ? hdfTriggerCallbacks : hdfNone))
+            trace.Line(QStringLiteral("Couldn't delete HDItem ") + cart, 5);
+    }
+
+    const qint64 rows = c.Execute(QStringLiteral("DELETE FROM [Audio] WHERE [Reference]=?"), {Reference});
+    if (rows < 0) {
+        ReportProblem(QStringLiteral("Deleting Audio Reference ") + QString::number(Reference),
+                      c.LastErrorDescription(), m_ctx.silentMode);
+        trace.Exit(QStringLiteral("Failed to delete Audio from DB"));
+        return false;
+    }
+    // No row left means the playout engine's delete callback removed it already,
+    // with its history entry and event.
+    if (rows > 0) {
+        m_ctx.db->AddToEditHistory(nitAudio, Reference, Clock::Now(), QString(), QStringLiteral("Audio Deleted"));
+        trace.Line(QStringLiteral("Raising AudioDeleted"), 10);
+        emit m_ctx.db->ItemDeleted(nitAudio, Reference);
+    }
+    return true;
+}
+
+// ---- Category moves ------------------------------------------------------------------
+
+bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, qint16 Category)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:MoveItemToCategory"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return false;
+    }
+    QString table;
+    switch (ItemType) {
+    case nitStory: table = QStringLiteral("UPDATE [Stories] "); break;
+    case nitAudio: table = QStringLiteral("UPDATE [Audio] "); break;
+    case nitBulletin: table = QStringLiteral("UPDATE [Bulletins] "); break;
+    default: trace.Exit(QStringLiteral("Not a Story, Audio or Bulletin")); return false;
+    }
+    const QDateTime now = Clock::Now();
+    const qint64 rows = m_ctx.connection->Execute(
+        table + QStringLiteral(" SET [Category]=?,[LastModified]=? WHERE [Reference]=?"),
+        {qint32(Category), now, Reference});
+    if (rows < 0) {
+        trace.Exit(QStringLiteral("Update failed - ") + m_ctx.connection->LastErrorDescription());
+        return false;
+    }
+    if (rows == 0) {
+        trace.Exit(QStringLiteral("No item moved"));
+        return false;
+    }
+
+    switch (ItemType) {
+    case nitStory: {
+        trace.Line(QStringLiteral("Adding to Edit History"), 10);
+        m_ctx.db->AddToEditHistory(nitStory, Reference, now, QString(),
+                                   MovedNote(QStringLiteral("Story"), m_ctx.storyCategories, Category));
+        emit m_ctx.db->StorySaved(Reference, nullptr, true);
+        if (Category == dscArchive) {
+            QList<qint32> toArchive;
+            Recordset rs;
+            if (rs.Open(QStringLiteral("SELECT Audio.Reference, Audio.Category FROM StoriesAudio LEFT OUTER JOIN"
+                                       " Audio ON StoriesAudio.HDReference = Audio.HDReference"
+                                       " WHERE (StoriesAudio.StoryReference = ?)"),
+                        *m_ctx.connection, Recordset::adLockReadOnly, {Reference})) {
+                for (; !rs.IsEOF(); rs.MoveNext()) {
+                    if (rs.Fields(0).IsNull())
+                        continue; // a linked cart without an Audio row
+                    if (rs.Fields(1).Int() != dacArchive && !toArchive.contains(rs.Fields(0).Int()))
+                        toArchive.append(rs.Fields(0).Int());
+                }
+            }
+            rs.Close();
+            for (qint32 audio : toArchive)
+                MoveItemToCategory(nitAudio, audio, qint16(dacArchive));
+        }
+        break;
+    }
+    case nitAudio:
+        if (Category == dacArchive)
+            MoveCartToArchiveRange(Reference);
+        m_ctx.db->AddToEditHistory(nitAudio, Reference, now, QString(),
+                                   MovedNote(QStringLiteral("Audio"), m_ctx.audioCategories, Category));
+        emit m_ctx.db->AudioSaved(Reference, nullptr, true);
+        break;
+    case nitBulletin:
+        m_ctx.db->AddToEditHistory(nitBulletin, Reference, now, QString(),
+                                   MovedNote(QStringLiteral("Bulletin"), m_ctx.bulletinCategories, Category));
+        emit m_ctx.db->BulletinSaved(Reference, nullptr, true);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void AudioStore::MoveCartToArchiveRange(qint32 reference)
+{
+    if (!m_ctx.playout || !m_ctx.settings)
+        return;
+    QString cart;
+    {
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT HDReference FROM Audio WHERE Reference=?"), *m_ctx.connection,
+                     Recordset::adLockReadOnly, {reference}) ||
+            rs.IsEOF())
+            return;
+        cart = rs.Fields(0).Text();
+    }
+    if (cart.isEmpty())
+        return;
+    const QString start = QString::number(m_ctx.settings->ArchiveAudioRangeStart());
+    const QString end = QString::number(m_ctx.settings->ArchiveAudioRangeEnd());
+    if (m_ctx.playout->HDRefInRange(cart, start, end))
+        return;
+    const QString freeCart = m_ctx.playout->FindFreeHDRef(start, end);
+    if (freeCart.isEmpty()) {
+        ShowMessage(QStringLiteral("There are no free carts available in the Archive Audio Cart Range for it to be "
+                                   "moved to so you should manually move this as soon as possible."),
+                    MsgButtons::OK, MsgIcon::Information);
+        return;
+    }
+    if (ShowMessage(QStringLiteral("Do you want Cart ") + cart + QStringLiteral(" to be moved to Cart ") + freeCart +
+                        QStringLiteral(" in the Archive Audio area?"),
+                    MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        return;
+    if (!m_ctx.playout->MoveHDItem(cart, freeCart)) {
+        ReportProblem(QStringLiteral("moving Cart ") + cart + QStringLiteral(" to Cart ") + freeCart, QString(),
+                      m_ctx.silentMode);
+        return;
+    }
+    // The engine's renumbering callback normally brings the rows along; when it is
+    // not connected (or switched off by the settings) the rows are moved here.
+    if (GetAudioReferenceByHDRef(cart) == reference)
+        CartRenumbered(cart, freeCart);
+}
+
+// ---- Playout range refresh ------------------------------------------------------------
+
+bool AudioStore::UpdateAudioFromHDRange(const QString& StartHDRef, const QString& EndHDRef, bool SilentMode)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:UpdateAudioFromHDRange"), 5);
+    if (!m_ctx.playout) {
+        trace.Exit(QStringLiteral("No PlayoutSysAudio"));
+        return false;
+    }
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return false;
+    }
+    IUiServices& ui = Ui();
+    if (!SilentMode) {
+        ui.ProgressShow(QStringLiteral("Reading Audio from Database..."));
+        ui.ProgressTask(QStringLiteral("Reading Audio from Database..."));
+    }
+    struct Row {
+        qint32 reference;
+        QString cart;
+    };
+    QList<Row> rows;
+    {
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT [Reference],[HDReference] FROM [Audio]  WHERE [HDReference]>=? AND "
+                                    "[HDReference]<=?"),
+                     *m_ctx.connection, Recordset::adLockReadOnly, {StartHDRef, EndHDRef})) {
+            ReportProblem(QStringLiteral("reading the Audio from the database"), rs.LastErrorDescription(),
+                          m_ctx.silentMode || SilentMode);
+            if (!SilentMode)
+                ui.ProgressHide();
+            trace.Exit(QStringLiteral("failed to get Recordset"));
+            return false;
+        }
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows.append({rs.Fields(0).Int(), rs.Fields(1).Text()});
+    }
+    auto task = [&](const QString& text) {
+        if (!SilentMode)
+            ui.ProgressTask(text);
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        if (!SilentMode) {
+            ui.ProgressPercent(int((qint64(i) * 100) / rows.size()));
+            if (i % 10 == 0)
+                task(QStringLiteral("Reading Cart '") + row.cart + QStringLiteral("'..."));
+        }
+        const auto item = m_ctx.playout->GetHDItem(row.cart, hdmFull);
+        if (!item) {
+            task(QStringLiteral("Removing invalid Audio '") + row.cart + QStringLiteral("'..."));
+            DeleteAudio(row.reference, false, false, false);
+        } else if (item->Duration() >= 0) {
+            task(QStringLiteral("Updating Audio for Cart '") + row.cart + QStringLiteral("'..."));
+            InsertOrUpdateFromHDItem(*item, true, true);
+        } else {
+            task(QStringLiteral("Removing deleted Audio '") + row.cart + QStringLiteral("'..."));
+            DeleteAudio(row.reference, false, false, false);
+        }
+        ui.ProcessEvents();
+    }
+    task(QStringLiteral("Updating Displays..."));
+    if (!SilentMode)
+        ui.ProgressPercent(100);
+    emit m_ctx.db->AudioSaved(-1, nullptr, true);
+    if (!SilentMode)
+        ui.ProgressHide();
+    return true;
+}
+
+// ---- Cart ranges and the last captured audio ---------------------------------------------
+
+bool AudioStore::CanAutoAlterAudio(const QString& HDReference)
+{
+    if (!m_ctx.playout)
+        return false;
+    if (m_ctx.currentUser && m_ctx.currentUser->RestrictCarts() && !m_ctx.currentUser->CanAlterCart(HDReference))
+        return false;
+    const qint32 start = m_ctx.settings ? m_ctx.settings->AlterAudioRangeStart() : 9001;
+    const qint32 end = m_ctx.settings ? m_ctx.settings->AlterAudioRangeEnd() : 9999;
+    return m_ctx.playout->HDRefInRange(HDReference, QString::number(start), QString::number(end));
+}
+
+bool AudioStore::AudioInCaptureAudioRange(const QString& HDReference)
+{
+    if (!m_ctx.playout)
+        return false;
+    const qint32 start = m_ctx.settings ? m_ctx.settings->CaptureAudioRangeStart() : 0;
+    const qint32 end = m_ctx.settings ? m_ctx.settings->CaptureAudioRangeEnd() : 0;
+    return m_ctx.playout->HDRefInRange(HDReference, QString::number(start), QString::number(end));
+}
+
+void AudioStore::SetLastCapturedAudio(const QString& HDReference)
+{
+    if (!m_ctx.settings)
+        return;
+    const QString value = BuildNamedElement(QStringLiteral("HDReference"), HDReference) +
+                          BuildNamedElement(QStringLiteral("CapturedDateXML"), XMLDateText(Clock::Now()));
+    m_ctx.settings->setDatabaseSetting(kLastCapturedAudioKey, QString(), value);
+}
+
+QString AudioStore::GetLastCapturedAudio()
+{
+    if (!m_ctx.settings)
+        return QString();
+    const QString value = m_ctx.settings->DatabaseSetting(kLastCapturedAudioKey, QString()).toString();
+    if (value.isEmpty())
+        return QString();
+    return ParseNamedElement(value, QStringLiteral("HDReference"));
+}
+
+QDateTime AudioStore::GetLastCapturedAudioDate()
+{
+    if (!m_ctx.settings)
+        return QDateTime();
+    const QString value = m_ctx.settings->DatabaseSetting(kLastCapturedAudioKey, QString()).toString();
+    const QString date = ParseNamedElement(value, QStringLiteral("CapturedDateXML"));
+    if (date.isEmpty())
+        return QDateTime();
+    return XMLDateFromText(date);
+}
+
+// ---- Playout engine callbacks ---------------------------------------------------------
+
+QList<qint32> AudioStore::StoriesUsingCart(const QString& cart)
+{
+    QList<qint32> stories;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT DISTINCT Stories.Reference FROM Stories LEFT OUTER JOIN"
+                                " StoriesAudio ON Stories.Reference = StoriesAudio.StoryReference"
+                                " WHERE (StoriesAudio.HDReference = ?)"),
+                 *m_ctx.connection, Recordset::adLockReadOnly, {cart}))
+        return stories;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        stories.append(rs.Fields(0).Int());
+    return stories;
+}
+
+void AudioStore::StoriesTouched(const QList<qint32>& stories, const QDateTime& now)
+{
+    for (qint32 story : stories) {
+        m_ctx.db->SetLastItemFiled(nitStory, now);
+        m_ctx.db->SetLastItemFiled(nitAudio, now);
+        emit m_ctx.db->StorySaved(story, nullptr, true);
+    }
+}
+
+void AudioStore::CartRenumbered(const QString& oldCart, const QString& newCart)
+{
+    Connection& c = *m_ctx.connection;
+    const QList<qint32> stories = StoriesUsingCart(oldCart);
+    const QDateTime now = Clock::Now();
+    {
+        // The links, the stories' stamps and the audio row move together.
+        Transaction tx(c);
+        if (!tx.IsActive()) {
+            WriteDebugLog(QStringLiteral("Couldn't renumber Cart ") + oldCart + QStringLiteral(" - ") +
+                              c.LastErrorDescription(),
+                          5);
+            return;
+        }
+        c.Execute(QStringLiteral("UPDATE StoriesAudio SET HDReference=? WHERE HDReference=?"), {newCart, oldCart});
+        if (!stories.isEmpty())
+            c.Execute(QStringLiteral("UPDATE Stories SET LastModified=? WHERE Reference IN (") +
+                          joinReferences(stories) + QLatin1Char(')'),
+                      {now});
+        c.Execute(QStringLiteral("UPDATE Audio SET LastModified=?, HDReference=? WHERE HDReference=?"),
+                  {now, newCart, oldCart});
+        if (!tx.Commit()) {
+            WriteDebugLog(QStringLiteral("Couldn't renumber Cart ") + oldCart + QStringLiteral(" - ") +
+                              c.LastErrorDescription(),
+                          5);
+            return;
+        }
+    }
+    StoriesTouched(stories, now);
+}
+
+void AudioStore::CartDeleted(const QString& cart)
+{
+    Connection& c = *m_ctx.connection;
+    const QList<qint32> stories = StoriesUsingCart(cart);
+    const QDateTime now = Clock::Now();
+    {
+        Transaction tx(c);
+        if (!tx.IsActive()) {
+            WriteDebugLog(QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") +
+                              c.LastErrorDescription(),
+                          5);
+            return;
+        }
+        c.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [HDReference]=?"), {cart});
+        if (!stories.isEmpty())
+            c.Execute(QStringLiteral("UPDATE Stories SET LastModified=? WHERE Reference IN (") +
+                          joinReferences(stories) + QLatin1Char(')'),
+                      {now});
+        if (!tx.Commit()) {
+            WriteDebugLog(QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") +
+                              c.LastErrorDescription(),
+                          5);
+            return;
+        }
+    }
+    StoriesTouched(stories, now);
+    // Every row of the cart goes, duplicates from older databases included; a row
+    // that will not delete ends the loop instead of spinning on it.
+    for (qint32 reference = GetAudioReferenceByHDRef(cart); reference != 0;) {
+        if (!DeleteAudio(reference, false, false, false))
+            break;
+        const qint32 next = GetAudioReferenceByHDRef(cart);
+        if (next == reference)
+            break;
+        reference = next;
+    }
+}
+
+void AudioStore::Callback(qint32 CallbackType, qint32, const QString& Param1, const QString& Param2)
+{
+    if (!m_ctx.HasConnection() || !m_ctx.settings || !m_ctx.settings->UpdateStoriesWithAudioChanges())
+        return;
+    switch (CallbackType) {
+    case actHDSaved: {
+        WriteDebugLog(QStringLiteral("iAudiocallback HDSaved ") + Param1, 10);
+        if (CanAutoAlterAudio(Param1)) {
+            WriteDebugLog(QStringLiteral("Can alter audio"), 10);
+            const auto item = m_ctx.playout->GetHDItem(Param1, hdmFull);
+            if (item && item->Duration() >= 0)
+                InsertOrUpdateFromHDItem(*item, true, true);
+        } else {
+            WriteDebugLog(QStringLiteral("Can't alter audio"), 10);
+            if (GetAudioReferenceByHDRef(Param1) != 0 && m_ctx.playout) {
+                WriteDebugLog(QStringLiteral("Will update audio as is manually in the DB"), 10);
+                if (const auto item = m_ctx.playout->GetHDItem(Param1, hdmFull))
+                    InsertOrUpdateFromHDItem(*item, true, false);
+            }
+        }
+        break;
+    }
+    case actHDMoved:
+        if (!Param1.isEmpty() && !Param2.isEmpty() && Param1 != Param2)
+            CartRenumbered(Param1, Param2);
+        break;
+    case actHDDeleted:
+        if (!Param1.isEmpty())
+            CartDeleted(Param1);
+        break;
+    default: break;
+    }
+}
 
 } // namespace zeze

@@ -1,6 +1,7 @@
 #pragma once
 // Audio rows, the cart ranges and the reactions to the playout engine's callbacks.
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -9,6 +10,8 @@
 namespace zeze {
 
 struct DbContext;
+class clsHDItem;
+class clsCategories;
 
 class AudioStore {
 public:
@@ -32,6 +35,24 @@ public:
     void Callback(qint32 CallbackType, qint32 SubType, const QString& Param1, const QString& Param2);
 
 private:
+    // Adds or refreshes the Audio row of a playout cut (callbacks and range updates).
+    void InsertOrUpdateFromHDItem(const clsHDItem& item, bool allowInsert, bool allowUpdate);
+    qint16 CategoryForHDItem(const clsHDItem& item) const;
+    // The stored stories that link a cart.
+    QList<qint32> StoriesUsingCart(const QString& cart);
+    // Stamps the stories' LastModified, records the filing times and raises StorySaved
+    // for each (after the caller's changes are committed).
+    void StoriesTouched(const QList<qint32>& stories, const QDateTime& now);
+    // The database side of a cart renumbering or deletion on the playout system.
+    void CartRenumbered(const QString& oldCart, const QString& newCart);
+    void CartDeleted(const QString& cart);
+    // Offers to move an archived audio item's cart into the archive cart range.
+    void MoveCartToArchiveRange(qint32 reference);
+    // "<Kind> moved to <name>" (or "... category <number>" for an unknown number).
+    static QString MovedNote(const QString& kind, const clsCategories& categories, qint16 category);
+    // Reports a failure in the editor; other hosts only log it.
+    void ReportInEditor(const QString& what, const QString& description) const;
+
     DbContext& m_ctx;
 };
 
