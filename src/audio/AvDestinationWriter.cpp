@@ -37,11 +37,16 @@ QString avError(int err)
 const char* muxerFor(qint32 type)
 {
     switch (type) {
-    case aftMP3: return "mp3";
-    case aftOGG: return "ogg";
-    case aftWMA: return "asf";
-    case aftMP2: return "mp2";
-    default: return nullptr;
+    case aftMP3:
+        return "mp3";
+    case aftOGG:
+        return "ogg";
+    case aftWMA:
+        return "asf";
+    case aftMP2:
+        return "mp2";
+    default:
+        return nullptr;
     }
 }
 
@@ -162,7 +167,10 @@ struct AvDestinationWriter::Impl {
 AvDestinationWriter::AvDestinationWriter() : d(std::make_unique<Impl>()) {}
 AvDestinationWriter::~AvDestinationWriter() = default;
 
-bool AvDestinationWriter::IsOpen() const { return d->open; }
+bool AvDestinationWriter::IsOpen() const
+{
+    return d->open;
+}
 
 QString AvDestinationWriter::EncoderName(const cAudioFormat& format)
 {
@@ -173,11 +181,16 @@ QString AvDestinationWriter::EncoderName(const cAudioFormat& format)
         if (format.FormatTag() == wftMPEGLayer3)
             return QStringLiteral("libmp3lame");
         return QString();
-    case aftMP3: return QStringLiteral("libmp3lame");
-    case aftOGG: return QStringLiteral("libvorbis");
-    case aftWMA: return QStringLiteral("wmav2");
-    case aftMP2: return QStringLiteral("mp2");
-    default: return QString();
+    case aftMP3:
+        return QStringLiteral("libmp3lame");
+    case aftOGG:
+        return QStringLiteral("libvorbis");
+    case aftWMA:
+        return QStringLiteral("wmav2");
+    case aftMP2:
+        return QStringLiteral("mp2");
+    default:
+        return QString();
     }
 }
 
@@ -196,7 +209,8 @@ qint32 AvDestinationWriter::Create(const QString& fileName, const cAudioFormat& 
     }
     const bool isWave = type == aftWAV;
     const bool pcmWave = isWave && format.FormatTag() == wftPCM;
-    if (isWave && format.FormatTag() != wftPCM && format.FormatTag() != wftMPEG && format.FormatTag() != wftMPEGLayer3) {
+    if (isWave && format.FormatTag() != wftPCM && format.FormatTag() != wftMPEG &&
+        format.FormatTag() != wftMPEGLayer3) {
         m_error = QStringLiteral("unsupported WAVE format tag %1").arg(format.FormatTag());
         return kBadType;
     }

@@ -37,8 +37,14 @@ struct AvSourceReader::Impl {
 AvSourceReader::AvSourceReader() : d(std::make_unique<Impl>()) {}
 AvSourceReader::~AvSourceReader() = default;
 
-int AvSourceReader::SampleRate() const { return d->dec ? d->dec->sample_rate : 0; }
-int AvSourceReader::Channels() const { return d->dec ? d->dec->ch_layout.nb_channels : 0; }
+int AvSourceReader::SampleRate() const
+{
+    return d->dec ? d->dec->sample_rate : 0;
+}
+int AvSourceReader::Channels() const
+{
+    return d->dec ? d->dec->ch_layout.nb_channels : 0;
+}
 
 double AvSourceReader::EstimatedDuration() const
 {
@@ -147,10 +153,12 @@ AvSourceReader::Result AvSourceReader::Decode(int outRate, int outChannels, cons
     auto ensureSwr = [&](const AVFrame* f) -> bool {
         AVChannelLayout inLayout{};
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&inLayout, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : d->dec->ch_layout.nb_channels);
+            av_channel_layout_default(&inLayout, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels
+                                                                              : d->dec->ch_layout.nb_channels);
         else
             av_channel_layout_copy(&inLayout, &f->ch_layout);
-        if (swr && swrInRate == f->sample_rate && swrInFmt == f->format && av_channel_layout_compare(&swrIn, &inLayout) == 0) {
+        if (swr && swrInRate == f->sample_rate && swrInFmt == f->format &&
+            av_channel_layout_compare(&swrIn, &inLayout) == 0) {
             av_channel_layout_uninit(&inLayout);
             return true;
         }
@@ -202,7 +210,8 @@ AvSourceReader::Result AvSourceReader::Decode(int outRate, int outChannels, cons
                 return false;
             }
             decodedFrames += frame->nb_samples;
-            const bool ok = ensureSwr(frame) && deliver(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+            const bool ok =
+                ensureSwr(frame) && deliver(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             av_frame_unref(frame);
             if (!ok)
                 return false;

@@ -17,20 +17,29 @@ extern "C" {
 
 namespace zeze::MediaConversion {
 
-bool Available() { return avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE) != nullptr; }
+bool Available()
+{
+    return avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE) != nullptr;
+}
 
 QString ResultText(qint32 result)
 {
     switch (result) {
-    case -8: return QStringLiteral("File Input/Output Error");
-    case -7: return QStringLiteral("An unknown Media Foundation error occurred");
+    case -8:
+        return QStringLiteral("File Input/Output Error");
+    case -7:
+        return QStringLiteral("An unknown Media Foundation error occurred");
     case -6:
     case -5:
     case -4:
-    case -3: return QStringLiteral("Invalid Channels/Bit rate/Sample Rate");
-    case -2: return QStringLiteral("Invalid Media Foundation Convertor");
-    case -1: return QStringLiteral("No Media Foundation Convertors were available");
-    default: return QStringLiteral("An unknown error occurred");
+    case -3:
+        return QStringLiteral("Invalid Channels/Bit rate/Sample Rate");
+    case -2:
+        return QStringLiteral("Invalid Media Foundation Convertor");
+    case -1:
+        return QStringLiteral("No Media Foundation Convertors were available");
+    default:
+        return QStringLiteral("An unknown error occurred");
     }
 }
 
@@ -38,11 +47,16 @@ qint32 ConvertToWav(const QString& source, const QString& wavFile)
 {
     AvSourceReader reader;
     switch (reader.Open(source)) {
-    case AvSourceReader::Ok: break;
-    case AvSourceReader::CannotOpen: return -8;
-    case AvSourceReader::NoDecoder: return -1;
-    case AvSourceReader::DecoderFailed: return -2;
-    default: return -7;
+    case AvSourceReader::Ok:
+        break;
+    case AvSourceReader::CannotOpen:
+        return -8;
+    case AvSourceReader::NoDecoder:
+        return -1;
+    case AvSourceReader::DecoderFailed:
+        return -2;
+    default:
+        return -7;
     }
     const int rate = reader.SampleRate();
     const int channels = reader.Channels();

@@ -45,9 +45,18 @@ const TagDetails* tagDetails(qint16 tag)
     return nullptr;
 }
 
-bool isMpeg1Rate(qint32 rate) { return rate == 32000 || rate == 44100 || rate == 48000; }
-bool isLsfRate(qint32 rate) { return rate == 16000 || rate == 22050 || rate == 24000; }
-bool isMpeg25Rate(qint32 rate) { return rate == 8000 || rate == 11025 || rate == 12000; }
+bool isMpeg1Rate(qint32 rate)
+{
+    return rate == 32000 || rate == 44100 || rate == 48000;
+}
+bool isLsfRate(qint32 rate)
+{
+    return rate == 16000 || rate == 22050 || rate == 24000;
+}
+bool isMpeg25Rate(qint32 rate)
+{
+    return rate == 8000 || rate == 11025 || rate == 12000;
+}
 
 // The suggestion step: can this tag carry these channels at this rate?
 qint32 suggest(qint32 rate, qint16 channels, qint16 tag)
@@ -126,14 +135,14 @@ QByteArray BuildFormatBlock(qint32 sampleRate, qint16 channels, qint16 formatTag
         const quint32 bps = static_cast<quint32>(kbps) * 1000;
         const quint16 frameBytes = static_cast<quint16>((144ULL * bps + sampleRate - 1) / sampleRate);
         b = waveFormatEx(formatTag, channels, sampleRate, bps / 8, frameBytes, 0, 22);
-        put16(b, 2);                                    // fwHeadLayer: Layer 2
-        put32(b, bps);                                  // dwHeadBitrate
-        put16(b, channels == 1 ? 8 : 1);                // fwHeadMode: single channel / stereo
-        put16(b, 0);                                    // fwHeadModeExt
-        put16(b, 1);                                    // wHeadEmphasis: none
-        put16(b, isMpeg1Rate(sampleRate) ? 0x10 : 0);   // fwHeadFlags: MPEG-1 id
-        put32(b, 0);                                    // dwPTSLow
-        put32(b, 0);                                    // dwPTSHigh
+        put16(b, 2);                                  // fwHeadLayer: Layer 2
+        put32(b, bps);                                // dwHeadBitrate
+        put16(b, channels == 1 ? 8 : 1);              // fwHeadMode: single channel / stereo
+        put16(b, 0);                                  // fwHeadModeExt
+        put16(b, 1);                                  // wHeadEmphasis: none
+        put16(b, isMpeg1Rate(sampleRate) ? 0x10 : 0); // fwHeadFlags: MPEG-1 id
+        put32(b, 0);                                  // dwPTSLow
+        put32(b, 0);                                  // dwPTSHigh
         break;
     }
     case wftMPEGLayer3: {
@@ -142,11 +151,11 @@ QByteArray BuildFormatBlock(qint32 sampleRate, qint16 channels, qint16 formatTag
         const quint32 bps = static_cast<quint32>(kbps) * 1000;
         const quint32 perFrame = isMpeg1Rate(sampleRate) ? 144 : 72;
         b = waveFormatEx(formatTag, channels, sampleRate, bps / 8, 1, 0, 12);
-        put16(b, 1);                                                    // wID: MPEG
-        put32(b, 0);                                                    // fdwFlags: ISO padding
-        put16(b, static_cast<quint16>(perFrame * bps / sampleRate));   // nBlockSize
-        put16(b, 1);                                                    // nFramesPerBlock
-        put16(b, 1393);                                                 // nCodecDelay
+        put16(b, 1);                                                 // wID: MPEG
+        put32(b, 0);                                                 // fdwFlags: ISO padding
+        put16(b, static_cast<quint16>(perFrame * bps / sampleRate)); // nBlockSize
+        put16(b, 1);                                                 // nFramesPerBlock
+        put16(b, 1393);                                              // nCodecDelay
         break;
     }
     }
@@ -200,13 +209,16 @@ bool CreateAudioFile(const QString& fileName, qint32 sampleRate, qint16 channels
     return true;
 }
 
-QString FormatTypeExtension(qint32 typeCode) { return cAudioFormat::ExtensionForType(typeCode); }
+QString FormatTypeExtension(qint32 typeCode)
+{
+    return cAudioFormat::ExtensionForType(typeCode);
+}
 
 bool NeedsMediaFoundation(const QString& fileName)
 {
-    static const QStringList exts{QStringLiteral("3g2"), QStringLiteral("3gp"),  QStringLiteral("3gp2"),
+    static const QStringList exts{QStringLiteral("3g2"),  QStringLiteral("3gp"), QStringLiteral("3gp2"),
                                   QStringLiteral("3gpp"), QStringLiteral("aac"), QStringLiteral("adts"),
-                                  QStringLiteral("m4a"), QStringLiteral("m4v"),  QStringLiteral("mp4"),
+                                  QStringLiteral("m4a"),  QStringLiteral("m4v"), QStringLiteral("mp4"),
                                   QStringLiteral("sami"), QStringLiteral("smi")};
     return exts.contains(QFileInfo(fileName).suffix().toLower());
 }

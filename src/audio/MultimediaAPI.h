@@ -21,7 +21,8 @@ bool CreateAudioFile(const QString& fileName, qint32 sampleRate, qint16 channels
 
 // The "fmt " block CreateAudioFile would write; empty when the format is not possible.
 // rc receives 0 or the negotiation's code.
-QByteArray BuildFormatBlock(qint32 sampleRate, qint16 channels, qint16 formatTag, qint32 bitRateKbps, qint32* rc = nullptr);
+QByteArray BuildFormatBlock(qint32 sampleRate, qint16 channels, qint16 formatTag, qint32 bitRateKbps,
+                            qint32* rc = nullptr);
 
 // Nearest bit rate (kbit/s) that an MPEG layer (2 or 3) can use at that sample rate;
 // 0 when the sample rate is not an MPEG one. 0 asks for the suggested rate.

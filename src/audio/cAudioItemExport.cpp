@@ -71,8 +71,8 @@ QByteArray cAudioItemExport::DescriptionXml(const AudioItemDetails& item, const 
     return out;
 }
 
-bool cAudioItemExport::WriteTransportFile(const QString& zipFile, const QString& audioFile, const QString& audioEntryName,
-                                          const AudioItemDetails& item, QString* error)
+bool cAudioItemExport::WriteTransportFile(const QString& zipFile, const QString& audioFile,
+                                          const QString& audioEntryName, const AudioItemDetails& item, QString* error)
 {
     auto failWith = [error](const QString& text) {
         if (error)
@@ -89,7 +89,8 @@ bool cAudioItemExport::WriteTransportFile(const QString& zipFile, const QString&
         return failWith(text);
     }
     zip_source_t* audio = zip_source_file(za, QFile::encodeName(audioFile).constData(), 0, -1);
-    if (!audio || zip_file_add(za, audioEntryName.toUtf8().constData(), audio, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    if (!audio ||
+        zip_file_add(za, audioEntryName.toUtf8().constData(), audio, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         const QString text = QString::fromUtf8(zip_strerror(za));
         if (audio)
             zip_source_free(audio);
@@ -140,8 +141,9 @@ bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDeta
     const QString dest = QDir(folder).filePath(name);
     // Built beside the destination and moved over it when complete, so a failed
     // export never costs the previous one.
-    const QString temp = QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".") +
-                                               QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part"));
+    const QString temp =
+        QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".") +
+                              QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part"));
 
     if (fileType == sftAudioFile) {
         const QString format = formatString.trimmed().isEmpty() ? cAudioFormat().FormatString() : formatString;
@@ -154,7 +156,8 @@ bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDeta
             return fail(what, copy.GetLastErrorDescription());
         }
     } else {
-        const QString entry = QFileInfo(name).completeBaseName() + QLatin1Char('.') + QFileInfo(sourceFile).suffix().toLower();
+        const QString entry =
+            QFileInfo(name).completeBaseName() + QLatin1Char('.') + QFileInfo(sourceFile).suffix().toLower();
         QString error;
         if (!WriteTransportFile(temp, sourceFile, entry, item, &error)) {
             QFile::remove(temp);

@@ -36,14 +36,17 @@ constexpr qint32 kBadSource = 15;
 constexpr qint32 kNoProblem = 16;
 
 constexpr double kWindowSeconds = 0.01;
-constexpr double kExtroMinGap = 0.3;      // a pause this long separates phrases
-constexpr double kExtroLookBack = 10.0;   // the last phrase starts within this of the end
-constexpr double kExtroFallback = 5.0;    // else the ending is taken as this long
+constexpr double kExtroMinGap = 0.3;            // a pause this long separates phrases
+constexpr double kExtroLookBack = 10.0;         // the last phrase starts within this of the end
+constexpr double kExtroFallback = 5.0;          // else the ending is taken as this long
 constexpr double kExtroDefaultThreshold = 0.01; // -40 dBFS when no AutoTop threshold is set
 
 const QString kClass = QStringLiteral("cCopyAudioFileNCT:");
 
-qint32 readerCode(AvSourceReader::Result r) { return r == AvSourceReader::CannotOpen ? kCannotOpenSource : kBadSource; }
+qint32 readerCode(AvSourceReader::Result r)
+{
+    return r == AvSourceReader::CannotOpen ? kCannotOpenSource : kBadSource;
+}
 
 } // namespace
 
@@ -58,23 +61,40 @@ cCopyAudioFileNCT::~cCopyAudioFileNCT()
 QString cCopyAudioFileNCT::ErrorDescription(qint32 code)
 {
     switch (code) {
-    case 0: return QStringLiteral("There was no audio to between the Start and End positions");
-    case 1: return QStringLiteral("The existing destination file could not be deleted");
-    case 3: return QStringLiteral("The amount of audio to retain was invalid");
-    case 4: return QStringLiteral("The Destination Audio Format Type was invalid");
-    case 5: return QStringLiteral("No Destination Audio Format was supplied");
-    case 6: return QStringLiteral("The destination file could not be created");
-    case 7: return QStringLiteral("Veltapress could not load");
-    case 8: return QStringLiteral("The Start Position was after the End Position");
-    case 9: return QStringLiteral("The End Position in the source file was invalid");
-    case 10: return QStringLiteral("The Start Position in the source file was invalid");
-    case 11: return QStringLiteral("The source file could not be opened");
-    case 12: return QStringLiteral("The number of channels was invalid");
-    case 13: return QStringLiteral("The sample rate was invalid");
-    case 14: return QStringLiteral("The destination file was invalid");
-    case 15: return QStringLiteral("The source file was invalid");
-    case 16: return QStringLiteral("No problem");
-    default: return QStringLiteral("Unknown problem, the code was ") + QString::number(code);
+    case 0:
+        return QStringLiteral("There was no audio to between the Start and End positions");
+    case 1:
+        return QStringLiteral("The existing destination file could not be deleted");
+    case 3:
+        return QStringLiteral("The amount of audio to retain was invalid");
+    case 4:
+        return QStringLiteral("The Destination Audio Format Type was invalid");
+    case 5:
+        return QStringLiteral("No Destination Audio Format was supplied");
+    case 6:
+        return QStringLiteral("The destination file could not be created");
+    case 7:
+        return QStringLiteral("Veltapress could not load");
+    case 8:
+        return QStringLiteral("The Start Position was after the End Position");
+    case 9:
+        return QStringLiteral("The End Position in the source file was invalid");
+    case 10:
+        return QStringLiteral("The Start Position in the source file was invalid");
+    case 11:
+        return QStringLiteral("The source file could not be opened");
+    case 12:
+        return QStringLiteral("The number of channels was invalid");
+    case 13:
+        return QStringLiteral("The sample rate was invalid");
+    case 14:
+        return QStringLiteral("The destination file was invalid");
+    case 15:
+        return QStringLiteral("The source file was invalid");
+    case 16:
+        return QStringLiteral("No problem");
+    default:
+        return QStringLiteral("Unknown problem, the code was ") + QString::number(code);
     }
 }
 
@@ -118,7 +138,8 @@ bool cCopyAudioFileNCT::CreateDestinationFile(const QString& destFile, const QSt
     auto writer = std::make_unique<AvDestinationWriter>();
     const qint32 rc = writer->Create(destFile, parsed);
     if (rc != kNoProblem)
-        return fail(trace, rc, QStringLiteral("Couldn't create '") + destFile + QStringLiteral("' ") + writer->ErrorText());
+        return fail(trace, rc,
+                    QStringLiteral("Couldn't create '") + destFile + QStringLiteral("' ") + writer->ErrorText());
 
     auto body = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("zeze-audio-XXXXXX.raw")));
     if (!body->open()) {
@@ -215,7 +236,8 @@ bool cCopyAudioFileNCT::writeBody(qint64 position, const float* samples, qint64 
         merged.assign(samples, samples + frames * channels);
         std::vector<float> existing(static_cast<size_t>(overlap * channels));
         const qint64 bytes = overlap * frameBytes;
-        if (!m_body->seek(position * frameBytes) || m_body->read(reinterpret_cast<char*>(existing.data()), bytes) != bytes)
+        if (!m_body->seek(position * frameBytes) ||
+            m_body->read(reinterpret_cast<char*>(existing.data()), bytes) != bytes)
             return false;
         for (size_t i = 0; i < existing.size(); ++i)
             merged[i] += existing[i];
@@ -273,8 +295,8 @@ bool cCopyAudioFileNCT::AddFile(const QString& sourceFile, double startPosition,
         if (scan.firstAbove < 0)
             return fail(trace, kBadRetain, QStringLiteral("AutoTop left no audio"));
         from = scan.firstAbove;
-        trace.Line(QStringLiteral("AutoTop trimmed ") + QString::number(static_cast<double>(from - partStart) / sourceRate) +
-                   QStringLiteral(" seconds"));
+        trace.Line(QStringLiteral("AutoTop trimmed ") +
+                   QString::number(static_cast<double>(from - partStart) / sourceRate) + QStringLiteral(" seconds"));
     }
 
     double gain = 1.0;
@@ -336,7 +358,8 @@ bool cCopyAudioFileNCT::AddFile(const QString& sourceFile, double startPosition,
     if (writeFailed)
         return fail(trace, kBadDest, QStringLiteral("Couldn't write the working file"));
     if (r != AvSourceReader::Ok)
-        return fail(trace, kBadSource, QStringLiteral("Couldn't decode '") + sourceFile + QStringLiteral("' ") + reader.ErrorText());
+        return fail(trace, kBadSource,
+                    QStringLiteral("Couldn't decode '") + sourceFile + QStringLiteral("' ") + reader.ErrorText());
     m_lastErrorCode = kNoProblem;
     return true;
 }
@@ -360,7 +383,8 @@ bool cCopyAudioFileNCT::FinishDestAudioFile()
     if (!ok) {
         const QString why = m_writer->ErrorText();
         closeDestination(true);
-        return fail(trace, kBadDest, QStringLiteral("Couldn't complete '") + m_destFileName + QStringLiteral("' ") + why);
+        return fail(trace, kBadDest,
+                    QStringLiteral("Couldn't complete '") + m_destFileName + QStringLiteral("' ") + why);
     }
     m_destinationDuration = static_cast<double>(m_bodyFrames) / m_format.SampleRate();
     closeDestination(false);
@@ -385,8 +409,8 @@ bool cCopyAudioFileNCT::CopyAudioFile(const QString& sourceFile, const QString& 
 {
     const QString name = kClass + QStringLiteral("CopyAudioFile");
     WriteDebugLog(QStringLiteral("Start ") + name + QStringLiteral(" from '") + sourceFile + QStringLiteral("' to '") +
-                      destFile + QStringLiteral(", Start=") + QString::number(startPosition) + QStringLiteral(", End=") +
-                      QString::number(endPosition),
+                      destFile + QStringLiteral(", Start=") + QString::number(startPosition) +
+                      QStringLiteral(", End=") + QString::number(endPosition),
                   10, liStart);
     QString tempWav;
     auto exitWith = [&](qint32 code, const QString& reason) {
@@ -412,17 +436,20 @@ bool cCopyAudioFileNCT::CopyAudioFile(const QString& sourceFile, const QString& 
         bool converted = false;
         if (!MediaConversion::Available()) {
             ShowMessage(QStringLiteral("The file '") + sourceFile +
-                            QStringLiteral("' cannot be converted because Corvane couldn't open a connection to the Media Foundation Services"),
+                            QStringLiteral("' cannot be converted because Corvane couldn't open a connection to the "
+                                           "Media Foundation Services"),
                         MsgButtons::OK, MsgIcon::Exclamation);
         } else {
             const qint32 rc = MediaConversion::ConvertToWav(sourceFile, tempWav);
             if (rc == 0) {
                 converted = true;
             } else {
-                ShowMessage(QStringLiteral("The file '") + sourceFile +
-                                QStringLiteral("' cannot be imported because it could not be converted to a temporary WAV file '") +
-                                tempWav + QStringLiteral("'\n\n") + MediaConversion::ResultText(rc),
-                            MsgButtons::OK, MsgIcon::Exclamation);
+                ShowMessage(
+                    QStringLiteral("The file '") + sourceFile +
+                        QStringLiteral(
+                            "' cannot be imported because it could not be converted to a temporary WAV file '") +
+                        tempWav + QStringLiteral("'\n\n") + MediaConversion::ResultText(rc),
+                    MsgButtons::OK, MsgIcon::Exclamation);
             }
         }
         if (!converted)
@@ -449,7 +476,8 @@ bool cCopyAudioFileNCT::CopyAudioFile(const QString& sourceFile, const QString& 
 
     if (!tempWav.isEmpty()) {
         if (!QFile::remove(tempWav) && QFileInfo::exists(tempWav))
-            ReportProblem(QStringLiteral("removing the Media Foundation Temporary file '") + tempWav + QLatin1Char('\''),
+            ReportProblem(QStringLiteral("removing the Media Foundation Temporary file '") + tempWav +
+                              QLatin1Char('\''),
                           QString(), m_silentMode);
     }
     m_lastErrorCode = kNoProblem;
@@ -459,7 +487,8 @@ bool cCopyAudioFileNCT::CopyAudioFile(const QString& sourceFile, const QString& 
 
 double cCopyAudioFileNCT::findExtro() const
 {
-    const float threshold = static_cast<float>(m_autoTopThreshold > 0 ? m_autoTopThreshold / 100.0 : kExtroDefaultThreshold);
+    const float threshold =
+        static_cast<float>(m_autoTopThreshold > 0 ? m_autoTopThreshold / 100.0 : kExtroDefaultThreshold);
     qint64 last = static_cast<qint64>(m_windows.size()) - 1;
     while (last >= 0 && m_windows[static_cast<size_t>(last)] <= threshold)
         --last;

@@ -87,11 +87,11 @@ signals:
 private:
     struct Scan {
         qint64 totalFrames = 0;
-        qint64 partStart = 0;    // the requested part, in source frames
+        qint64 partStart = 0; // the requested part, in source frames
         qint64 partEnd = 0;
         int sampleRate = 0;
-        double peak = 0;         // full scale = 1, inside the requested part
-        qint64 firstAbove = -1;  // first frame above the AutoTop threshold in the part
+        double peak = 0;        // full scale = 1, inside the requested part
+        qint64 firstAbove = -1; // first frame above the AutoTop threshold in the part
     };
     bool fail(LogTrace& trace, qint32 code, const QString& reason);
     // 0 when opened, else the error code.

@@ -7,7 +7,10 @@ namespace zeze {
 namespace {
 constexpr qint64 kMaxRiff = 0xFFFFFFFFLL;
 
-quint32 le32(const char* p) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(p)); }
+quint32 le32(const char* p)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(p));
+}
 } // namespace
 
 cWaveDataWriter::~cWaveDataWriter()

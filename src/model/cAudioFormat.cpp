@@ -24,9 +24,11 @@ bool parseNumber(QString text, qint64 max, qint64& out)
 
 bool parseType(const QString& text, qint32& out)
 {
-    static const struct { const char* name; qint32 code; } names[] = {
-        {"wav", aftWAV}, {"wave", aftWAV}, {"mp3", aftMP3}, {"ogg", aftOGG},
-        {"wma", aftWMA}, {"mp2", aftMP2},
+    static const struct {
+        const char* name;
+        qint32 code;
+    } names[] = {
+        {"wav", aftWAV}, {"wave", aftWAV}, {"mp3", aftMP3}, {"ogg", aftOGG}, {"wma", aftWMA}, {"mp2", aftMP2},
     };
     for (const auto& n : names) {
         if (text.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
@@ -43,7 +45,10 @@ bool parseType(const QString& text, qint32& out)
 
 bool parseTag(const QString& text, qint16& out)
 {
-    static const struct { const char* name; qint16 tag; } names[] = {
+    static const struct {
+        const char* name;
+        qint16 tag;
+    } names[] = {
         {"pcm", wftPCM}, {"mpeg", wftMPEG}, {"mp2", wftMPEG}, {"mp3", wftMPEGLayer3}, {"mpeglayer3", wftMPEGLayer3},
     };
     for (const auto& n : names) {
@@ -64,12 +69,18 @@ bool parseTag(const QString& text, qint16& out)
 QString cAudioFormat::ExtensionForType(qint32 typeCode)
 {
     switch (typeCode) {
-    case aftWAV: return QStringLiteral("wav");
-    case aftMP3: return QStringLiteral("mp3");
-    case aftOGG: return QStringLiteral("ogg");
-    case aftWMA: return QStringLiteral("wma");
-    case aftMP2: return QStringLiteral("mp2");
-    default: return QString();
+    case aftWAV:
+        return QStringLiteral("wav");
+    case aftMP3:
+        return QStringLiteral("mp3");
+    case aftOGG:
+        return QStringLiteral("ogg");
+    case aftWMA:
+        return QStringLiteral("wma");
+    case aftMP2:
+        return QStringLiteral("mp2");
+    default:
+        return QString();
     }
 }
 
@@ -124,7 +135,8 @@ bool cAudioFormat::Parse(const QString& formatString)
 
 QString cAudioFormat::FormatString() const
 {
-    QString s = QStringLiteral("type=%1 rate=%2 channels=%3 bitrate=%4").arg(m_type).arg(m_rate).arg(m_channels).arg(m_bitRate);
+    QString s =
+        QStringLiteral("type=%1 rate=%2 channels=%3 bitrate=%4").arg(m_type).arg(m_rate).arg(m_channels).arg(m_bitRate);
     if (m_type == aftWAV)
         s += QStringLiteral(" tag=%1").arg(static_cast<quint16>(m_tag));
     return s;
@@ -143,7 +155,7 @@ QString cAudioFormat::Description() const
         else if (m_tag != wftPCM)
             container += QStringLiteral(" (tag %1)").arg(static_cast<quint16>(m_tag));
     }
-    const QString channels = m_channels == 1 ? QStringLiteral("Mono")
+    const QString channels = m_channels == 1   ? QStringLiteral("Mono")
                              : m_channels == 2 ? QStringLiteral("Stereo")
                                                : QStringLiteral("%1 channels").arg(m_channels);
     QString s = QStringLiteral("%1, %2 Hz, %3").arg(container).arg(m_rate).arg(channels);

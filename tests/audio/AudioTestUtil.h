@@ -39,8 +39,14 @@ inline bool WriteTone(const QString& fileName, const ToneSpec& t)
     const quint32 frames = silent + tone + tail;
     const quint32 dataBytes = frames * t.channels * 2;
     QByteArray out;
-    auto u32 = [&out](quint32 v) { v = qToLittleEndian(v); out.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](quint16 v) { v = qToLittleEndian(v); out.append(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&out](quint32 v) {
+        v = qToLittleEndian(v);
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [&out](quint16 v) {
+        v = qToLittleEndian(v);
+        out.append(reinterpret_cast<const char*>(&v), 2);
+    };
     out.append("RIFF");
     u32(36 + dataBytes);
     out.append("WAVEfmt ");
@@ -121,11 +127,11 @@ inline Decoded DecodeFile(const QString& fileName, int channels)
     Decoded d;
     d.channels = channels;
     int rc = 0;
-    const QByteArray raw = RunTool(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), fileName,
-                                    QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-ac"),
-                                    QString::number(channels), QStringLiteral("-")},
-                                   &rc);
+    const QByteArray raw =
+        RunTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), fileName, QStringLiteral("-f"),
+                 QStringLiteral("f32le"), QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-")},
+                &rc);
     if (rc != 0)
         return d;
     d.samples.resize(static_cast<size_t>(raw.size()) / sizeof(float));
@@ -175,6 +181,9 @@ private:
     qint32 m_oldMode = 0;
 };
 
-inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
+inline double Db(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
 
 } // namespace zeze::test

@@ -60,7 +60,8 @@ TEST(AudioFormat, FormatStringRoundTripsAndExtensionsFollowTheType)
     EXPECT_EQ(back, f);
     EXPECT_EQ(cAudioFormat().FormatString(), QStringLiteral("type=2 rate=44100 channels=2 bitrate=128 tag=1"));
 
-    const std::pair<qint32, const char*> map[] = {{2, "wav"}, {4, "mp3"}, {8, "ogg"}, {16, "wma"}, {32, "mp2"}, {0, ""}, {1, ""}, {64, ""}};
+    const std::pair<qint32, const char*> map[] = {{2, "wav"},  {4, "mp3"}, {8, "ogg"}, {16, "wma"},
+                                                  {32, "mp2"}, {0, ""},    {1, ""},    {64, ""}};
     for (const auto& [code, ext] : map) {
         EXPECT_EQ(cAudioFormat::ExtensionForType(code), QString::fromLatin1(ext)) << code;
         EXPECT_EQ(zeze::MultimediaAPI::FormatTypeExtension(code), QString::fromLatin1(ext)) << code;

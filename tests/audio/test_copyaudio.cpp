@@ -62,7 +62,8 @@ TEST_F(CopyAudio, EveryDestinationDecodesBackWithItsRateChannelsAndLength)
         SCOPED_TRACE(c.format);
         const QString dest = Path(QStringLiteral("out.") + QString::fromLatin1(c.ext));
         cCopyAudioFileNCT copy;
-        ASSERT_TRUE(copy.CopyAudioFile(marked, dest, 0, 0, QString::fromLatin1(c.format))) << copy.GetLastErrorDescription().toStdString();
+        ASSERT_TRUE(copy.CopyAudioFile(marked, dest, 0, 0, QString::fromLatin1(c.format)))
+            << copy.GetLastErrorDescription().toStdString();
         EXPECT_EQ(copy.GetLastErrorDescription(), QStringLiteral("No problem"));
         EXPECT_DOUBLE_EQ(copy.DestinationDuration(), 1.0);
         const Probe p = ProbeFile(dest);
@@ -129,8 +130,15 @@ TEST_F(CopyAudio, FormatFailuresGiveTheirCodes)
         qint32 code;
     };
     const Case cases[] = {
-        {"", 5}, {"  ", 5}, {"type=64", 4}, {"type=2 tag=7", 4}, {"rate=4x", 4},
-        {"type=4 channels=3", 12}, {"type=2 channels=0", 12}, {"type=4 rate=12345", 13}, {"type=16 rate=96000", 13},
+        {"", 5},
+        {"  ", 5},
+        {"type=64", 4},
+        {"type=2 tag=7", 4},
+        {"rate=4x", 4},
+        {"type=4 channels=3", 12},
+        {"type=2 channels=0", 12},
+        {"type=4 rate=12345", 13},
+        {"type=16 rate=96000", 13},
         {"type=2 rate=0", 13},
     };
     for (const Case& c : cases) {
@@ -142,7 +150,8 @@ TEST_F(CopyAudio, FormatFailuresGiveTheirCodes)
         EXPECT_FALSE(QFileInfo::exists(dest));
     }
     cCopyAudioFileNCT copy;
-    EXPECT_FALSE(copy.CopyAudioFile(m_tone, Path(QStringLiteral("no/such/folder/x.mp3")), 0, 0, QStringLiteral("type=4")));
+    EXPECT_FALSE(
+        copy.CopyAudioFile(m_tone, Path(QStringLiteral("no/such/folder/x.mp3")), 0, 0, QStringLiteral("type=4")));
     EXPECT_EQ(copy.LastErrorCode(), 6);
 }
 
@@ -153,8 +162,9 @@ TEST_F(CopyAudio, MissingSourceFailsAndLogsTheLine)
     const QString missing = Path(QStringLiteral("missing.wav"));
     EXPECT_FALSE(copy.CopyAudioFile(missing, Path(QStringLiteral("o.wav")), 0, 0, QStringLiteral("type=2")));
     const QString text = log.Text();
-    EXPECT_TRUE(text.contains(QStringLiteral("Start cCopyAudioFileNCT:CopyAudioFile from '") + missing + QStringLiteral("' to '") +
-                              Path(QStringLiteral("o.wav")) + QStringLiteral(", Start=0, End=0")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Start cCopyAudioFileNCT:CopyAudioFile from '") + missing +
+                              QStringLiteral("' to '") + Path(QStringLiteral("o.wav")) +
+                              QStringLiteral(", Start=0, End=0")));
     EXPECT_TRUE(text.contains(QStringLiteral("Exit cCopyAudioFileNCT:CopyAudioFile - Source File Missing")));
     EXPECT_EQ(copy.LastErrorCode(), 11);
     EXPECT_EQ(DebugLogDepth(), 0);
@@ -166,7 +176,8 @@ TEST_F(CopyAudio, MissingSourceFailsAndLogsTheLine)
     f.write("this is not audio at all");
     f.close();
     EXPECT_FALSE(copy.CopyAudioFile(junk, Path(QStringLiteral("o.wav")), 0, 0, QStringLiteral("type=2")));
-    EXPECT_TRUE(log.Text().contains(QStringLiteral("Exit cCopyAudioFileNCT:CopyAudioFile - Couldn't open Source File ")));
+    EXPECT_TRUE(
+        log.Text().contains(QStringLiteral("Exit cCopyAudioFileNCT:CopyAudioFile - Couldn't open Source File ")));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("o.wav"))));
 }
 
@@ -174,9 +185,9 @@ TEST_F(CopyAudio, M4aSourceIsPreConvertedAndWavIsNot)
 {
     const QString m4a = Path(QStringLiteral("TONE.M4A"));
     int rc = -1;
-    RunTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
-                                       m_tone, QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
-                                       QStringLiteral("ipod"), m4a},
+    RunTool(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), m_tone,
+             QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"), m4a},
             &rc);
     ASSERT_EQ(rc, 0);
 
@@ -214,10 +225,12 @@ TEST_F(CopyAudio, UnreadableM4aShowsTheConversionMessage)
     EXPECT_FALSE(copy.CopyAudioFile(bad, Path(QStringLiteral("o.wav")), 0, 0, QStringLiteral("type=2")));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].icon, MsgIcon::Exclamation);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("The file '") + bad +
-                                               QStringLiteral("' cannot be imported because it could not be converted to a temporary WAV file '")));
+    EXPECT_TRUE(ui.messages[0].text.startsWith(
+        QStringLiteral("The file '") + bad +
+        QStringLiteral("' cannot be imported because it could not be converted to a temporary WAV file '")));
     EXPECT_TRUE(ui.messages[0].text.endsWith(QStringLiteral("File Input/Output Error")));
-    EXPECT_TRUE(log.Text().contains(QStringLiteral("Exit cCopyAudioFileNCT:CopyAudioFile - Media Foundation cannot process Source File")));
+    EXPECT_TRUE(log.Text().contains(
+        QStringLiteral("Exit cCopyAudioFileNCT:CopyAudioFile - Media Foundation cannot process Source File")));
 }
 
 TEST_F(CopyAudio, NormaliseReachesTheTargetPeak)
@@ -304,8 +317,8 @@ TEST_F(CopyAudio, SourcesAppendInTurnOrMixAtMixVolume)
         return p;
     };
     EXPECT_NEAR(peakIn(0, 1.0), 0.4, 0.01);
-    EXPECT_NEAR(peakIn(1.0, 1.5), 0.6, 0.01);  // appended 0.4 + mixed 0.2
-    EXPECT_NEAR(peakIn(1.5, 2.0), 0.2, 0.01);  // the mixed source runs past the end
+    EXPECT_NEAR(peakIn(1.0, 1.5), 0.6, 0.01); // appended 0.4 + mixed 0.2
+    EXPECT_NEAR(peakIn(1.5, 2.0), 0.2, 0.01); // the mixed source runs past the end
 
     // Adding without a destination is refused.
     EXPECT_FALSE(copy.AddFile(m_tone, 0, 0));
@@ -348,10 +361,15 @@ TEST_F(CopyAudio, EventsAndErrorTexts)
     copy.setCopyDescription(QStringLiteral("Cart 1234"));
     QStringList seen;
     int lastScan = -1, lastAdd = -1;
-    QObject::connect(&copy, &cCopyAudioFileNCT::ScanAudioStart, [&](const QString& d) { seen << QStringLiteral("ScanStart ") + d; });
-    QObject::connect(&copy, &cCopyAudioFileNCT::ScanAudioProgress, [&](qint32 p) { EXPECT_GE(p, lastScan); lastScan = p; });
+    QObject::connect(&copy, &cCopyAudioFileNCT::ScanAudioStart,
+                     [&](const QString& d) { seen << QStringLiteral("ScanStart ") + d; });
+    QObject::connect(&copy, &cCopyAudioFileNCT::ScanAudioProgress, [&](qint32 p) {
+        EXPECT_GE(p, lastScan);
+        lastScan = p;
+    });
     QObject::connect(&copy, &cCopyAudioFileNCT::ScanAudioEnd, [&] { seen << QStringLiteral("ScanEnd"); });
-    QObject::connect(&copy, &cCopyAudioFileNCT::AddAudioStart, [&](const QString& d) { seen << QStringLiteral("AddStart ") + d; });
+    QObject::connect(&copy, &cCopyAudioFileNCT::AddAudioStart,
+                     [&](const QString& d) { seen << QStringLiteral("AddStart ") + d; });
     QObject::connect(&copy, &cCopyAudioFileNCT::AddAudioProgress, [&](qint32 p) { lastAdd = p; });
     QObject::connect(&copy, &cCopyAudioFileNCT::AddAudioEnd, [&] { seen << QStringLiteral("AddEnd"); });
     ASSERT_TRUE(copy.CopyAudioFile(m_tone, Path(QStringLiteral("e.ogg")), 0, 0, QStringLiteral("type=8")));

@@ -8,8 +8,14 @@ using namespace zeze;
 using namespace zeze::test;
 
 namespace {
-quint16 le16(const QByteArray& b, int at) { return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(b.constData() + at)); }
-quint32 le32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(b.constData() + at)); }
+quint16 le16(const QByteArray& b, int at)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(b.constData() + at));
+}
+quint32 le32(const QByteArray& b, int at)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(b.constData() + at));
+}
 } // namespace
 
 TEST(CreateAudioFile, WritesFmtChunkForEachTagAndAnEmptyDataChunk)
@@ -23,9 +29,7 @@ TEST(CreateAudioFile, WritesFmtChunkForEachTagAndAnEmptyDataChunk)
         quint32 avgBytes;
     };
     const Case cases[] = {
-        {wftPCM, 44100, 2, 18, 44100 * 4},
-        {wftPCM, 8000, 1, 18, 16000},
-        {wftMPEG, 48000, 2, 40, 128000 / 8},
+        {wftPCM, 44100, 2, 18, 44100 * 4},        {wftPCM, 8000, 1, 18, 16000}, {wftMPEG, 48000, 2, 40, 128000 / 8},
         {wftMPEGLayer3, 44100, 1, 30, 64000 / 8}, // suggested mono MPEG-1 rate
         {wftMPEGLayer3, 22050, 2, 30, 64000 / 8},
     };

@@ -65,11 +65,13 @@ TEST_F(Export, TransportZipHoldsTheAudioAndTheDescription)
     EXPECT_TRUE(listing.contains(QStringLiteral("Audio Zeze Export.xml")));
 
     // The audio comes out byte for byte, the description reads back.
-    const QByteArray audio = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("Audio Zeze Export.wav")});
+    const QByteArray audio =
+        RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("Audio Zeze Export.wav")});
     QFile original(m_tone);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(audio, original.readAll());
-    const QByteArray xml = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("Audio Zeze Export.xml")});
+    const QByteArray xml =
+        RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("Audio Zeze Export.xml")});
     QXmlStreamReader reader(xml);
     QMap<QString, QString> fields;
     while (reader.readNextStartElement()) {
@@ -98,8 +100,8 @@ TEST_F(Export, AudioFileIsConvertedAndReplacesAnOldExportOnlyWhenDone)
     cAudioItemExport exporter;
     exporter.setSilentMode(true);
     // A format the encoder refuses: the previous export stays.
-    EXPECT_FALSE(exporter.ExportFile(m_tone, m_item, m_out, QStringLiteral("item.mp3"), QStringLiteral("type=4 rate=12345"),
-                                     sftAudioFile));
+    EXPECT_FALSE(exporter.ExportFile(m_tone, m_item, m_out, QStringLiteral("item.mp3"),
+                                     QStringLiteral("type=4 rate=12345"), sftAudioFile));
     EXPECT_EQ(exporter.LastError(), QStringLiteral("The sample rate was invalid"));
     EXPECT_EQ(QFileInfo(dest).size(), 15);
     EXPECT_EQ(OutFiles().size(), 1);
@@ -116,7 +118,8 @@ TEST_F(Export, AudioFileIsConvertedAndReplacesAnOldExportOnlyWhenDone)
 TEST_F(Export, FileNamesStayInsideTheFolderAndFailuresAreReported)
 {
     cAudioItemExport exporter;
-    ASSERT_TRUE(exporter.ExportFile(m_tone, m_item, m_out, QStringLiteral("../escape/x.zip"), QString(), sftAudioTransportFile));
+    ASSERT_TRUE(exporter.ExportFile(m_tone, m_item, m_out, QStringLiteral("../escape/x.zip"), QString(),
+                                    sftAudioTransportFile));
     EXPECT_EQ(QFileInfo(exporter.LastDestination()).absolutePath(), QFileInfo(m_out).absoluteFilePath());
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("escape"))));
 
@@ -150,7 +153,8 @@ TEST_F(Export, ItemGoesFromItsCartToTheSendToLocation)
     EXPECT_EQ(rc, 0);
     const QByteArray xml = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), exporter.LastDestination(),
                                                              QStringLiteral("Audio Zeze at 10 Export.xml")});
-    EXPECT_TRUE(xml.contains("<Duration>1.000</Duration>")) << xml.toStdString(); // from the cart when the item has none
+    EXPECT_TRUE(xml.contains("<Duration>1.000</Duration>"))
+        << xml.toStdString(); // from the cart when the item has none
 
     cSendTo converted;
     converted.setFilepath(m_out);
