@@ -1,0 +1,58 @@
+#pragma once
+// The texts and states the story list shows for one row of a display query
+// (GetStoriesDisplayRS / GetAudiosDisplayRS / GetBulletinsDisplayRS). No widgets:
+// zezetool prints these, uStoryList draws them.
+#include "model/ZezeTypes.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace zeze {
+
+class Recordset;
+class clsCurrentUser;
+
+struct StoryListRow {
+    enZezeItemType ItemType = nitUnknown;
+    qint32 Reference = 0;       // grid column 0
+    qint16 Category = 0;
+    qint16 Priority = 0;        // stories
+    qint32 Flags = 0;           // stories: enStoryFlags
+    bool Locked = false;        // stories: sfLocked; bulletins: the Locked column
+    bool HasHighlightWords = false; // stories: drawn in StoryHighlightFont
+    QString Title;              // grid column 4
+    QDateTime Date;             // Created (date-field mode 1) or LastModified; null when NULL
+    QString DateText;           // grid column 2: "hh:nn" / "ddd hh:nn" / "dd/mm hh:nn"
+    QString LongDateText;       // "ddd dd mmm hh:nn", the second line of a double-height title
+    QString DateSerial;         // grid column 6: "General Date"
+    QStringList Carts;          // stories: HDReferences in order; audio: its cart
+    QString CartText;           // grid column 5: one cart, "n carts", the audio cart, "(n/a)"
+    bool InCaptureAudioRange = false; // any cart in the capture range (filled by StoryListQuery::Fetch)
+    bool Read = true;           // stories: false = unread, drawn in bold
+    QString IconKey;            // "scat" / "acat" / "bcat" + category
+};
+
+class StoryListRowText {
+public:
+    // The current row of a display record set. dateFieldMode 1 = Created, else
+    // LastModified. user may be null (then every story counts as read).
+    static StoryListRow FromRecord(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode,
+                                   const clsCurrentUser* user, const QDateTime& now = QDateTime::currentDateTime());
+
+    // "hh:nn" today, "ddd hh:nn" up to 7 calendar days back, else "dd/mm hh:nn";
+    // empty for a null date.
+    static QString DateColumnText(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTime());
+    // Stories: "" / the one cart without double quotes / "n carts"; audio: the
+    // cart; bulletins: "(n/a)".
+    static QString CartColumnText(enZezeItemType itemType, const QString& hdReferences);
+    // Read when reference or date is 0, without a user, when older than the
+    // user's unread period, or when in the user's read list.
+    static bool IsRead(qint32 reference, const QDateTime& date, const clsCurrentUser* user,
+                       const QDateTime& now = QDateTime::currentDateTime());
+};
+
+} // namespace zeze
