@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 using zeze::Recordset;
 
 namespace {
@@ -18,23 +21,22 @@ class AdoTest : public zeze::test::BackendTest {
 protected:
     void makeTable()
     {
-        ASSERT_EQ(Db().Execute(Db().Dialect().CreateTable(
-                                   QStringLiteral("Items"),
-                                   {{QStringLiteral("Reference"), zeze::adInteger, 0, false, true},
-                                    {QStringLiteral("Title"), zeze::adVarWChar, 254, true, false},
-                                    {QStringLiteral("Body"), zeze::adLongVarWChar, 0, true, false},
-                                    {QStringLiteral("Category"), zeze::adSmallInt, 0, true, false},
-                                    {QStringLiteral("Count"), zeze::adInteger, 0, true, false},
-                                    {QStringLiteral("Duration"), zeze::adSingle, 0, true, false},
-                                    {QStringLiteral("Created"), zeze::adDBTimeStamp, 0, true, false}},
-                                   {})
-                                   .first()),
-                  0)
-            << Db().LastErrorDescription().toStdString();
+        const QStringList statements = Db().Dialect().CreateTable(
+            QStringLiteral("Items"),
+            {{QStringLiteral("Reference"), zeze::adInteger, 0, false, true},
+             {QStringLiteral("Title"), zeze::adVarWChar, 254, true, false},
+             {QStringLiteral("Body"), zeze::adLongVarWChar, 0, true, false},
+             {QStringLiteral("Category"), zeze::adSmallInt, 0, true, false},
+             {QStringLiteral("Count"), zeze::adInteger, 0, true, false},
+             {QStringLiteral("Duration"), zeze::adSingle, 0, true, false},
+             {QStringLiteral("Created"), zeze::adDBTimeStamp, 0, true, false}},
+            {{QStringLiteral("Items$Title"), {QStringLiteral("Title")}, true, false}});
+        for (const QString& s : statements)
+            ASSERT_EQ(Db().Execute(s), 0) << Db().LastErrorDescription().toStdString();
     }
-    qint64 count(const QString& table = QStringLiteral("Items"))
+    qint64 count(zeze::Connection& c)
     {
-        auto rs = Db().OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM [") + table + QLatin1Char(']'));
+        auto rs = c.OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM [Items]"));
         return rs ? rs->Fields(0).Value().toLongLong() : -1;
     }
 };
@@ -45,13 +47,252 @@ TEST_P(AdoTest, ExecuteReportsRowsAffectedAndErrors)
     zeze::Connection& c = Db();
     EXPECT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES ('a')")), 1);
     EXPECT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES ('b')")), 1);
-    EXPECT_EQ(c.Execute(QStringLiteral("UPDATE [items] SET [TITLE]='c'")), 2);
+    EXPECT_EQ(c.Execute(QStringLiteral("UPDATE [items] SET [TITLE]='c' WHERE title='a' OR Title='b'")), -1)
+        << "unique index on Title must refuse two 'c'";
+    EXPECT_EQ(c.LastErrorNumber(), zeze::adErrIntegrityViolation);
+    EXPECT_EQ(c.Execute(QStringLiteral("UPDATE Items SET Count=5")), 2);
     EXPECT_EQ(c.Execute(QStringLiteral("DELETE FROM Items WHERE Title='none'")), 0);
     EXPECT_EQ(c.Execute(QStringLiteral("SELECT * FROM [NoSuchTable]")), -1);
     EXPECT_EQ(c.LastErrorNumber(), zeze::adErrCommandFailed);
     EXPECT_FALSE(c.LastErrorDescription().isEmpty());
+    // A text longer than the column's defined size is refused on both backends.
+    EXPECT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES (?)"), {QString(255, QLatin1Char('x'))}),
+              -1);
+}
+
+TEST_P(AdoTest, EveryTypeRoundTripsThroughRecordsetAndCommand)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    const QString mb = QString(1024 * 1024, QLatin1Char('m'));
+    const QString nonLatin = QStringLiteral("Ελληνικά · Кириллица · 日本語 · עברית · emoji \U0001F4FB · O'Neil \\ \"q\"");
+    const QDateTime date(QDate(2023, 12, 31), QTime(23, 59, 58));
+    struct Row {
+        QVariant title, body, category, count, duration, created;
+    };
+    const QList<Row> rows = {
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QString(QLatin1String("")), mb, -32768, -2147483647 - 1, -1.5f, date},
+        {nonLatin, nonLatin, 32767, 2147483647, 3.25e10f, QDateTime(QDate(1899, 12, 30), QTime(0, 0, 1))},
+        {QStringLiteral("percent % under _ [bracket] 'quote'"), QString(QLatin1String("")), 0, 0, 0.1f,
+         QDateTime(QDate(2024, 2, 29), QTime(12, 0, 59))},
+    };
+    // Half through Recordset.AddNew/Update, half through a parameterised Command.
+    for (int i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (i % 2 == 0) {
+            Recordset rs;
+            ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM [Items] WHERE 1=0"), c, Recordset::adLockOptimistic));
+            EXPECT_TRUE(rs.IsEOF());
+            EXPECT_TRUE(rs.IsBOF());
+            ASSERT_TRUE(rs.AddNew());
+            rs.setValue(QStringLiteral("Title"), r.title);
+            rs.setValue(QStringLiteral("Body"), r.body);
+            rs.setValue(QStringLiteral("Category"), r.category);
+            rs.setValue(QStringLiteral("Count"), r.count);
+            rs.setValue(QStringLiteral("Duration"), r.duration);
+            rs.setValue(QStringLiteral("Created"), r.created);
+            ASSERT_TRUE(rs.Update()) << rs.LastErrorDescription().toStdString();
+            EXPECT_GT(rs.Fields(QStringLiteral("Reference")).Int(), 0);
+        } else {
+            zeze::Command cmd(c, QStringLiteral("INSERT INTO [Items] ([Title],[Body],[Category],[Count],[Duration],"
+                                                "[Created]) VALUES (?,?,?,?,?,?)"));
+            for (const QVariant& v : {r.title, r.body, r.category, r.count, r.duration, r.created})
+                cmd.AddParameter(v);
+            ASSERT_EQ(cmd.Execute(), 1) << c.LastErrorDescription().toStdString();
+        }
+    }
+    // Read back with a Command with a parameter, forward-only.
+    zeze::Command select(c, QStringLiteral("SELECT * FROM [Items] WHERE [Reference] > ? ORDER BY [Reference]"));
+    select.AddParameter(0);
+    auto rs = select.ExecuteRecordset();
+    ASSERT_TRUE(rs);
+    for (const Row& r : rows) {
+        ASSERT_FALSE(rs->IsEOF());
+        EXPECT_EQ(rs->Fields(QStringLiteral("title")).IsNull(), r.title.isNull());
+        EXPECT_EQ(rs->Fields(QStringLiteral("TITLE")).Text(), r.title.toString());
+        EXPECT_EQ(rs->Fields(QStringLiteral("Body")).IsNull(), r.body.isNull());
+        EXPECT_EQ(rs->Fields(QStringLiteral("Body")).Text(), r.body.toString());
+        EXPECT_EQ(rs->Fields(QStringLiteral("Category")).Value(), r.category.isNull() ? QVariant() : QVariant(r.category.toInt()));
+        EXPECT_EQ(rs->Fields(QStringLiteral("Count")).Value(), r.count.isNull() ? QVariant() : QVariant(r.count.toInt()));
+        EXPECT_EQ(rs->Fields(QStringLiteral("Duration")).IsNull(), r.duration.isNull());
+        EXPECT_FLOAT_EQ(rs->Fields(QStringLiteral("Duration")).Value().toFloat(), r.duration.toFloat());
+        EXPECT_EQ(rs->Fields(QStringLiteral("Created")).Value().toDateTime(), r.created.toDateTime());
+        if (!r.created.isNull()) {
+            EXPECT_EQ(rs->Fields(QStringLiteral("Created")).Value().toDateTime().timeSpec(), Qt::LocalTime);
+        }
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->IsEOF());
+    EXPECT_FALSE(rs->MoveNext());
+    EXPECT_EQ(rs->LastErrorNumber(), zeze::adErrNoCurrentRecord);
+    // Defined sizes as ADO reports them.
+    EXPECT_EQ(rs->DefinedSize(QStringLiteral("Title")), 254);
+    EXPECT_EQ(rs->DefinedSize(QStringLiteral("Body")), zeze::kLongTextDefinedSize);
+    EXPECT_EQ(rs->Fields(QStringLiteral("Created")).Type(), zeze::adDBTimeStamp);
+    EXPECT_FALSE(rs->Fields(QStringLiteral("NoSuchField")).IsValid());
+    rs->Close();
+    EXPECT_FALSE(rs->IsOpen());
+
+    // Dates compare with SQL date literals as dates.
+    auto later = c.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM [Items] WHERE [Created] > ") +
+                                 zeze::SqlDialect::DateLiteral(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 57))));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->Fields(0).Int(), 2);
+}
+
+TEST_P(AdoTest, AutoNumbersAreNeverReused)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES ('a')")), 1);
+    ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES ('b')")), 1);
+    ASSERT_EQ(c.Execute(QStringLiteral("DELETE FROM [Items] WHERE [Title]='b'")), 1);
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT TOP 1 * FROM [Items]"), c, Recordset::adLockOptimistic));
+    ASSERT_TRUE(rs.AddNew());
+    rs.setValue(QStringLiteral("Title"), QStringLiteral("c"));
+    ASSERT_TRUE(rs.Update());
+    EXPECT_EQ(rs.Fields(QStringLiteral("Reference")).Int(), 3);
+}
+
+TEST_P(AdoTest, OptimisticUpdateRefusesARowChangedUnderneath)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES ('a', 1)")), 1);
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM [Items] WHERE [Title]='a'"), c, Recordset::adLockOptimistic));
+    ASSERT_FALSE(rs.IsEOF());
+    // Our own edit works and is read back.
+    ASSERT_TRUE(rs.setValue(QStringLiteral("Count"), 2));
+    ASSERT_TRUE(rs.Update()) << rs.LastErrorDescription().toStdString();
+    EXPECT_EQ(rs.Fields(QStringLiteral("Count")).Int(), 2);
+    // Another workstation changes the row.
+    auto other = OpenConnection();
+    ASSERT_EQ(other->Execute(QStringLiteral("UPDATE [Items] SET [Title]='changed'")), 1);
+    ASSERT_TRUE(rs.setValue(QStringLiteral("Count"), 3));
+    EXPECT_FALSE(rs.Update());
+    EXPECT_EQ(rs.LastErrorNumber(), zeze::adErrConcurrencyViolation);
+    EXPECT_TRUE(rs.CancelUpdate());
+    auto check = c.OpenRecordset(QStringLiteral("SELECT [Title],[Count] FROM [Items]"));
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->Fields(QStringLiteral("Title")).Text(), QStringLiteral("changed"));
+    EXPECT_EQ(check->Fields(QStringLiteral("Count")).Int(), 2);
+    // A read-only record set refuses editing.
+    EXPECT_FALSE(check->setValue(QStringLiteral("Count"), 9));
+}
+
+TEST_P(AdoTest, TransactionsRollBackUnlessCommittedAndNest)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    {
+        zeze::Transaction tx(c);
+        ASSERT_TRUE(tx.IsActive());
+        ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES ('gone')")), 1);
+        Recordset rs;
+        ASSERT_TRUE(rs.Open(QStringLiteral("SELECT * FROM [Items]"), c, Recordset::adLockOptimistic));
+        ASSERT_TRUE(rs.AddNew());
+        rs.setValue(QStringLiteral("Title"), QStringLiteral("gone too"));
+        ASSERT_TRUE(rs.Update());
+    } // not committed
+    EXPECT_EQ(c.TransactionDepth(), 0);
+    EXPECT_EQ(count(c), 0);
+    auto other = OpenConnection();
+    EXPECT_EQ(count(*other), 0);
+
+    {
+        zeze::Transaction outer(c);
+        ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES ('kept')")), 1);
+        {
+            zeze::Transaction inner(c);
+            EXPECT_EQ(c.TransactionDepth(), 2);
+            ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES ('inner')")), 1);
+        } // inner rolled back alone
+        // "Insert, else update": the failing insert leaves the transaction usable.
+        EXPECT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title]) VALUES ('kept')")), -1);
+        EXPECT_EQ(c.Execute(QStringLiteral("UPDATE [Items] SET [Count]=7 WHERE [Title]='kept'")), 1);
+        EXPECT_TRUE(outer.Commit());
+    }
+    auto rs = other->OpenRecordset(QStringLiteral("SELECT [Title],[Count] FROM [Items]"));
+    ASSERT_TRUE(rs);
+    ASSERT_FALSE(rs->IsEOF());
+    EXPECT_EQ(rs->Fields(QStringLiteral("Title")).Text(), QStringLiteral("kept"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("Count")).Int(), 7);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->IsEOF());
+    EXPECT_FALSE(c.CommitTrans()); // none active
+}
+
+TEST_P(AdoTest, DatabaseExistsCreateAndOpenRefusesMissingOne)
+{
+    const QString missing = DBConnect() + QStringLiteral(";Initial Catalog=") + DBName() + QStringLiteral("x");
+    EXPECT_TRUE(zeze::DatabaseExists(ConnectionText()));
+    EXPECT_FALSE(zeze::DatabaseExists(missing));
+    zeze::Connection c;
+    EXPECT_FALSE(c.Open(missing));
+    EXPECT_EQ(c.LastErrorNumber(), zeze::adErrProviderFailed);
+    ASSERT_TRUE(zeze::CreateDatabase(missing));
+    ASSERT_TRUE(zeze::CreateDatabase(missing)); // already there: fine
+    EXPECT_TRUE(c.Open(missing)) << c.LastErrorDescription().toStdString();
+    c.Close();
+    EXPECT_TRUE(zeze::DropDatabase(missing));
+    EXPECT_FALSE(zeze::DatabaseExists(missing));
+    // Two connections have their own Qt connection names.
+    auto a = OpenConnection();
+    auto b = OpenConnection();
+    EXPECT_NE(a->ConnectionName(), b->ConnectionName());
+    if (backend() == zeze::Backend::SQLite) {
+        auto mode = a->OpenRecordset(QStringLiteral("PRAGMA journal_mode"));
+        ASSERT_TRUE(mode);
+        EXPECT_EQ(mode->Fields(0).Text().toLower(), QStringLiteral("wal"));
+    }
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(AdoTest);
+
+TEST(ConnectionText, ParsesBothFormsAndMasksPasswords)
+{
+    zeze::ConnectionText t;
+    ASSERT_TRUE(zeze::ConnectionText::Parse(
+        QStringLiteral("Provider=SQLite;Data Source=/srv/news;Initial Catalog=Station"), t));
+    EXPECT_EQ(t.backend, zeze::Backend::SQLite);
+    EXPECT_EQ(t.FilePath(), QStringLiteral("/srv/news/Station.zezedb"));
+    ASSERT_TRUE(zeze::ConnectionText::Parse(
+        QStringLiteral("provider=PostgreSQL; Host=db.local ;Port=5433;User ID=news;Password=\"se;cr\"\"et\";"
+                       "Initial Catalog=Old;Initial Catalog=NewsRoom"),
+        t));
+    EXPECT_EQ(t.backend, zeze::Backend::PostgreSQL);
+    EXPECT_EQ(t.host, QStringLiteral("db.local"));
+    EXPECT_EQ(t.port, 5433);
+    EXPECT_EQ(t.user, QStringLiteral("news"));
+    EXPECT_EQ(t.password, QStringLiteral("se;cr\"et"));
+    EXPECT_EQ(t.ServerDatabaseName(), QStringLiteral("newsroom"));
+    EXPECT_FALSE(zeze::ConnectionText::Parse(QStringLiteral("Provider=SQLOLEDB;Data Source=x"), t));
+    EXPECT_FALSE(zeze::ConnectionText::Parse(QStringLiteral("Provider=SQLite;Port=abc"), t));
+
+    const struct {
+        const char* in;
+        const char* out;
+    } masks[] = {
+        {"Provider=PostgreSQL;Host=h;Password=secret;User ID=u", "Provider=PostgreSQL;Host=h;Password=****;User ID=u"},
+        {"Provider=PostgreSQL;PWD = 'a;b' ;Initial Catalog=n", "Provider=PostgreSQL;PWD = ****;Initial Catalog=n"},
+        {"Provider=SQLite;Data Source=/x", "Provider=SQLite;Data Source=/x"},
+        {"Provider=PostgreSQL;Password=\"unclosed", "Provider=PostgreSQL;****"},
+    };
+    for (const auto& m : masks)
+        EXPECT_EQ(zeze::MaskConnectionText(QString::fromUtf8(m.in)), QString::fromUtf8(m.out)) << m.in;
+}
+
+TEST(ConnectionText, PasswordNeverReachesTheLogOnFailure)
+{
+    QTemporaryDir dir;
+    zeze::Connection c;
+    EXPECT_FALSE(c.Open(QStringLiteral("Provider=PostgreSQL;Host=") + dir.path() +
+                        QStringLiteral(";Port=1;User ID=u;Password=TopSecret99;Initial Catalog=x")));
+    EXPECT_FALSE(c.LastErrorDescription().contains(QLatin1String("TopSecret99")));
+    EXPECT_FALSE(c.MaskedConnectionString().contains(QLatin1String("TopSecret99")));
+}
 
 } // namespace

@@ -21,8 +21,7 @@ QAtomicInteger<quint64> g_connectionCounter;
 
 qint32 errorNumberFor(const QSqlError& e)
 {
-    if (e.type() == QSqlError::ConnectionError)
-        return adErrProviderFailed;
+    // (Qt reports failed SQLite steps as connection errors: the code decides.)
     const QString code = e.nativeErrorCode();
     // SQLite: SQLITE_CONSTRAINT (19) and its extended codes; PostgreSQL: class 23.
     bool ok = false;
@@ -236,8 +235,17 @@ void Connection::unregisterRecordset(Recordset* rs)
     m_recordsets.removeAll(rs);
 }
 
+void Connection::detachRecordsets()
+{
+    // Open record sets keep their rows: a second statement must not cut a
+    // streaming result short (PostgreSQL) or pin an old snapshot (SQLite).
+    for (Recordset* rs : m_recordsets)
+        rs->detach();
+}
+
 bool Connection::simple(const QString& sql)
 {
+    detachRecordsets();
     QSqlQuery q(Database());
     if (!q.exec(sql)) {
         errorFromQuery(q);
@@ -253,12 +261,14 @@ bool Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
         return false;
     }
     const TranslatedSql t = m_dialect->Translate(sql);
+    detachRecordsets();
     // PostgreSQL aborts the whole transaction on an error; a savepoint per
     // statement keeps the rest of the transaction, as SQL Server does.
     const bool guard = m_depth > 0 && m_dialect->hasFeature(SqlDialect::PartialTransactionFailure);
     if (guard && !simple(QStringLiteral("SAVEPOINT zeze_statement")))
         return false;
-    query.setForwardOnly(forwardOnly);
+    // Under a savepoint the result must be complete before RELEASE runs.
+    query.setForwardOnly(forwardOnly && !guard);
     bool ok;
     if (parameters.isEmpty()) {
         ok = query.exec(t.sql);

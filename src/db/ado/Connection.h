@@ -94,6 +94,7 @@ private:
     bool openSqlite();
     bool openPostgres();
     bool simple(const QString& sql);
+    void detachRecordsets();
     void errorFromQuery(const QSqlQuery& query);
 
     QString m_connectionText;

@@ -147,6 +147,10 @@ bool Recordset::Open(const QString& sql, Connection& connection, LockType lock, 
                 m_table.clear();
         }
     }
+    // The table's columns first: no other statement may run while ours streams.
+    m_tableColumns.clear();
+    if (!m_table.isEmpty())
+        m_tableColumns = Catalog::Columns(connection, m_table);
     m_query = std::make_unique<QSqlQuery>(connection.Database());
     if (!connection.run(*m_query, statement, parameters, true)) {
         m_errorNumber = connection.LastErrorNumber();
@@ -157,8 +161,8 @@ bool Recordset::Open(const QString& sql, Connection& connection, LockType lock, 
         return false;
     }
     m_open = true;
-    connection.registerRecordset(this);
     readColumns();
+    connection.registerRecordset(this);
     m_bof = false;
     m_eof = false;
     if (!fetch())
@@ -177,9 +181,7 @@ void Recordset::readColumns()
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
             stmt = *static_cast<sqlite3_stmt* const*>(h.data());
     }
-    QList<CatalogColumn> tableColumns;
-    if (!m_table.isEmpty())
-        tableColumns = Catalog::Columns(*m_connection, m_table);
+    const QList<CatalogColumn>& tableColumns = m_tableColumns;
     for (int i = 0; i < rec.count(); ++i) {
         Column c;
         c.name = rec.fieldName(i);
@@ -236,17 +238,42 @@ QVariant Recordset::convert(int column, const QVariant& raw) const
 
 bool Recordset::fetch()
 {
-    if (!m_query || !m_query->next())
-        return false;
     const int n = int(m_columns.size());
-    m_raw.clear();
-    m_values.clear();
-    for (int i = 0; i < n; ++i) {
-        const QVariant v = m_query->value(i);
-        m_raw.append(v);
-        m_values.append(convert(i, v));
+    if (!m_buffered.empty()) {
+        m_raw = std::move(m_buffered.front());
+        m_buffered.pop_front();
+    } else {
+        if (!m_query || m_queryDone)
+            return false;
+        if (!m_query->next()) {
+            m_queryDone = true;
+            m_query->finish();
+            return false;
+        }
+        m_raw.clear();
+        for (int i = 0; i < n; ++i)
+            m_raw.append(m_query->value(i));
     }
+    m_values.clear();
+    for (int i = 0; i < n; ++i)
+        m_values.append(convert(i, m_raw[i]));
     return true;
+}
+
+void Recordset::detach()
+{
+    if (!m_query || m_queryDone)
+        return;
+    const int n = int(m_columns.size());
+    while (m_query->next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(m_query->value(i));
+        m_buffered.push_back(std::move(row));
+    }
+    m_queryDone = true;
+    m_query->finish();
 }
 
 bool Recordset::MoveNext()
@@ -277,6 +304,8 @@ void Recordset::Close()
         m_connection->unregisterRecordset(this);
     m_open = false;
     m_bof = m_eof = true;
+    m_buffered.clear();
+    m_queryDone = false;
     m_raw.clear();
     m_values.clear();
     m_changed.clear();

@@ -13,6 +13,7 @@
 // since it was read is refused with adErrConcurrencyViolation.
 //
 // ADO's EOF and BOF are IsEOF() / IsBOF() (EOF is a C macro).
+#include "db/ado/Catalog.h"
 #include "db/ado/Field.h"
 
 #include <QList>
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -84,6 +86,8 @@ private:
     int indexOf(const QString& name) const;
     void readColumns();
     bool fetch();
+    // Reads the rest of the rows into memory and releases the statement.
+    void detach();
     QVariant convert(int column, const QVariant& raw) const;
     bool fail(qint32 number, const QString& description);
     bool loadReturnedRow(QSqlQuery& q);
@@ -98,6 +102,9 @@ private:
     QString m_table;
     int m_rowIdColumn = -1;
     std::vector<Column> m_columns;
+    QList<CatalogColumn> m_tableColumns;
+    std::deque<QVariantList> m_buffered; // rows read ahead by detach()
+    bool m_queryDone = false;
     QVariantList m_raw;     // current row as read (optimistic check)
     QVariantList m_values;  // current row, converted
     QVariantList m_savedRaw, m_savedValues; // the row before AddNew
