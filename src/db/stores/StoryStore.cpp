@@ -188,7 +188,14 @@ std::shared_ptr<cZezeStory> StoryStore::GetStory(qint32 Reference)
         trace.Exit(QStringLiteral("Couldn't read the story - ") + rs.LastErrorDescription());
         return nullptr;
     }
-    return ReadStory(rs, true);
+    // The row is read and the record set closed before the story's lists are
+    // queried: a pending result would be lost on PostgreSQL.
+    QString body;
+    auto story = ReadStoryRow(rs, true, body);
+    rs.Close();
+    if (story)
+        FinishStory(story, true, body);
+    return story;
 }
 
 std::shared_ptr<cZezeStory> StoryStore::GetStoryDisplay(qint32 Reference)
@@ -196,7 +203,12 @@ std::shared_ptr<cZezeStory> StoryStore::GetStoryDisplay(qint32 Reference)
     RecordsetPtr rs = GetStoryDisplayRS(Reference);
     if (!rs)
         return nullptr;
-    return ReadStory(*rs, false);
+    QString body;
+    auto story = ReadStoryRow(*rs, false, body);
+    rs->Close();
+    if (story)
+        FinishStory(story, false, body);
+    return story;
 }
 
 QList<std::shared_ptr<cZezeStory>> StoryStore::GetStories(const QString& sqlQuery, bool FullInfo)
@@ -211,11 +223,18 @@ QList<std::shared_ptr<cZezeStory>> StoryStore::GetStories(const QString& sqlQuer
                       m_ctx.silentMode);
         return stories;
     }
+    QStringList bodies;
     while (!rs.IsEOF()) {
-        if (auto story = ReadStory(rs, FullInfo))
+        QString body;
+        if (auto story = ReadStoryRow(rs, FullInfo, body)) {
             stories.append(story);
+            bodies.append(body);
+        }
         rs.MoveNext();
     }
+    rs.Close();
+    for (qsizetype i = 0; i < stories.size(); ++i)
+        FinishStory(stories[i], FullInfo, bodies[i]);
     return stories;
 }
 
@@ -277,6 +296,15 @@ RecordsetPtr StoryStore::GetStoryDisplayRS(qint32 Reference)
 
 std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)
 {
+    QString body;
+    auto story = ReadStoryRow(rs, FullInfo, body);
+    if (story)
+        FinishStory(story, FullInfo, body);
+    return story;
+}
+
+std::shared_ptr<cZezeStory> StoryStore::ReadStoryRow(Recordset& rs, bool FullInfo, QString& body)
+{
     if (!rs.IsOpen() || rs.IsBOF() || rs.IsEOF())
         return nullptr;
     auto story = GetNewStory();
@@ -296,8 +324,6 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)
             story->setGUID(text("GUID"));
         if (has("SourceReference"))
             story->setSourceReference(number("SourceReference"));
-        ReadStoryAttachments(story);
-        ReadStoryDestinations(story);
     }
     if (has("Category"))
         story->setCategory(qint16(number("Category")));
@@ -315,21 +341,8 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)
         story->setOutCue(text("OutCue"));
     if (has("Cut"))
         story->setCut(text("Cut"));
-
     if (FullInfo) {
-        Recordset audio;
-        story->HDItems()->Clear();
-        if (audio.Open(QStringLiteral("SELECT HDReference FROM StoriesAudio WHERE StoryReference=? ORDER BY Position"),
-                       *m_ctx.connection, Recordset::adLockReadOnly, {story->Reference()})) {
-            for (; !audio.IsEOF(); audio.MoveNext())
-                story->HDItems()->Add(audio.Fields(0).Text());
-        }
-        // Stored bodies carry the marks of their last save; mark afresh with
-        // today's words rather than wrapping the old marks again.
-        QString body = RemoveHighlightMarkup(text("Body"));
-        if (m_ctx.settings && m_ctx.settings->MarkHighlightWords(body))
-            story->setHasHighlightWords(true);
-        story->setBody(body);
+        body = text("Body");
         story->setHyperlink(text("Hyperlink"));
         story->setOriginalAudioFile(text("OriginalAudioFile"));
         story->setAuthor(text("Author"));
@@ -341,7 +354,6 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)
         story->setDABBody(text("DABBody"));
         story->setExternalReference(text("ExternalReference"));
         story->setNotes(text("Notes"));
-        story->setFullStory(true);
     }
     auto date = [&rs](const char* name) { return rs.Fields(QLatin1String(name)).Date(); };
     if (has("StartDate"))
@@ -354,8 +366,31 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)
         story->setCreated(date("Created"));
     if (has("LastModified"))
         story->setLastModified(date("LastModified"));
-    story->setEdited(false);
     return story;
+}
+
+void StoryStore::FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody)
+{
+    if (FullInfo) {
+        ReadStoryAttachments(story);
+        ReadStoryDestinations(story);
+        Recordset audio;
+        story->HDItems()->Clear();
+        if (audio.Open(QStringLiteral("SELECT HDReference FROM StoriesAudio WHERE StoryReference=? ORDER BY Position"),
+                       *m_ctx.connection, Recordset::adLockReadOnly, {story->Reference()})) {
+            for (; !audio.IsEOF(); audio.MoveNext())
+                story->HDItems()->Add(audio.Fields(0).Text());
+        }
+        audio.Close();
+        // Stored bodies carry the marks of their last save; mark afresh with
+        // today's words rather than wrapping the old marks again.
+        QString body = RemoveHighlightMarkup(storedBody);
+        if (m_ctx.settings && m_ctx.settings->MarkHighlightWords(body))
+            story->setHasHighlightWords(true);
+        story->setBody(body);
+        story->setFullStory(true);
+    }
+    story->setEdited(false);
 }
 
 bool StoryStore::ReadStoryAttachments(const std::shared_ptr<cZezeStory>& clsStory)
@@ -470,7 +505,13 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         line(QStringLiteral("Story body text is empty"));
     }
     line(QStringLiteral("Checking for invalid characters"));
-    reason += InvalidCharacterEntry(bodyText, QStringLiteral("Invalid character in story body"), true);
+    QString bodyEntry = InvalidCharacterEntry(bodyText, QStringLiteral("Invalid character in story body"), true);
+    // The HTML parser drops control characters from the text it yields; the
+    // source is checked too, HTML white space (tab, form feed) aside.
+    if (bodyEntry.isEmpty())
+        bodyEntry = InvalidCharacterEntry(QString(body).remove(QChar(9)).remove(QChar(12)),
+                                          QStringLiteral("Invalid character in story body"), true);
+    reason += bodyEntry;
 
     // 7. Without the trailing ", ".
     if (!reason.isEmpty())

@@ -40,6 +40,8 @@ public:
 
     // A story from the current row of rs (nullptr at BOF/EOF). Without FullInfo
     // only the columns the row has are read and the story stays display-only.
+    // With FullInfo it queries the story's lists on the same connection, which
+    // on PostgreSQL discards rows rs has not fetched yet: use it on a last row.
     std::shared_ptr<cZezeStory> ReadStory(Recordset& rs, bool FullInfo);
     // Loads the story's destinations (ordered by item number).
     bool ReadStoryDestinations(const std::shared_ptr<cZezeStory>& clsStory);
@@ -51,6 +53,11 @@ public:
     QString StoryFilesFolder() const;
 
 private:
+    // Reading in two steps, so a caller can close its record set before the
+    // story's lists are queried: the row's columns (body returned as stored)...
+    std::shared_ptr<cZezeStory> ReadStoryRow(Recordset& rs, bool FullInfo, QString& body);
+    // ...then attachments, destinations, carts and the highlight marks.
+    void FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody);
     bool HasDatabase() const;
     // Reports in the editor, logs only in other hosts (save and delete paths).
     void ReportSaveProblem(const QString& what, const QString& description) const;
