@@ -459,7 +459,7 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
             Recordset rs;
             if (rs.Open(QStringLiteral("SELECT Audio.Reference, Audio.Category FROM StoriesAudio LEFT OUTER JOIN"
                                        " Audio ON StoriesAudio.HDReference = Audio.HDReference"
-                                       " WHERE (StoriesAudio.StoryReference = ?)"),
+                                       " WHERE (StoriesAudio.StoryReference = ?) ORDER BY StoriesAudio.Position"),
                         *m_ctx.connection, Recordset::adLockReadOnly, {Reference})) {
                 for (; !rs.IsEOF(); rs.MoveNext()) {
                     if (rs.Fields(0).IsNull())

@@ -333,51 +333,77 @@ bool BulletinStore::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
         trace.Exit(QStringLiteral("failed to begin a transaction"));
         return false;
     }
-    Recordset rs;
-    if (!rs.Open(QStringLiteral("SELECT * FROM [Bulletins] WHERE [Reference]=?"), c, Recordset::adLockOptimistic,
-                 {Bulletin->Reference()})) {
-        ReportProblem(QStringLiteral("opening the Bulletins Records to save a bulletin"), rs.LastErrorDescription(),
-                      m_ctx.silentMode);
-        trace.Exit(QStringLiteral("failed to open recordset"));
-        return false;
-    }
-    // The reference is copied into the bulletin only once everything is committed.
-    const bool isNew = Bulletin->Reference() <= 0 || rs.IsEOF();
     auto fail = [&](const QString& what, const QString& error) {
         ReportProblem(what, error, m_ctx.silentMode);
         trace.Line(QStringLiteral("SaveBulletin RollbackTrans"), 10);
-        rs.Close();
         tx.Rollback();
         trace.Exit(QStringLiteral("failed - ") + error);
         return false;
     };
-    if (isNew && !rs.AddNew())
-        return fail(QStringLiteral("saving the Bulletin"), rs.LastErrorDescription());
-    rs.setValue(QStringLiteral("Category"), qint32(Bulletin->Category()));
-    rs.setValue(QStringLiteral("Created"), Bulletin->Created());
-    rs.setValue(QStringLiteral("LastModified"), Bulletin->LastModified());
-    rs.setValue(QStringLiteral("Title"), Bulletin->Title());
-    rs.setValue(QStringLiteral("BulletinType"), qint32(Bulletin->BulletinType()));
-    rs.setValue(QStringLiteral("BulletinTime"), double(Bulletin->BulletinTime()));
-    rs.setValue(QStringLiteral("RecordHDReference"), Bulletin->RecordHDReference());
-    rs.setValue(QStringLiteral("MaxRecordingLength"), double(Bulletin->MaxRecordingLength()));
-    rs.setValue(QStringLiteral("PostRecordingTasks"), Bulletin->PostRecordingTasks());
-    rs.setValue(QStringLiteral("ImportAdverts"), Bulletin->ImportAdverts() ? 1 : 0);
-    rs.setValue(QStringLiteral("StationDatabase"), Bulletin->StationDatabase());
-    rs.setValue(QStringLiteral("PadList"), Bulletin->PadList());
-    rs.setValue(QStringLiteral("PadPauses"), qint32(Bulletin->PadPauses()));
-    rs.setValue(QStringLiteral("Locked"), Bulletin->Locked() ? 1 : 0);
-    rs.setValue(QStringLiteral("UsedCount"), Bulletin->UsedCount());
-    rs.setValue(QStringLiteral("UsedHistory"), Bulletin->UsedHistory());
-    if (!rs.Update()) {
-        const QString error = rs.LastErrorDescription();
-        rs.CancelUpdate();
-        return fail(QStringLiteral("saving the Bulletin"), error);
+    const QList<QPair<QString, QVariant>> columns = {
+        {QStringLiteral("Category"), qint32(Bulletin->Category())},
+        {QStringLiteral("Created"), Bulletin->Created()},
+        {QStringLiteral("LastModified"), Bulletin->LastModified()},
+        {QStringLiteral("Title"), Bulletin->Title()},
+        {QStringLiteral("BulletinType"), qint32(Bulletin->BulletinType())},
+        {QStringLiteral("BulletinTime"), double(Bulletin->BulletinTime())},
+        {QStringLiteral("RecordHDReference"), Bulletin->RecordHDReference()},
+        {QStringLiteral("MaxRecordingLength"), double(Bulletin->MaxRecordingLength())},
+        {QStringLiteral("PostRecordingTasks"), Bulletin->PostRecordingTasks()},
+        {QStringLiteral("ImportAdverts"), Bulletin->ImportAdverts() ? 1 : 0},
+        {QStringLiteral("StationDatabase"), Bulletin->StationDatabase()},
+        {QStringLiteral("PadList"), Bulletin->PadList()},
+        {QStringLiteral("PadPauses"), qint32(Bulletin->PadPauses())},
+        {QStringLiteral("Locked"), Bulletin->Locked() ? 1 : 0},
+        {QStringLiteral("UsedCount"), Bulletin->UsedCount()},
+        {QStringLiteral("UsedHistory"), Bulletin->UsedHistory()},
+    };
+    // An existing row is updated in place: the statement waits for another
+    // workstation's lock on the row and then writes (last save wins), where a
+    // read-then-compare update would be refused after the wait. The reference is
+    // copied into the bulletin only once everything is committed.
+    qint32 reference = Bulletin->Reference();
+    bool isNew = reference <= 0;
+    if (!isNew) {
+        QStringList sets;
+        QVariantList values;
+        for (const auto& column : columns) {
+            sets << QLatin1Char('[') + column.first + QStringLiteral("]=?");
+            values << column.second;
+        }
+        values << reference;
+        const qint64 rows = c.Execute(QStringLiteral("UPDATE [Bulletins] SET ") + sets.join(QLatin1Char(',')) +
+                                          QStringLiteral(" WHERE [Reference]=?"),
+                                      values);
+        if (rows < 0)
+            return fail(QStringLiteral("saving the Bulletin"), c.LastErrorDescription());
+        isNew = rows == 0; // the row has gone: stored again as a new one
     }
-    const qint32 reference = rs.Fields(QStringLiteral("Reference")).Int();
-    rs.Close();
-    if (reference <= 0)
-        return fail(QStringLiteral("saving the Bulletin"), QStringLiteral("no reference was given to the new row"));
+    if (isNew) {
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT * FROM [Bulletins] WHERE [Reference]=?"), c, Recordset::adLockOptimistic,
+                     {0})) {
+            ReportProblem(QStringLiteral("opening the Bulletins Records to save a bulletin"),
+                          rs.LastErrorDescription(), m_ctx.silentMode);
+            tx.Rollback();
+            trace.Exit(QStringLiteral("failed to open recordset"));
+            return false;
+        }
+        if (!rs.AddNew())
+            return fail(QStringLiteral("saving the Bulletin"), rs.LastErrorDescription());
+        for (const auto& column : columns)
+            rs.setValue(column.first, column.second);
+        if (!rs.Update()) {
+            const QString error = rs.LastErrorDescription();
+            rs.CancelUpdate();
+            return fail(QStringLiteral("saving the Bulletin"), error);
+        }
+        reference = rs.Fields(QStringLiteral("Reference")).Int();
+        rs.Close();
+        if (reference <= 0)
+            return fail(QStringLiteral("saving the Bulletin"),
+                        QStringLiteral("no reference was given to the new row"));
+    }
 
     if (c.Execute(QStringLiteral("DELETE FROM BulletinItems WHERE BulletinReference=?"), {reference}) < 0)
         return fail(QStringLiteral("saving the Bulletin"), c.LastErrorDescription());
