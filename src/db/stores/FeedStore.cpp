@@ -107,8 +107,9 @@ bool FeedStore::SaveFeedSettings(const std::shared_ptr<cTwitterRSSFeed>& clsFeed
         }
     } else if (rs.IsEOF()) {
         // Saving over a subscription that is gone would silently lose the edit.
-        ReportProblem(what, QStringLiteral("The Feed (Reference ") + QString::number(reference) +
-                                QStringLiteral(") no longer exists"),
+        ReportProblem(what,
+                      QStringLiteral("The Feed (Reference ") + QString::number(reference) +
+                          QStringLiteral(") no longer exists"),
                       m_ctx.silentMode);
         return false;
     }
@@ -162,13 +163,11 @@ qint16 FeedStore::categoryFor(enCaptureFeedType type, const QString& value)
     }
     const QString source = lookupSource(type, value);
     Recordset rs;
-    if (!rs.Open(QStringLiteral("SELECT [category] FROM [TwitterRSSFeeds] WHERE [FeedType] = ? AND ") +
-                     sourceEquals(),
+    if (!rs.Open(QStringLiteral("SELECT [category] FROM [TwitterRSSFeeds] WHERE [FeedType] = ? AND ") + sourceEquals(),
                  *m_ctx.connection, Recordset::adLockReadOnly, {qint32(type), source})) {
-        const QString message =
-            (type == enTwitter ? QStringLiteral("Error retrieving category for '")
-                               : QStringLiteral("Error retrieving RSS category for '")) +
-            source + QStringLiteral("' : ") + rs.LastErrorDescription();
+        const QString message = (type == enTwitter ? QStringLiteral("Error retrieving category for '")
+                                                   : QStringLiteral("Error retrieving RSS category for '")) +
+                                source + QStringLiteral("' : ") + rs.LastErrorDescription();
         WriteDebugLog(message, 5);
         if (!m_ctx.silentMode)
             ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);
@@ -192,8 +191,7 @@ qint16 FeedStore::priorityFor(enCaptureFeedType type, const QString& value)
     }
     // The type is part of the condition: an account and a feed may share a source text.
     Recordset rs;
-    if (!rs.Open(QStringLiteral("SELECT [priority] FROM [TwitterRSSFeeds] WHERE [FeedType] = ? AND ") +
-                     sourceEquals(),
+    if (!rs.Open(QStringLiteral("SELECT [priority] FROM [TwitterRSSFeeds] WHERE [FeedType] = ? AND ") + sourceEquals(),
                  *m_ctx.connection, Recordset::adLockReadOnly, {qint32(type), lookupSource(type, value)})) {
         trace.Exit(QStringLiteral("Failed - ") + rs.LastErrorDescription());
         return 0;
@@ -206,14 +204,20 @@ qint16 FeedStore::GetTwitterUserCategoryFromScreenName(const QString& ScreenName
     return categoryFor(enTwitter, ScreenName);
 }
 
-qint16 FeedStore::GetRSSFeedCategoryFromURL(const QString& URL) { return categoryFor(enRSS, URL); }
+qint16 FeedStore::GetRSSFeedCategoryFromURL(const QString& URL)
+{
+    return categoryFor(enRSS, URL);
+}
 
 qint16 FeedStore::GetStoryPriorityFromTwitterUser(const QString& ScreenName)
 {
     return priorityFor(enTwitter, ScreenName);
 }
 
-qint16 FeedStore::GetStoryPriorityFromRSSFeed(const QString& URL) { return priorityFor(enRSS, URL); }
+qint16 FeedStore::GetStoryPriorityFromRSSFeed(const QString& URL)
+{
+    return priorityFor(enRSS, URL);
+}
 
 qint32 FeedStore::GetTwitterSourceReference()
 {
@@ -264,6 +268,9 @@ bool FeedStore::TwitterUsernameSubscribedTo(qint32 Reference, const QString& Use
     return subscribedTo(enTwitter, Reference, Username);
 }
 
-bool FeedStore::RSSFeedSubscribedTo(qint32 Reference, const QString& URL) { return subscribedTo(enRSS, Reference, URL); }
+bool FeedStore::RSSFeedSubscribedTo(qint32 Reference, const QString& URL)
+{
+    return subscribedTo(enRSS, Reference, URL);
+}
 
 } // namespace zeze

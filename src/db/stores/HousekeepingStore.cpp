@@ -153,7 +153,8 @@ bool HousekeepingStore::expireCategory(qint16 number, qint32 hours)
         Recordset rs;
         if (!rs.Open(QStringLiteral("SELECT Reference FROM [Stories] WHERE [Category]=? AND ("
                                     "((NOT KillDate IS NULL) AND (KillDate<?)) OR (Created<?)) ORDER BY Reference"),
-                     *m_ctx.connection, Recordset::adLockReadOnly, {qint32(number), now, now.addSecs(-3600 * qint64(hours))})) {
+                     *m_ctx.connection, Recordset::adLockReadOnly,
+                     {qint32(number), now, now.addSecs(-3600 * qint64(hours))})) {
             trace.Exit(QStringLiteral("Failed to read the expired Stories - ") + rs.LastErrorDescription());
             return true;
         }
@@ -176,9 +177,8 @@ bool HousekeepingStore::expireCategory(qint16 number, qint32 hours)
                 trace.Exit(QStringLiteral("Database closed"));
                 return false;
             }
-            emit m_ctx.db->HouseKeepingCategory(nitStory, number,
-                                                QStringLiteral("Expired ") + QString::number(count) +
-                                                    QStringLiteral(" Stories"));
+            emit m_ctx.db->HouseKeepingCategory(
+                nitStory, number, QStringLiteral("Expired ") + QString::number(count) + QStringLiteral(" Stories"));
             batch.Begin();
         }
         m_ctx.db->DeleteStory(reference, true, false);
@@ -186,7 +186,10 @@ bool HousekeepingStore::expireCategory(qint16 number, qint32 hours)
     return true;
 }
 
-bool HousekeepingStore::HouseKeeping() const { return m_ctx.houseKeeping; }
+bool HousekeepingStore::HouseKeeping() const
+{
+    return m_ctx.houseKeeping;
+}
 
 bool HousekeepingStore::CheckDatabaseHealthy()
 {
@@ -242,9 +245,9 @@ void HousekeepingStore::appendToActivityLog(const QString& location, const QStri
     if (location.isEmpty())
         return;
     const QDateTime now = Clock::Now();
-    const QString file = QDir(location).filePath(QStringLiteral("Logs/") + m_ctx.computerName + QLatin1Char('.') +
-                                                 now.date().toString(QStringLiteral("yyyyMMdd")) +
-                                                 QStringLiteral(".log"));
+    const QString file =
+        QDir(location).filePath(QStringLiteral("Logs/") + m_ctx.computerName + QLatin1Char('.') +
+                                now.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
     AppendTextToFile(file, now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" - ") + text +
                                QStringLiteral("\r\n"));
 }

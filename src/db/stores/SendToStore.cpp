@@ -39,7 +39,7 @@ QList<std::shared_ptr<cSendTo>> SendToStore::GetSendToLocations(enZezeItemType I
         trace.Exit(QStringLiteral("No ADO Connection"));
         return result;
     }
-    QString sql = QStringLiteral("SELECT * FROM SendTo");
+    QString sql = QStringLiteral("SELECT * FROM [SendTo]");
     QVariantList parameters;
     if (ItemType != nitUnknown) {
         sql += QStringLiteral(" WHERE ItemType=?");
@@ -69,7 +69,7 @@ std::shared_ptr<cSendTo> SendToStore::GetSendToLocationByDescription(const QStri
     qint32 reference = 0;
     {
         Recordset rs;
-        if (!rs.Open(QStringLiteral("SELECT Reference FROM SendTo WHERE Description=? ORDER BY Reference"),
+        if (!rs.Open(QStringLiteral("SELECT Reference FROM [SendTo] WHERE Description=? ORDER BY Reference"),
                      *m_ctx.connection, Recordset::adLockReadOnly, {SendToDescription})) {
             trace.Exit(QStringLiteral("Failed - ") + rs.LastErrorDescription());
             return nullptr;
@@ -89,7 +89,7 @@ std::shared_ptr<cSendTo> SendToStore::GetSendToLocation(qint32 Reference)
         return nullptr;
     }
     Recordset rs;
-    if (!rs.Open(QStringLiteral("SELECT * FROM SendTo WHERE Reference=?"), *m_ctx.connection,
+    if (!rs.Open(QStringLiteral("SELECT * FROM [SendTo] WHERE Reference=?"), *m_ctx.connection,
                  Recordset::adLockReadOnly, {Reference})) {
         trace.Exit(QStringLiteral("Failed - ") + rs.LastErrorDescription());
         return nullptr;
@@ -126,7 +126,7 @@ bool SendToStore::SaveSendToLocations(const QList<std::shared_ptr<cSendTo>>& Loc
     };
 
     trace.Line(QStringLiteral("Remove existing SendTo Locations"));
-    if (connection.Execute(QStringLiteral("DELETE FROM SendTo")) < 0) {
+    if (connection.Execute(QStringLiteral("DELETE FROM [SendTo]")) < 0) {
         ReportProblem(QStringLiteral("removing all the existing Send To Locations from the Database"),
                       connection.LastErrorDescription(), silent);
         rollback(QStringLiteral("DB:RollbackTrans"));
@@ -141,7 +141,7 @@ bool SendToStore::SaveSendToLocations(const QList<std::shared_ptr<cSendTo>>& Loc
     {
         trace.Line(QStringLiteral("Creating new Dynamic Recordset"));
         Recordset rs;
-        if (!rs.Open(QStringLiteral("SELECT * FROM SendTo WHERE Reference=0"), connection,
+        if (!rs.Open(QStringLiteral("SELECT * FROM [SendTo] WHERE Reference=0"), connection,
                      Recordset::adLockOptimistic)) {
             ReportProblem(QStringLiteral("saving the Send-To Locations to the database"), rs.LastErrorDescription(),
                           silent);
@@ -165,10 +165,9 @@ bool SendToStore::SaveSendToLocations(const QList<std::shared_ptr<cSendTo>>& Loc
             }
             if (!ok) {
                 const QString description = location ? location->Description() : QString();
-                ReportProblem(QStringLiteral("saving the Send-To Location '") + description +
-                                  QStringLiteral("' to the database"),
-                              location ? rs.LastErrorDescription() : QStringLiteral("No Send-To Location object"),
-                              silent);
+                ReportProblem(
+                    QStringLiteral("saving the Send-To Location '") + description + QStringLiteral("' to the database"),
+                    location ? rs.LastErrorDescription() : QStringLiteral("No Send-To Location object"), silent);
                 if (rs.editMode() != Recordset::adEditNone)
                     rs.CancelUpdate();
                 rs.Close();
@@ -184,8 +183,8 @@ bool SendToStore::SaveSendToLocations(const QList<std::shared_ptr<cSendTo>>& Loc
 
     trace.Line(QStringLiteral("DB:CommitTrans"));
     if (!connection.CommitTrans()) {
-        ReportProblem(QStringLiteral("saving the Send-To Locations to the database"),
-                      connection.LastErrorDescription(), silent);
+        ReportProblem(QStringLiteral("saving the Send-To Locations to the database"), connection.LastErrorDescription(),
+                      silent);
         trace.Exit(QStringLiteral("Failed to commit"));
         return false;
     }
