@@ -6,6 +6,8 @@
 #include "db/ado/ConnectionText.h"
 #include "db/ado/DatabaseAdmin.h"
 #include "db/ado/Recordset.h"
+#include "db/schema/NewsTables.h"
+#include "db/schema/TableBuilder.h"
 
 #include "components/playout/DatabaseInfoService.h"
 #include "core/Log.h"
@@ -19,19 +21,6 @@ const QString kMainRow = QStringLiteral(" WHERE (([SubType] is null) or ([SubTyp
 QString catalogText(const QString& connect, const QString& name)
 {
     return connect + QStringLiteral(";Initial Catalog=") + name;
-}
-
-// The columns of the Description table (the database information record).
-QList<ColumnSpec> descriptionColumns()
-{
-    return {
-        {QStringLiteral("Title"), adVarWChar, 254, true, false},
-        {QStringLiteral("StationName"), adVarWChar, 254, true, false},
-        {QStringLiteral("Version"), adSingle, 0, true, false},
-        {QStringLiteral("SubType"), adInteger, 0, true, false},
-        {QStringLiteral("LastAccessed"), adDBTimeStamp, 0, true, false},
-        {QStringLiteral("LastAccessedSoftware"), adVarWChar, 254, true, false},
-    };
 }
 
 // Opens the database named by the texts; a SQLite database is made when missing.
@@ -61,22 +50,10 @@ bool ensureDescriptionTable(Connection& connection)
 {
     if (Catalog::TableExists(connection, QStringLiteral("Description")))
         return true;
-    // Another workstation may be creating it at this very moment.
-    if (!connection.BeginSchemaChange())
-        return false;
-    bool ok = Catalog::TableExists(connection, QStringLiteral("Description"));
-    if (!ok) {
-        ok = true;
-        for (const QString& sql :
-             connection.Dialect().CreateTable(QStringLiteral("Description"), descriptionColumns(), {})) {
-            if (connection.Execute(sql) < 0) {
-                ok = false;
-                break;
-            }
-        }
-    }
-    connection.EndSchemaChange();
-    return ok;
+    // The same definition the structure check uses; safe when another host builds it too.
+    return CreateOrUpgradeTable(&connection,
+                                NewsTableDefinition(QStringLiteral("Description"), connection.Dialect(), false), false,
+                                true) == 0;
 }
 
 } // namespace

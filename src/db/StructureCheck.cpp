@@ -1,15 +1,12 @@
 #include "db/StructureCheck.h"
 
-#include "db/ado/Connection.h"
+#include "db/schema/NewsTables.h"
 
 namespace zeze {
 
 qint32 CheckDatabaseStructure(Connection& connection, bool isJet, bool silent)
 {
-    (void)connection;
-    (void)isJet;
-    (void)silent;
-    return 0;
+    return ValidateDatabaseStructure(&connection, isJet, silent);
 }
 
 } // namespace zeze

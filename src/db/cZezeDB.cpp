@@ -87,6 +87,8 @@ cZezeDB::~cZezeDB()
         CloseZezeDatabase();
     // The publisher may call back into this object while it goes.
     d->tsw.reset();
+    if (d->ctx.playout)
+        d->ctx.playout->UnregisterCallback(this);
     d->settings->setZezeDB(nullptr);
 }
 
@@ -159,7 +161,17 @@ void cZezeDB::setCallback(IAudioCallback* value) { d->ctx.hostCallback = value; 
 QObject* cZezeDB::ParentApp() const { return d->ctx.parentApp; }
 void cZezeDB::setParentApp(QObject* value) { d->ctx.parentApp = value; }
 std::shared_ptr<clsPlayoutSysAudio> cZezeDB::PlayoutSysAudio() const { return d->ctx.playout; }
-void cZezeDB::setPlayoutSysAudio(std::shared_ptr<clsPlayoutSysAudio> value) { d->ctx.playout = std::move(value); }
+void cZezeDB::setPlayoutSysAudio(std::shared_ptr<clsPlayoutSysAudio> value)
+{
+    // The engine reports cart changes to this object for as long as it is ours.
+    if (d->ctx.playout == value)
+        return;
+    if (d->ctx.playout)
+        d->ctx.playout->UnregisterCallback(this);
+    d->ctx.playout = std::move(value);
+    if (d->ctx.playout)
+        d->ctx.playout->RegisterCallback(this);
+}
 std::shared_ptr<clsCurrentUser> cZezeDB::CurrentUser() const { return d->ctx.currentUser; }
 void cZezeDB::setCurrentUser(std::shared_ptr<clsCurrentUser> value) { d->ctx.currentUser = std::move(value); }
 bool cZezeDB::SilentMode() const { return d->ctx.silentMode; }

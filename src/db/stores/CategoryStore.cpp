@@ -1,6 +1,7 @@
 #include "db/stores/CategoryStore.h"
 
 #include "db/DbContext.h"
+#include "db/ado/Catalog.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
@@ -180,36 +181,55 @@ bool CategoryStore::loadList(clsCategories& collection, const QString& table, co
 
 bool CategoryStore::SaveNode(const QString& table, const clsCategory& node)
 {
+    if (!m_ctx.HasConnection())
+        return false;
+    return writeNode(table, node, Catalog::Columns(*m_ctx.connection, table));
+}
+
+bool CategoryStore::writeNode(const QString& table, const clsCategory& node, const QList<CatalogColumn>& columns)
+{
     LogTrace trace(QStringLiteral("cZezeDB:SaveCategory ") + table, 10);
     if (!m_ctx.HasConnection()) {
         trace.Exit(QStringLiteral("No ZezeADO connection"));
         return false;
     }
-    Recordset rs;
-    bool ok = rs.Open(QStringLiteral("SELECT * FROM [") + table + QStringLiteral("] WHERE [ItemNumber]=?"),
-                      *m_ctx.connection, Recordset::adLockOptimistic, {qint32(node.ItemNumber())});
-    if (ok && rs.IsEOF())
-        ok = rs.AddNew();
-    if (ok) {
-        ok = rs.setValue(QStringLiteral("ItemNumber"), qint32(node.ItemNumber())) &&
-             rs.setValue(QStringLiteral("Description"), node.Description()) &&
-             rs.setValue(QStringLiteral("SortKey"), node.SortKey()) &&
-             rs.setValue(QStringLiteral("ParentItemNumber"), qint32(node.ParentItemNumber())) &&
-             rs.setValue(QStringLiteral("EndHours"), node.EndHours()) &&
-             rs.setValue(QStringLiteral("KillHours"), node.KillHours()) &&
-             rs.setValue(QStringLiteral("AverageDuration"), node.AverageDuration()) &&
-             rs.setValue(QStringLiteral("BackColour"), node.BackColour()) &&
-             rs.setValue(QStringLiteral("ForeColour"), node.ForeColour()) &&
-             rs.setValue(QStringLiteral("UserLong"), node.UserLong()) &&
-             rs.setValue(QStringLiteral("UserString"), node.UserString()) &&
-             rs.setValue(QStringLiteral("IconReference"), node.IconReference()) && rs.Update();
+    QList<QPair<QString, QVariant>> values = {
+        {QStringLiteral("Description"), node.Description()},
+        {QStringLiteral("SortKey"), node.SortKey()},
+        {QStringLiteral("ParentItemNumber"), qint32(node.ParentItemNumber())},
+        {QStringLiteral("EndHours"), node.EndHours()},
+        {QStringLiteral("KillHours"), node.KillHours()},
+        {QStringLiteral("BackColour"), node.BackColour()},
+        {QStringLiteral("ForeColour"), node.ForeColour()},
+        {QStringLiteral("UserLong"), node.UserLong()},
+        {QStringLiteral("IconReference"), node.IconReference()},
+    };
+    // Not every table layout has these two; the node keeps them in memory then.
+    for (const auto& extra : {QPair<QString, QVariant>{QStringLiteral("AverageDuration"), node.AverageDuration()},
+                              QPair<QString, QVariant>{QStringLiteral("UserString"), node.UserString()}}) {
+        if (Catalog::FindColumn(columns, extra.first))
+            values.append(extra);
     }
-    if (!ok) {
-        QString description = rs.LastErrorDescription();
-        if (description.isEmpty())
-            description = m_ctx.connection->LastErrorDescription();
-        if (rs.editMode() != Recordset::adEditNone)
-            rs.CancelUpdate();
+    Connection& c = *m_ctx.connection;
+    QStringList sets, names, marks;
+    QVariantList parameters;
+    for (const auto& [name, value] : values) {
+        sets << QLatin1Char('[') + name + QStringLiteral("]=?");
+        names << QLatin1Char('[') + name + QLatin1Char(']');
+        marks << QStringLiteral("?");
+        parameters << value;
+    }
+    // The row is found by its number: rewritten when there, added when not.
+    qint64 rows = c.Execute(QStringLiteral("UPDATE [") + table + QStringLiteral("] SET ") + sets.join(QLatin1Char(',')) +
+                                QStringLiteral(" WHERE [ItemNumber]=?"),
+                            parameters + QVariantList{qint32(node.ItemNumber())});
+    if (rows == 0)
+        rows = c.Execute(QStringLiteral("INSERT INTO [") + table + QStringLiteral("] ([ItemNumber],") +
+                             names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (?,") + marks.join(QLatin1Char(',')) +
+                             QLatin1Char(')'),
+                         QVariantList{qint32(node.ItemNumber())} + parameters);
+    if (rows < 1) {
+        const QString description = c.LastErrorDescription();
         ReportProblem(QStringLiteral("saving CAtegory ") + node.Description() + QStringLiteral(" to the database"),
                       description, m_ctx.silentMode);
         trace.Exit(QStringLiteral("Failed - ") + description);
@@ -257,6 +277,7 @@ void CategoryStore::seed(Kind kind)
     case Kind::Destination: return; // no defaults
     }
     WriteDebugLog(QStringLiteral("Adding default ") + table, 5);
+    const QList<CatalogColumn> columns = Catalog::Columns(*m_ctx.connection, table);
     Transaction tx(*m_ctx.connection);
     for (const DefaultNode& row : rows) {
         clsCategory node;
@@ -268,7 +289,7 @@ void CategoryStore::seed(Kind kind)
         node.setForeColour(row.foreColour);
         node.setKillHours(row.killHours);
         node.setUserLong(row.userLong);
-        if (!SaveNode(table, node))
+        if (!writeNode(table, node, columns))
             return; // rolled back: the next load seeds again
     }
     tx.Commit();

@@ -10,6 +10,7 @@
 namespace zeze {
 
 struct DbContext;
+struct CatalogColumn;
 
 class CategoryStore {
 public:
@@ -36,6 +37,7 @@ private:
     bool loadList(clsCategories& collection, const QString& table, const QString& rootCaption);
     bool loadAndSeed(Kind kind);
     void seed(Kind kind);
+    bool writeNode(const QString& table, const clsCategory& node, const QList<CatalogColumn>& columns);
 
     DbContext& m_ctx;
 };
