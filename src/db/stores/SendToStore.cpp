@@ -69,8 +69,13 @@ std::shared_ptr<cSendTo> SendToStore::GetSendToLocationByDescription(const QStri
     qint32 reference = 0;
     {
         Recordset rs;
-        if (!rs.Open(QStringLiteral("SELECT Reference FROM [SendTo] WHERE Description=? ORDER BY Reference"),
-                     *m_ctx.connection, Recordset::adLockReadOnly, {SendToDescription})) {
+        // Descriptions are names people type: matched without regard to case, as
+        // they always were; an exact match wins over one that differs in case.
+        const SqlDialect& d = m_ctx.Dialect();
+        if (!rs.Open(QStringLiteral("SELECT Reference FROM [SendTo] WHERE ") +
+                         d.EqualsIgnoringCase(QStringLiteral("Description"), QStringLiteral("?")) +
+                         QStringLiteral(" ORDER BY CASE WHEN Description=? THEN 0 ELSE 1 END, Reference"),
+                     *m_ctx.connection, Recordset::adLockReadOnly, {SendToDescription, SendToDescription})) {
             trace.Exit(QStringLiteral("Failed - ") + rs.LastErrorDescription());
             return nullptr;
         }

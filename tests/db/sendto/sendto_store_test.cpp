@@ -81,6 +81,9 @@ TEST_P(SendToLocations, ListsByKindInDescriptionOrderAndLooksUp)
     ASSERT_TRUE(byName);
     EXPECT_EQ(byName->Reference(), full->Reference());
     EXPECT_FALSE(db->GetSendToLocationByDescription(QStringLiteral("No such place")));
+    auto anyCase = db->GetSendToLocationByDescription(QStringLiteral("ALPHA DESK"));
+    ASSERT_TRUE(anyCase);
+    EXPECT_EQ(anyCase->Description(), QStringLiteral("Alpha desk"));
     // The description is a value, never SQL.
     EXPECT_FALSE(db->GetSendToLocationByDescription(QStringLiteral("x' OR '1'='1")));
 }
