@@ -101,7 +101,8 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
         ShowMessage(QStringLiteral("Corvane Zeze will only work with SQL Server - it does not support Jet or Access "
                                    "Databases\n\nPlease contact Tarvex for more information"),
                     MsgButtons::OK, MsgIcon::Critical);
-        trace.End(QStringLiteral("Exit cZezeDB:OpenZezeDatabase - Access not supported"), 10);
+        // At the Start line's level, so the indentation stays balanced whatever the debug mode.
+        trace.End(QStringLiteral("Exit cZezeDB:OpenZezeDatabase - Access not supported"));
         return -1;
     }
 
