@@ -169,8 +169,8 @@ bool AudioStore::SaveAudio(const std::shared_ptr<cZezeAudio>& clsAudio, bool Upd
     if (!clsAudio) {
         trace.Line(QStringLiteral("Started SaveAudio Reference: No Audio Object"), 5);
         if (m_ctx.applicationType == natEdit)
-            ReportError(QStringLiteral("saving an Audio Item to the database because no Audio was supplied to save"),
-                        0, m_ctx.silentMode);
+            ReportError(QStringLiteral("saving an Audio Item to the database because no Audio was supplied to save"), 0,
+                        m_ctx.silentMode);
         trace.Line(QStringLiteral("Finish SaveAudio"), 5);
         trace.Exit(QStringLiteral("No Audio Object"));
         return false;
@@ -387,9 +387,9 @@ bool AudioStore::DeleteAudio(qint32 Reference, bool CheckStories, bool DeleteHDI
         // drops the message box.
         if (used > 0 && m_ctx.applicationType == natEdit) {
             if (!m_ctx.silentMode)
-                ShowMessage(QStringLiteral("Cart ") + cart + QStringLiteral(" cannot be deleted as it is still in use by ") +
-                                QString::number(used) + QLatin1Char(' ') +
-                                (used == 1 ? QStringLiteral("story,") : QStringLiteral("stories")),
+                ShowMessage(QStringLiteral("Cart ") + cart +
+                                QStringLiteral(" cannot be deleted as it is still in use by ") + QString::number(used) +
+                                QLatin1Char(' ') + (used == 1 ? QStringLiteral("story,") : QStringLiteral("stories")),
                             MsgButtons::OK, MsgIcon::Exclamation);
             trace.Exit(QStringLiteral("Cart still in use in other story"));
             return false;
@@ -430,15 +430,23 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
     }
     QString table;
     switch (ItemType) {
-    case nitStory: table = QStringLiteral("UPDATE [Stories] "); break;
-    case nitAudio: table = QStringLiteral("UPDATE [Audio] "); break;
-    case nitBulletin: table = QStringLiteral("UPDATE [Bulletins] "); break;
-    default: trace.Exit(QStringLiteral("Not a Story, Audio or Bulletin")); return false;
+    case nitStory:
+        table = QStringLiteral("UPDATE [Stories] ");
+        break;
+    case nitAudio:
+        table = QStringLiteral("UPDATE [Audio] ");
+        break;
+    case nitBulletin:
+        table = QStringLiteral("UPDATE [Bulletins] ");
+        break;
+    default:
+        trace.Exit(QStringLiteral("Not a Story, Audio or Bulletin"));
+        return false;
     }
     const QDateTime now = Clock::Now();
-    const qint64 rows = m_ctx.connection->Execute(
-        table + QStringLiteral(" SET [Category]=?,[LastModified]=? WHERE [Reference]=?"),
-        {qint32(Category), now, Reference});
+    const qint64 rows =
+        m_ctx.connection->Execute(table + QStringLiteral(" SET [Category]=?,[LastModified]=? WHERE [Reference]=?"),
+                                  {qint32(Category), now, Reference});
     if (rows < 0) {
         trace.Exit(QStringLiteral("Update failed - ") + m_ctx.connection->LastErrorDescription());
         return false;
@@ -486,7 +494,8 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
                                    MovedNote(QStringLiteral("Bulletin"), m_ctx.bulletinCategories, Category));
         emit m_ctx.db->BulletinSaved(Reference, nullptr, true);
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -719,9 +728,8 @@ void AudioStore::CartDeleted(const QString& cart)
     {
         Transaction tx(c);
         if (!tx.IsActive()) {
-            WriteDebugLog(QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") +
-                              c.LastErrorDescription(),
-                          5);
+            WriteDebugLog(
+                QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") + c.LastErrorDescription(), 5);
             return;
         }
         c.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [HDReference]=?"), {cart});
@@ -730,9 +738,8 @@ void AudioStore::CartDeleted(const QString& cart)
                           joinReferences(stories) + QLatin1Char(')'),
                       {now});
         if (!tx.Commit()) {
-            WriteDebugLog(QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") +
-                              c.LastErrorDescription(),
-                          5);
+            WriteDebugLog(
+                QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") + c.LastErrorDescription(), 5);
             return;
         }
     }
@@ -779,7 +786,8 @@ void AudioStore::Callback(qint32 CallbackType, qint32, const QString& Param1, co
         if (!Param1.isEmpty())
             CartDeleted(Param1);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -169,10 +169,10 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
     }
     QHash<qint32, std::shared_ptr<cZezeStory>> stories;
     for (int i = 0; i < storyRefs.size(); i += kReferencesPerQuery) {
-        const auto found = m_ctx.db->GetStories(QStringLiteral("SELECT * FROM [Stories] WHERE [Reference] IN (") +
-                                                    joinReferences(storyRefs, i, kReferencesPerQuery) +
-                                                    QLatin1Char(')'),
-                                                true);
+        const auto found =
+            m_ctx.db->GetStories(QStringLiteral("SELECT * FROM [Stories] WHERE [Reference] IN (") +
+                                     joinReferences(storyRefs, i, kReferencesPerQuery) + QLatin1Char(')'),
+                                 true);
         for (const auto& story : found)
             if (story)
                 stories.insert(story->Reference(), story);
@@ -233,7 +233,8 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
             item = advert;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (!item)
             continue; // the story or audio item no longer exists
@@ -383,8 +384,8 @@ bool BulletinStore::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
         Recordset rs;
         if (!rs.Open(QStringLiteral("SELECT * FROM [Bulletins] WHERE [Reference]=?"), c, Recordset::adLockOptimistic,
                      {0})) {
-            ReportProblem(QStringLiteral("opening the Bulletins Records to save a bulletin"),
-                          rs.LastErrorDescription(), m_ctx.silentMode);
+            ReportProblem(QStringLiteral("opening the Bulletins Records to save a bulletin"), rs.LastErrorDescription(),
+                          m_ctx.silentMode);
             tx.Rollback();
             trace.Exit(QStringLiteral("failed to open recordset"));
             return false;
@@ -401,8 +402,7 @@ bool BulletinStore::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
         reference = rs.Fields(QStringLiteral("Reference")).Int();
         rs.Close();
         if (reference <= 0)
-            return fail(QStringLiteral("saving the Bulletin"),
-                        QStringLiteral("no reference was given to the new row"));
+            return fail(QStringLiteral("saving the Bulletin"), QStringLiteral("no reference was given to the new row"));
     }
 
     if (c.Execute(QStringLiteral("DELETE FROM BulletinItems WHERE BulletinReference=?"), {reference}) < 0)
@@ -435,8 +435,8 @@ bool BulletinStore::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
             QString amends;
             if (const auto* story = dynamic_cast<const cZezeStory*>(item.get()))
                 amends = story->BulletinAmends();
-            values << item->Reference() << qint32(item->ItemType()) << (item->Locked() ? 1 : 0) << amends
-                   << QVariant() << QVariant();
+            values << item->Reference() << qint32(item->ItemType()) << (item->Locked() ? 1 : 0) << amends << QVariant()
+                   << QVariant();
         }
         tuples << QStringLiteral("(?,?,?,?,?,?,?,?)");
         if (tuples.size() >= kItemRowsPerInsert && !flush())
@@ -488,11 +488,11 @@ bool BulletinStore::DeleteBulletin(qint32 Reference)
     {
         // The item rows go with the bulletin, so none are left pointing at nothing.
         Transaction tx(c);
-        const bool ok = tx.IsActive() &&
-                        c.Execute(QStringLiteral("DELETE FROM [Bulletins] WHERE [Reference]=?"), {Reference}) >= 0 &&
-                        c.Execute(QStringLiteral("DELETE FROM [BulletinItems] WHERE [BulletinReference]=?"),
-                                  {Reference}) >= 0 &&
-                        tx.Commit();
+        const bool ok =
+            tx.IsActive() &&
+            c.Execute(QStringLiteral("DELETE FROM [Bulletins] WHERE [Reference]=?"), {Reference}) >= 0 &&
+            c.Execute(QStringLiteral("DELETE FROM [BulletinItems] WHERE [BulletinReference]=?"), {Reference}) >= 0 &&
+            tx.Commit();
         if (!ok) {
             const QString error = c.LastErrorDescription();
             tx.Rollback();

@@ -58,10 +58,12 @@ protected:
         writeWave(wave, 1.5);
         QObject::connect(db.get(), &cZezeDB::StorySaved,
                          [this](qint32 r, std::shared_ptr<cZezeStory>, bool) { storySaved.append(r); });
-        QObject::connect(db.get(), &cZezeDB::AudioSaved,
-                         [this](qint32 r, std::shared_ptr<cZezeAudio>, bool e) { audioSaved.append({r, e}); });
-        QObject::connect(db.get(), &cZezeDB::ItemDeleted,
-                         [this](enZezeItemType t, qint32 r) { deleted.append({qint32(t), r}); });
+        QObject::connect(db.get(), &cZezeDB::AudioSaved, [this](qint32 r, std::shared_ptr<cZezeAudio>, bool e) {
+            audioSaved.append({r, e});
+        });
+        QObject::connect(db.get(), &cZezeDB::ItemDeleted, [this](enZezeItemType t, qint32 r) {
+            deleted.append({qint32(t), r});
+        });
     }
 
     Connection& conn() { return *db->ADOConnection(); }
@@ -226,8 +228,7 @@ TEST_P(AudioStoreTest, CartSavedCallbackAddsOrRefreshesOnlyWhereAllowed)
     ASSERT_EQ(count(conn(), QStringLiteral("SELECT COUNT(*) FROM [Audio]")), 1);
     EXPECT_EQ(one(QStringLiteral("SELECT [Title] FROM [Audio] WHERE [HDReference]='9200'")),
               QStringLiteral("Inside's first"));
-    EXPECT_EQ(one(QStringLiteral("SELECT [Category] FROM [Audio] WHERE [HDReference]='9200'")),
-              QStringLiteral("102"));
+    EXPECT_EQ(one(QStringLiteral("SELECT [Category] FROM [Audio] WHERE [HDReference]='9200'")), QStringLiteral("102"));
     EXPECT_NEAR(one(QStringLiteral("SELECT [AudioDuration] FROM [Audio]")).toDouble(), 1.5, 0.05);
     clsHDItem item = *carts->GetHDItem(QStringLiteral("9200"));
     item.setTitle(QStringLiteral("Inside second"));
@@ -313,8 +314,8 @@ TEST_P(AudioStoreTest, RenumberedCartMovesLinksStoriesAndRow)
 TEST_P(AudioStoreTest, DeletedCartTakesEveryRowAndLink)
 {
     // Older databases may hold the same cart twice.
-    ASSERT_GE(Db().Execute(QStringLiteral("DROP INDEX ") + Db().Dialect().QuoteIdentifier(
-                                                               QStringLiteral("Audio$HDReference"))),
+    ASSERT_GE(Db().Execute(QStringLiteral("DROP INDEX ") +
+                           Db().Dialect().QuoteIdentifier(QStringLiteral("Audio$HDReference"))),
               0)
         << Db().LastErrorDescription().toStdString();
     ASSERT_TRUE(carts->ImportAudioFile(wave, QStringLiteral("0300"), QStringLiteral("Cut"), QString(), 100,
@@ -394,8 +395,8 @@ TEST_P(AudioStoreTest, ArchivingAStoryArchivesItsAudioAndOffersTheCartMove)
                                        QStringLiteral("Zeze"), false, hdfNone));
     const qint32 a = addAudio(QStringLiteral("0500"));
     const qint32 b = addAudio(QStringLiteral("0501"));
-    const qint32 story = addStory(QStringLiteral("To archive"), {QStringLiteral("0500"), QStringLiteral("0501"),
-                                                                  QStringLiteral("0999")});
+    const qint32 story = addStory(QStringLiteral("To archive"),
+                                  {QStringLiteral("0500"), QStringLiteral("0501"), QStringLiteral("0999")});
     ui.queuedAnswers = {MsgResult::Yes, MsgResult::No};
 
     ASSERT_TRUE(db->MoveItemToCategory(nitStory, story, qint16(dscArchive)));
@@ -416,9 +417,9 @@ TEST_P(AudioStoreTest, ArchivingAStoryArchivesItsAudioAndOffersTheCartMove)
     EXPECT_EQ(one(QStringLiteral("SELECT [HDReference] FROM [StoriesAudio] WHERE [Position]=1")),
               QStringLiteral("9900"));
     const QString storyCategory = categoryName(*db->StoryCategories(), 900);
-    EXPECT_EQ(one(QStringLiteral("SELECT [Notes] FROM [EditHistory] WHERE [ItemType]=41 AND [ItemReference]=?"),
-                  {story}),
-              QStringLiteral("Story moved to ") + storyCategory);
+    EXPECT_EQ(
+        one(QStringLiteral("SELECT [Notes] FROM [EditHistory] WHERE [ItemType]=41 AND [ItemReference]=?"), {story}),
+        QStringLiteral("Story moved to ") + storyCategory);
     EXPECT_EQ(one(QStringLiteral("SELECT [Notes] FROM [EditHistory] WHERE [ItemType]=42 AND [ItemReference]=? "
                                  "ORDER BY [Reference] DESC"),
                   {b}),
@@ -462,13 +463,12 @@ TEST_P(AudioStoreTest, BulletinCategoryMoveIsNotedAndRaised)
     ASSERT_EQ(conn().Execute(QStringLiteral("INSERT INTO [Bulletins] ([Title],[Category]) VALUES ('B',0)")), 1);
     const qint32 ref = qint32(count(conn(), QStringLiteral("SELECT MAX([Reference]) FROM [Bulletins]")));
     qint32 raised = 0;
-    QObject::connect(db.get(), &cZezeDB::BulletinSaved,
-                     [&](qint32 r, std::shared_ptr<cZezeBulletin> b, bool e) {
-                         EXPECT_EQ(r, ref);
-                         EXPECT_EQ(b, nullptr);
-                         EXPECT_TRUE(e);
-                         ++raised;
-                     });
+    QObject::connect(db.get(), &cZezeDB::BulletinSaved, [&](qint32 r, std::shared_ptr<cZezeBulletin> b, bool e) {
+        EXPECT_EQ(r, ref);
+        EXPECT_EQ(b, nullptr);
+        EXPECT_TRUE(e);
+        ++raised;
+    });
     const auto node = db->BulletinCategories()->ItemByIndex(1);
     const qint16 number = node ? node->ItemNumber() : 100;
     ASSERT_TRUE(db->MoveItemToCategory(nitBulletin, ref, number));
@@ -490,8 +490,8 @@ TEST_P(AudioStoreTest, RangeUpdateRefreshesAndRemoves)
     const qint32 outside = addAudio(QStringLiteral("0800"));
     audioSaved.clear();
 
-    EXPECT_FALSE(std::make_unique<cZezeDB>()->UpdateAudioFromHDRange(QStringLiteral("0700"), QStringLiteral("0799"),
-                                                                       true));
+    EXPECT_FALSE(
+        std::make_unique<cZezeDB>()->UpdateAudioFromHDRange(QStringLiteral("0700"), QStringLiteral("0799"), true));
     ASSERT_TRUE(db->UpdateAudioFromHDRange(QStringLiteral("0700"), QStringLiteral("0799"), false));
     EXPECT_EQ(one(QStringLiteral("SELECT [Title] FROM [Audio] WHERE [HDReference]='0700'")),
               QStringLiteral("On playout"));

@@ -53,9 +53,9 @@ protected:
     {
         EXPECT_EQ(conn().Execute(QStringLiteral("INSERT INTO [Stories] ([GUID],[Title],[Body],[Category],[Flags],"
                                                 "[Created],[LastModified]) VALUES (?,?,?,?,?,?,?)"),
-                                 {title + QStringLiteral("-guid"), title, QStringLiteral("<p>Body of ") + title +
-                                                                               QStringLiteral("</p>"),
-                                  100, flags, Clock::Now(), Clock::Now()}),
+                                 {title + QStringLiteral("-guid"), title,
+                                  QStringLiteral("<p>Body of ") + title + QStringLiteral("</p>"), 100, flags,
+                                  Clock::Now(), Clock::Now()}),
                   1);
         return qint32(count(conn(), QStringLiteral("SELECT MAX([Reference]) FROM [Stories]")));
     }
@@ -163,12 +163,11 @@ TEST_P(BulletinStoreTest, SavedBulletinLoadsWithItsItemsInOrder)
     QList<bool> editedEvents;
     QObject::connect(b.get(), &cZezeBulletin::BulletinEdited, [&](bool e) { editedEvents.append(e); });
     QList<qint32> saved;
-    QObject::connect(db.get(), &cZezeDB::BulletinSaved,
-                     [&](qint32 r, std::shared_ptr<cZezeBulletin> sb, bool e) {
-                         EXPECT_EQ(sb, b);
-                         EXPECT_TRUE(e);
-                         saved.append(r);
-                     });
+    QObject::connect(db.get(), &cZezeDB::BulletinSaved, [&](qint32 r, std::shared_ptr<cZezeBulletin> sb, bool e) {
+        EXPECT_EQ(sb, b);
+        EXPECT_TRUE(e);
+        saved.append(r);
+    });
     const QDateTime now(QDate(2024, 9, 1), QTime(10, 0, 0));
     ScopedClock clock(now);
     ASSERT_TRUE(db->SaveBulletin(b));
@@ -341,10 +340,10 @@ TEST_P(BulletinStoreTest, SaveWaitsForAnotherWorkstation)
             locked.set_value();
             return false;
         }
-        const bool began = other.BeginTrans() > 0 &&
-                           other.Execute(QStringLiteral("UPDATE [Bulletins] SET [Locked]=[Locked] WHERE "
-                                                        "[Reference]=?"),
-                                         {ref}) == 1;
+        const bool began =
+            other.BeginTrans() > 0 && other.Execute(QStringLiteral("UPDATE [Bulletins] SET [Locked]=[Locked] WHERE "
+                                                                   "[Reference]=?"),
+                                                    {ref}) == 1;
         locked.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         const bool done = began && other.CommitTrans();
@@ -364,8 +363,9 @@ TEST_P(BulletinStoreTest, DeleteTakesTheRowAndItsItems)
     auto b = sample();
     ASSERT_TRUE(db->SaveBulletin(b));
     QList<QPair<qint32, qint32>> deleted;
-    QObject::connect(db.get(), &cZezeDB::ItemDeleted,
-                     [&](enZezeItemType t, qint32 r) { deleted.append({qint32(t), r}); });
+    QObject::connect(db.get(), &cZezeDB::ItemDeleted, [&](enZezeItemType t, qint32 r) {
+        deleted.append({qint32(t), r});
+    });
     ASSERT_TRUE(db->DeleteBulletin(b->Reference()));
     EXPECT_EQ(db->GetBulletin(b->Reference()), nullptr);
     EXPECT_TRUE(itemRows(b->Reference()).isEmpty());
