@@ -10,4 +10,9 @@ namespace zeze {
 // so that nothing is lost and any browser or feed reader shows it.
 QByteArray ToLatin1WithCharRefs(const QString& text);
 
+// Writes each "&" that does not start a character or entity reference ("&amp;",
+// "&#38;", "&#x26;") as "&amp;", so a value with a bare ampersand keeps the
+// document well-formed while values that are already escaped stay as they are.
+QString EscapeBareAmpersands(const QString& text);
+
 } // namespace zeze

@@ -1,9 +1,4 @@
 #pragma once
-#include <QtGlobal>
-
-namespace zeze {
-
-// Where prepared files go when published.
-enum enQDTSWUploadType : qint32 { sotftp = 1, sotfile = 2 };
-
-} // namespace zeze
+// enQDTSWUploadType and enRSSWriteStatus are shared item enumerations: the settings
+// in the database layer carry the upload type too.
+#include "model/ZezeTypes.h"

@@ -21,11 +21,13 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// A bare "&" (one that starts no reference) is escaped: the document must stay
+// well-formed XML, and plain text from markup has its "&amp;" decoded.
 QString cleaned(const QString& value)
 {
     if (value.contains(QLatin1Char('<')) || value.contains(QLatin1Char('>')))
-        return HtmlToPlainText(value);
-    return value;
+        return EscapeBareAmpersands(HtmlToPlainText(value));
+    return EscapeBareAmpersands(value);
 }
 
 QString element(const QString& tag, const QString& value)
@@ -36,13 +38,13 @@ QString element(const QString& tag, const QString& value)
 
 QString openTag(const QString& tag, const QString& attribute, const QString& value)
 {
-    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + value +
+    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + EscapeBareAmpersands(value) +
            QStringLiteral("\">");
 }
 
 QString emptyTag(const QString& tag, const QString& attribute, const QString& value)
 {
-    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + value +
+    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + EscapeBareAmpersands(value) +
            QStringLiteral("\" />");
 }
 
@@ -77,8 +79,8 @@ bool cRSSWriter::AppendCreators(const QString& names, const QString& emails)
         return false;
     QString out;
     for (qsizetype i = 0; i < nameList.size(); ++i) {
-        const QString& name = nameList.at(i);
-        const QString& email = emailList.at(i);
+        const QString name = EscapeBareAmpersands(nameList.at(i));
+        const QString email = EscapeBareAmpersands(emailList.at(i));
         out += QStringLiteral("<dc:creator>");
         if (!name.isEmpty() && !email.isEmpty())
             out += name + QStringLiteral(" (mailto:") + email + QLatin1Char(')');

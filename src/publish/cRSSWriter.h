@@ -5,9 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace zeze {
+#include "model/ZezeTypes.h"
 
-enum enRSSWriteStatus : qint32 { rwsEmpty = 0, rwsHeader = 32, rwsItems = 128, rwsComplete = 256 };
+namespace zeze {
 
 class cRSSWriter {
 public:

@@ -118,16 +118,20 @@ TEST(RSSWriter, ChannelWithoutOptionalValues)
                                  "</channel></rdf:RDF>"));
 }
 
-TEST(RSSWriter, MarkupBecomesPlainTextOtherValuesStayAsGiven)
+TEST(RSSWriter, MarkupBecomesPlainTextAndBareAmpersandsAreEscaped)
 {
     struct Case {
         QString title;
         QString written;
     };
     const Case cases[] = {
-        {QStringLiteral("<b>Fish &amp; Chips</b> today"), QStringLiteral("<title>Fish & Chips today</title>")},
-        {QStringLiteral("Fish & Chips"), QStringLiteral("<title>Fish & Chips</title>")},
+        // A bare "&" is escaped so the feed stays well-formed; references are kept.
+        {QStringLiteral("<b>Fish &amp; Chips</b> today"), QStringLiteral("<title>Fish &amp; Chips today</title>")},
+        {QStringLiteral("Fish & Chips"), QStringLiteral("<title>Fish &amp; Chips</title>")},
         {QStringLiteral("Fish &amp; Chips"), QStringLiteral("<title>Fish &amp; Chips</title>")},
+        {QStringLiteral("Caf&#233; &#x26; R&D &copy;"),
+         QStringLiteral("<title>Caf&#233; &#x26; R&amp;D &copy;</title>")},
+        {QStringLiteral("A &; B &#; C &#x;"), QStringLiteral("<title>A &amp;; B &amp;#; C &amp;#x;</title>")},
         {QStringLiteral("3 > 2"), QStringLiteral("<title>3 > 2</title>")},
     };
     for (const Case& c : cases) {
@@ -137,6 +141,15 @@ TEST(RSSWriter, MarkupBecomesPlainTextOtherValuesStayAsGiven)
         ASSERT_TRUE(w.AddItem(c.title, QStringLiteral("d"), QStringLiteral("u"), QDateTime(), {}, {}, {}, {}));
         EXPECT_TRUE(w.RSSXML().contains(c.written + QStringLiteral("\r\n"))) << w.RSSXML().toStdString();
     }
+    // Addresses in attributes and the sequence too.
+    cRSSWriter w = channel();
+    ASSERT_TRUE(w.CreateHeader());
+    ASSERT_TRUE(w.AddItem(QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("http://x/?a=1&b=2"), QDateTime(),
+                          {}, {}, QStringLiteral("Tom & Jo"), {}));
+    ASSERT_TRUE(w.AppendFooter());
+    EXPECT_TRUE(w.RSSXML().contains(QStringLiteral("<item rdf:about=\"http://x/?a=1&amp;b=2\">")));
+    EXPECT_TRUE(w.RSSXML().contains(QStringLiteral("<rdf:li rdf:resource=\"http://x/?a=1&amp;b=2\" />")));
+    EXPECT_TRUE(w.RSSXML().contains(QStringLiteral("<dc:creator>Tom &amp; Jo</dc:creator>")));
 }
 
 TEST(RSSWriter, CreatorsFollowNamesAndAddressesPositionByPosition)

@@ -1,0 +1,95 @@
+#pragma once
+// The web publisher's template language: undoing what HTML editors do to the
+// tags, the generator header, destination name patterns, and the one-pass
+// expansion of tags and repeated blocks.
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace zeze {
+
+// The tag values and repeated blocks of one page. Names arrive in upper case
+// without the angle brackets ("TSW_STORY_TITLE").
+class TswTagSource {
+public:
+    virtual ~TswTagSource() = default;
+    // True, with the value, when the tag is known here.
+    virtual bool TagValue(const QString& name, QString& value) const = 0;
+    // True when the tag opens a block that ends at "</" + name + ">".
+    virtual bool IsBlock(const QString& name) const
+    {
+        Q_UNUSED(name);
+        return false;
+    }
+    // Appends what the block's content becomes. outer is the whole set of sources
+    // of the page, for the tags inside the block that belong to others.
+    virtual void ExpandBlock(const QString& name, QStringView content, const TswTagSource& outer, QString& out) const
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(content);
+        Q_UNUSED(outer);
+        Q_UNUSED(out);
+    }
+};
+
+// Several sources asked in order.
+class TswTagSources : public TswTagSource {
+public:
+    TswTagSources() = default;
+    TswTagSources(std::initializer_list<const TswTagSource*> sources) : m_sources(sources) {}
+    void Add(const TswTagSource* source) { m_sources.push_back(source); }
+    bool TagValue(const QString& name, QString& value) const override;
+    bool IsBlock(const QString& name) const override;
+    void ExpandBlock(const QString& name, QStringView content, const TswTagSource& outer, QString& out) const override;
+
+private:
+    const TswTagSource* blockOwner(const QString& name) const;
+    std::vector<const TswTagSource*> m_sources;
+};
+
+// Replaces every known tag and block of text in one pass, appending to out.
+// Tags are matched without regard to case; unknown tags and blocks without their
+// closing tag stay as written. Inserted values are not scanned again, so a story
+// text that reads like a tag is published as written.
+void TswExpandInto(QStringView text, const TswTagSource& source, QString& out);
+QString TswExpand(QStringView text, const TswTagSource& source);
+
+// Undoes the escaping of tags by HTML editors ("&lt;TSW...&gt;", "%3CTSW...%3E",
+// the closing forms) and maps the aliases "TSWVOREL" (of "TSW") and
+// "TSW_BULLETIN_STORY" (of "TSW_BULLETINSTORY").
+QString TswUndoEscapes(const QString& text);
+
+// The three lines (and a blank one) inserted after the "<HTML>" line.
+QString TswGeneratorHeader(const QDateTime& now);
+// Inserts the generator header after the line holding "<HTML>" (any case); text
+// without such a line is returned unchanged.
+QString TswInsertGeneratorHeader(const QString& text, const QDateTime& now);
+// The library's major, minor and revision numbers joined by ".".
+QString TswVersionText();
+
+// "*" becomes the reference, "?" the position, and (any case) "@D", "@M" and
+// "@Y" the day and month as two digits and the year.
+QString TswExpandDestination(const QString& pattern, qint32 reference, qint32 position, const QDateTime& now);
+
+// Each CR LF and then each lone LF becomes "<br>".
+QString TswLineBreaks(const QString& value);
+
+// A stored colour (red + green * 256 + blue * 65536; values from 0x80000000 up
+// are system colour indexes) as an HTML colour value "#RRGGBB".
+QString TswHtmlColour(qint32 colour);
+
+// The date tags ("TSW_CURRENTDATE", "TSW_GMTCURRENTTIME", ...) for one moment.
+class TswDateTags : public TswTagSource {
+public:
+    TswDateTags(const QDateTime& localNow, const QDateTime& gmtNow);
+    bool TagValue(const QString& name, QString& value) const override;
+
+private:
+    QString m_local[5];
+    QString m_gmt[5];
+};
+
+} // namespace zeze

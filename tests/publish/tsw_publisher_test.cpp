@@ -1,0 +1,234 @@
+// The web publisher on stories and bulletins built in memory: golden pages, the
+// feed, unsafe names, publishing to a folder and its events.
+#include "publish/tsw_support.h"
+
+#include "core/DateText.h"
+#include "publish/cFilePublisher.h"
+#include "publish/cRSSWriter.h"
+#include "publish/iZezeTSWCallback.h"
+
+#include <QDirIterator>
+
+using namespace zeze;
+using namespace zeze::test;
+
+namespace {
+
+QStringList filesBelow(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// What the publisher told its host, in order.
+struct Recorder {
+    explicit Recorder(cZezeTSW& tsw)
+    {
+        connections << QObject::connect(&tsw, &cZezeTSW::PublishBegin, [this] { log << QStringLiteral("begin"); });
+        connections << QObject::connect(&tsw, &cZezeTSW::PublishStatus,
+                                        [this](const QString& current, const QString& overall) {
+                                            log << QStringLiteral("status:") + current + QLatin1Char('|') + overall;
+                                        });
+        connections << QObject::connect(&tsw, &cZezeTSW::PublishProgress, [this](double c, double, bool& cancel) {
+            progress << c;
+            if (cancelAnswer)
+                cancel = true;
+        });
+        connections << QObject::connect(&tsw, &cZezeTSW::PublishFinish, [this](bool ok) {
+            log << (ok ? QStringLiteral("finish:true") : QStringLiteral("finish:false"));
+        });
+    }
+    ~Recorder()
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+    }
+    QStringList log;
+    QList<double> progress;
+    bool cancelAnswer = false;
+    QList<QMetaObject::Connection> connections;
+};
+
+} // namespace
+
+TEST_F(TswTest, StoryPageMatchesTheGoldenFile)
+{
+    const QString name = tsw->GenerateIndividualStory(HarbourStory(home.filePath(QStringLiteral("files"))), false);
+    EXPECT_EQ(name, QStringLiteral("zeze/story123.htm"));
+    EXPECT_EQ(tsw->LastPublishedIndividualStory(), name);
+    EXPECT_EQ(prepared(name).toStdString(),
+              ReadBytes(TswDataPath(QStringLiteral("expected_story123.htm"))).toStdString());
+    // Pictures were not asked for, audio is off: the page alone is prepared.
+    EXPECT_EQ(tsw->FilePublisher().PreparedFiles(), QStringList{name});
+    EXPECT_TRUE(ui.progressLog.join(QLatin1Char('\n')).contains(QStringLiteral("Published individual story.")));
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(TswTest, BulletinIndexAndPrintPagesMatchTheGoldenFiles)
+{
+    const auto bulletin = MorningBulletin();
+    const QString index = tsw->GenerateBulletin(bulletin);
+    EXPECT_EQ(index, QDir(preparation).filePath(QStringLiteral("zeze/bulletin.htm")));
+    EXPECT_EQ(tsw->LastPublishedBulletin(), index);
+    EXPECT_EQ(ReadBytes(index).toStdString(),
+              ReadBytes(TswDataPath(QStringLiteral("expected_bulletin.htm"))).toStdString());
+    // A page per story at its running position; the advert has none. No feed
+    // without the channel's title and description.
+    EXPECT_EQ(filesBelow(preparation), (QStringList{"zeze/bulletin.htm", "zeze/bulletinstory1.htm",
+                                                    "zeze/bulletinstory3.htm", "zeze/bulletinstory4.htm"}));
+    EXPECT_TRUE(QString::fromLatin1(prepared(QStringLiteral("zeze/bulletinstory3.htm")))
+                    .contains(QStringLiteral("<title>Fire at the docks</title>")));
+
+    // The print template is known by its name in any case.
+    ASSERT_TRUE(QFile::rename(QDir(templates).filePath(QStringLiteral("printbulletin.htm")),
+                              QDir(templates).filePath(QStringLiteral("PrintBulletin.HTM"))));
+    const QString print = tsw->GenerateBulletinPage(bulletin, nullptr, 0, QStringLiteral("PrintBulletin.HTM"),
+                                                    QStringLiteral("zeze/print.htm"));
+    EXPECT_EQ(print, QStringLiteral("zeze/print.htm"));
+    EXPECT_EQ(prepared(print).toStdString(),
+              ReadBytes(TswDataPath(QStringLiteral("expected_printbulletin.htm"))).toStdString());
+    // The markers belong to the print template only.
+    EXPECT_FALSE(QString::fromLatin1(ReadBytes(index)).contains(QStringLiteral("<h6>")));
+}
+
+TEST_F(TswTest, BulletinFeedLinksTheStoryPagesWithGmtDates)
+{
+    cRSSWriter* feed = tsw->RSSFeed();
+    feed->setTitle(QStringLiteral("Zeze News"));
+    feed->setDescription(QStringLiteral("Local news"));
+    feed->setSiteURL(QStringLiteral("http://www.example.com/"));
+    feed->setImageURL(QString());
+    feed->setAuthorsNames(QStringLiteral("News Desk"));
+    tsw->setRSSDestinationFilename(QStringLiteral("zeze/news-@Y@M@D.xml"));
+    ASSERT_FALSE(tsw->GenerateBulletin(MorningBulletin()).isEmpty());
+    // The channel the host set on the writer went into the settings.
+    EXPECT_EQ(tsw->Settings().RSSTitle, QStringLiteral("Zeze News"));
+
+    const QString xml = QString::fromLatin1(prepared(QStringLiteral("zeze/news-20180214.xml")));
+    ASSERT_FALSE(xml.isEmpty());
+    EXPECT_TRUE(xml.endsWith(QStringLiteral("</rdf:RDF>\r\n")));
+    const QString gmt =
+        ToGmt(QDateTime(QDate(2018, 2, 14), QTime(8, 15))).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    qsizetype at = 0;
+    for (const char* page : {"bulletinstory1", "bulletinstory3", "bulletinstory4"}) {
+        const QString url =
+            QStringLiteral("http://www.example.com/zeze/") + QString::fromLatin1(page) + QStringLiteral(".htm");
+        const qsizetype item = xml.indexOf(QStringLiteral("<item rdf:about=\"") + url + QStringLiteral("\">"), at);
+        ASSERT_GT(item, at) << page;
+        at = item;
+        const QString rest = xml.mid(item, xml.indexOf(QStringLiteral("</item>"), item) - item);
+        EXPECT_TRUE(rest.contains(QStringLiteral("<dc:date>") + gmt + QStringLiteral("Z</dc:date>"))) << page;
+        EXPECT_TRUE(rest.contains(QStringLiteral("<dc:creator>News Desk</dc:creator>"))) << page;
+        EXPECT_FALSE(rest.contains(QStringLiteral("<p>"))) << page; // plain text of the short web body
+    }
+}
+
+TEST_F(TswTest, XmlDestinationsAndStripTagsGivePlainBodies)
+{
+    const auto story = HarbourStory(home.filePath(QStringLiteral("files")));
+    const QString xml =
+        tsw->ProcessStory(story, QStringLiteral("storytemplate.htm"), QStringLiteral("feed/s*.XML"), 0, false, false);
+    ASSERT_EQ(xml, QStringLiteral("feed/s123.XML"));
+    const QString page = QString::fromLatin1(prepared(xml));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div class=\"body\">Traffic is moving again.</div>")) ||
+                page.contains(QStringLiteral("<div class=\"body\">Traffic is\nmoving again.</div>")))
+        << page.toStdString();
+    const QString html =
+        tsw->ProcessStory(story, QStringLiteral("storytemplate.htm"), QStringLiteral("p?.htm"), 7, true, false);
+    ASSERT_EQ(html, QStringLiteral("p7.htm"));
+    EXPECT_FALSE(QString::fromLatin1(prepared(html)).contains(QStringLiteral("<p>Traffic")));
+}
+
+TEST_F(TswTest, NamesFromOutsideStayInTheirFolders)
+{
+    ui.clear();
+    for (const char* name : {"../outside.htm", "sub/../../outside.htm", "/etc/hostname", "C:\\outside.htm"})
+        EXPECT_TRUE(tsw->ReadTemplateFile(QString::fromLatin1(name)).isEmpty()) << name;
+    EXPECT_EQ(ui.messages.size(), 4);
+    ASSERT_TRUE(WriteBytes(home.filePath(QStringLiteral("outside.htm")), "<p>secret</p>"));
+    EXPECT_TRUE(tsw->ReadTemplateFile(QStringLiteral("../outside.htm")).isEmpty());
+
+    tsw->setSilentMode(true);
+    const auto story = SimpleStory(123, QStringLiteral("t"), QStringLiteral("b"));
+    for (const char* destination : {"../escape*.htm", "zeze/../../escape*.htm", "..\\escape*.htm"})
+        EXPECT_TRUE(tsw->ProcessStory(story, QStringLiteral("storytemplate.htm"), QString::fromLatin1(destination), 0,
+                                      false, false)
+                        .isEmpty())
+            << destination;
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("escape123.htm"))));
+    // A rooted name is taken below the preparation folder.
+    EXPECT_EQ(
+        tsw->ProcessStory(story, QStringLiteral("storytemplate.htm"), QStringLiteral("/abs/s*.htm"), 0, false, false),
+        QStringLiteral("abs/s123.htm"));
+    EXPECT_TRUE(QFile::exists(QDir(preparation).filePath(QStringLiteral("abs/s123.htm"))));
+}
+
+TEST_F(TswTest, MissingPiecesGiveNoPage)
+{
+    const auto story = SimpleStory(5, QStringLiteral("t"), QStringLiteral("b"));
+    EXPECT_TRUE(
+        tsw->ProcessStory(nullptr, QStringLiteral("storytemplate.htm"), QStringLiteral("a.htm"), 0, false, false)
+            .isEmpty());
+    EXPECT_TRUE(tsw->ProcessStory(story, QString(), QStringLiteral("a.htm"), 0, false, false).isEmpty());
+    EXPECT_TRUE(
+        tsw->ProcessStory(story, QStringLiteral("missing.htm"), QStringLiteral("a.htm"), 0, false, false).isEmpty());
+    EXPECT_TRUE(tsw->ProcessStory(story, QStringLiteral("storytemplate.htm"), QString(), 0, false, false).isEmpty());
+    ASSERT_TRUE(WriteBytes(QDir(templates).filePath(QStringLiteral("empty.htm")), QByteArray()));
+    EXPECT_TRUE(tsw->ReadTemplateFile(QStringLiteral("empty.htm")).isEmpty());
+    tsw->setIndividualStoryDestination(QString());
+    EXPECT_TRUE(tsw->GenerateIndividualStory(story, true).isEmpty());
+    EXPECT_TRUE(tsw->GenerateBulletin(nullptr).isEmpty());
+    tsw->setBulletinListTemplate(QString());
+    EXPECT_TRUE(tsw->GenerateBulletin(MorningBulletin()).isEmpty());
+    EXPECT_EQ(filesBelow(preparation).filter(QStringLiteral("bulletin.htm")), QStringList());
+}
+
+TEST_F(TswTest, PublishesABulletinWithPicturesToAFolder)
+{
+    const QString files = home.filePath(QStringLiteral("files"));
+    const QString site = home.filePath(QStringLiteral("site"));
+    auto bulletin = MorningBulletin();
+    auto first = std::dynamic_pointer_cast<cZezeStory>(bulletin->ZezeItem(1));
+    first->setAttachmentPath(files);
+    first->AddAttachment(QStringLiteral("pier.jpg"));
+    ASSERT_TRUE(WriteBytes(first->AttachedImageFullFileName(1), "JPEGDATA"));
+    tsw->Settings().DestinationType = sotfile;
+    tsw->Settings().DestinationLocation = site;
+
+    Recorder events(*tsw);
+    ASSERT_FALSE(tsw->GenerateBulletin(bulletin).isEmpty());
+    EXPECT_TRUE(tsw->PublishFiles());
+    EXPECT_EQ(filesBelow(site),
+              (QStringList{"zeze/bulletin.htm", "zeze/bulletinstory1-001.jpg", "zeze/bulletinstory1.htm",
+                           "zeze/bulletinstory3.htm", "zeze/bulletinstory4.htm"}));
+    EXPECT_EQ(ReadBytes(QDir(site).filePath(QStringLiteral("zeze/bulletinstory1-001.jpg"))), QByteArray("JPEGDATA"));
+    EXPECT_EQ(ReadBytes(QDir(site).filePath(QStringLiteral("zeze/bulletin.htm"))),
+              ReadBytes(QDir(preparation).filePath(QStringLiteral("zeze/bulletin.htm"))));
+    ASSERT_FALSE(events.log.isEmpty());
+    EXPECT_EQ(events.log.first(), QStringLiteral("begin"));
+    EXPECT_EQ(events.log.last(), QStringLiteral("finish:true"));
+    EXPECT_TRUE(events.log.filter(QStringLiteral("|Finished")).size() == 1);
+    EXPECT_FALSE(events.progress.isEmpty());
+
+    tsw->Clear();
+    EXPECT_EQ(tsw->FilePublisher().PreparedFilesCount(), 0);
+}
+
+TEST_F(TswTest, UploadCallbackBecomesStatusAndProgress)
+{
+    Recorder events(*tsw);
+    bool cancel = false;
+    tsw->Callback()->Progress(40, QStringLiteral("zeze/a.htm"), cancel);
+    tsw->Callback()->Progress(80, QStringLiteral("zeze/a.htm"), cancel);
+    EXPECT_FALSE(cancel);
+    events.cancelAnswer = true;
+    tsw->Callback()->Progress(90, QStringLiteral("zeze/b.htm"), cancel);
+    EXPECT_TRUE(cancel);
+    // The status is raised only when it changes.
+    EXPECT_EQ(events.log, (QStringList{"status:Uploading zeze/a.htm|", "status:Uploading zeze/b.htm|"}));
+    EXPECT_EQ(events.progress, (QList<double>{40, 80, 90}));
+}
