@@ -22,6 +22,8 @@ public:
     QStringList Values(const QString& name) const { return m_options.value(name); }
     QStringList OptionNames() const { return m_options.keys(); }
     void Take(const QString& name) { m_options.remove(name); }
+    // Sets an option as if it had been given once (commands that run others).
+    void Set(const QString& name, const QString& value) { m_options[name] = QStringList{value}; }
 
 private:
     QStringList m_positional;

@@ -1,0 +1,842 @@
+// init, info, categories, category set, history, settings, housekeeping,
+// send-to locations and feed subscriptions.
+#include "Commands.h"
+#include "Tool.h"
+
+#include "components/directory/clsCategories.h"
+#include "components/directory/clsCategory.h"
+#include "components/directory/clsCurrentUser.h"
+#include "components/playout/DatabaseInfo.h"
+#include "components/playout/DatabaseInfoService.h"
+#include "components/playout/cFolderCartStore.h"
+#include "core/PasswordCodec.h"
+#include "core/SqlText.h"
+#include "db/ado/Backend.h"
+#include "db/ado/Connection.h"
+#include "db/ado/ConnectionText.h"
+#include "db/ado/Recordset.h"
+#include "db/cZezeDB.h"
+#include "db/cZezeDBSettings.h"
+#include "model/cAudioFormat.h"
+#include "model/cSendTo.h"
+#include "model/cTwitterRSSFeed.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+
+namespace zezetool {
+
+using namespace zeze;
+
+QStringList GlobalValueOptions()
+{
+    return {QStringLiteral("db"),   QStringLiteral("server"), QStringLiteral("name"),
+            QStringLiteral("carts"), QStringLiteral("user"),  QStringLiteral("debug")};
+}
+
+QStringList GlobalFlagOptions()
+{
+    return {QStringLiteral("json"), QStringLiteral("yes"), QStringLiteral("no"), QStringLiteral("help")};
+}
+
+namespace {
+
+qint64 countRows(Tool& t, const QString& table)
+{
+    auto c = t.Db().ADOConnection();
+    if (!c)
+        return -1;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT COUNT(*) FROM [") + table + QLatin1Char(']'), *c) || rs.IsEOF())
+        return -1;
+    return rs.Fields(0).Value().toLongLong();
+}
+
+int runInfo(Tool& t, bool init)
+{
+    if (init && t.args.Has(QStringLiteral("station")))
+        t.ui.setPresetInput(t.args.Value(QStringLiteral("station")));
+    if (const int rc = t.Open(init))
+        return rc;
+    auto info = t.Db().DatabaseInfo();
+    if (init && t.args.Has(QStringLiteral("station")) && info &&
+        info->StationName() != t.args.Value(QStringLiteral("station"))) {
+        DatabaseInfoService service;
+        if (!service.StoreStationName(*info, t.args.Value(QStringLiteral("station"))))
+            return t.Fail(QStringLiteral("could not store the station name"));
+    }
+    if (init)
+        t.InstallTemplates();
+    ConnectionText ct;
+    ConnectionText::Parse(t.DBConnect() + QStringLiteral(";Initial Catalog=") + t.DBName(), ct);
+    QJsonObject o;
+    o.insert(QStringLiteral("Backend"), BackendName(ct.backend));
+    o.insert(QStringLiteral("Location"), t.Location());
+    o.insert(QStringLiteral("ConnectText"), MaskConnectionText(t.DBConnect()));
+    o.insert(QStringLiteral("DBName"), t.DBName());
+    if (!t.IsServer())
+        o.insert(QStringLiteral("File"), ct.FilePath());
+    o.insert(QStringLiteral("StationName"), info ? info->StationName() : QString());
+    o.insert(QStringLiteral("Title"), info ? info->Title() : QString());
+    o.insert(QStringLiteral("Version"), info ? QString::number(double(info->Version()), 'f', 3) : QString());
+    o.insert(QStringLiteral("Carts"), t.CartsFolder());
+    o.insert(QStringLiteral("User"), t.User() ? t.User()->LoginName() : QString());
+    QJsonObject counts;
+    counts.insert(QStringLiteral("Stories"), countRows(t, QStringLiteral("Stories")));
+    counts.insert(QStringLiteral("Audio"), countRows(t, QStringLiteral("Audio")));
+    counts.insert(QStringLiteral("Bulletins"), countRows(t, QStringLiteral("Bulletins")));
+    counts.insert(QStringLiteral("SendTo"), countRows(t, QStringLiteral("SendTo")));
+    counts.insert(QStringLiteral("Feeds"), countRows(t, QStringLiteral("TwitterRSSFeeds")));
+    counts.insert(QStringLiteral("Carts"), qint64(t.Carts().HDReferences().size()));
+    o.insert(QStringLiteral("Counts"), counts);
+    QStringList text;
+    for (const char* k : {"Backend", "Location", "ConnectText", "DBName", "File", "StationName", "Version", "Carts",
+                          "User"}) {
+        if (o.contains(QString::fromLatin1(k)))
+            text << QStringLiteral("%1: %2").arg(QString::fromLatin1(k), -12).arg(o.value(QString::fromLatin1(k)).toString());
+    }
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        text << QStringLiteral("%1: %2").arg(it.key(), -12).arg(it.value().toInteger());
+    t.Emit(o, text);
+    return kExitOk;
+}
+
+// ---- Categories ----------------------------------------------------------------
+
+QJsonObject nodeJson(const clsCategory& n, bool destinations)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("ItemNumber"), n.ItemNumber());
+    o.insert(QStringLiteral("Description"), n.Description());
+    o.insert(QStringLiteral("ParentItemNumber"), n.ParentItemNumber());
+    o.insert(QStringLiteral("KillHours"), n.KillHours());
+    o.insert(QStringLiteral("SortKey"), n.SortKey());
+    o.insert(QStringLiteral("IconReference"), n.IconReference());
+    if (destinations)
+        o.insert(QStringLiteral("Default"), n.UserLong() == 1);
+    else
+        o.insert(QStringLiteral("SortByTitle"), n.SortOrder() == csmTitle);
+    QJsonArray children;
+    for (qint32 i = 1; i <= n.NumberChildren(); ++i)
+        children.append(nodeJson(*n.Child(i), destinations));
+    o.insert(QStringLiteral("Children"), children);
+    return o;
+}
+
+void nodeText(const clsCategory& n, int depth, bool destinations, QStringList& out)
+{
+    QString line = QString(depth * 2, QLatin1Char(' ')) + QString::number(n.ItemNumber()) + QStringLiteral("  ") +
+                   n.Description();
+    QStringList notes;
+    if (n.KillHours() > 0)
+        notes << QStringLiteral("expires after %1 h").arg(n.KillHours());
+    if (destinations && n.UserLong() == 1)
+        notes << QStringLiteral("default");
+    if (!destinations && n.SortOrder() == csmTitle)
+        notes << QStringLiteral("sorted by title");
+    if (!notes.isEmpty())
+        line += QStringLiteral("  [") + notes.join(QStringLiteral(", ")) + QLatin1Char(']');
+    out << line;
+    for (qint32 i = 1; i <= n.NumberChildren(); ++i)
+        nodeText(*n.Child(i), depth + 1, destinations, out);
+}
+
+int runCategories(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    const QString kind = t.words.value(0);
+    clsCategories* tree = t.CategoryTree(kind);
+    if (!tree)
+        return t.Usage(QStringLiteral("categories takes story, audio, bulletin, priorities or destinations"));
+    const bool dest = tree == t.Db().Destinations();
+    QJsonArray arr;
+    QStringList text;
+    text << tree->RootCaption();
+    for (qint32 i = 1; i <= tree->NumberChildren(); ++i) {
+        arr.append(nodeJson(*tree->Child(i), dest));
+        nodeText(*tree->Child(i), 1, dest, text);
+    }
+    t.Emit(arr, text);
+    return kExitOk;
+}
+
+int runCategorySet(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    clsCategories* tree = t.CategoryTree(t.words.value(0));
+    if (!tree)
+        return t.Usage(QStringLiteral("category set takes story, audio, bulletin, priorities or destinations"));
+    qint64 number = 0;
+    if (!Tool::ParseInt(t.words.value(1), 1, 32767, number))
+        return t.Usage(QStringLiteral("the category number must be a whole number from 1 to 32767"));
+    const bool dest = tree == t.Db().Destinations();
+    const auto existing = tree->Item(qint16(number));
+    clsCategory node;
+    if (existing)
+        node.CopyValuesFrom(*existing);
+    else {
+        node.setItemNumber(qint16(number));
+        node.setBackColour(0xFFFFFF);
+        node.setForeColour(kSystemColourWindowText);
+        node.setSortKey(qint32(number));
+    }
+    QString error;
+    if (t.args.Has(QStringLiteral("category-name")))
+        node.setDescription(t.args.Value(QStringLiteral("category-name")));
+    if (!existing && node.Description().trimmed().isEmpty())
+        return t.Usage(QStringLiteral("a new category needs --name"));
+    if (t.args.Has(QStringLiteral("parent"))) {
+        qint64 parent = 0;
+        if (!t.IntOption(QStringLiteral("parent"), 0, 32767, parent, &error))
+            return t.Usage(error);
+        if (parent == number || (parent != 0 && !tree->Exists(qint16(parent))))
+            return t.Usage(QStringLiteral("there is no parent category %1").arg(parent));
+        // A parent below its own child would hang the tree in a loop.
+        for (qint16 d : tree->DescendantNumbers(qint16(number)))
+            if (d == parent)
+                return t.Usage(QStringLiteral("category %1 lies under %2").arg(parent).arg(number));
+        node.setParentItemNumber(qint16(parent));
+    }
+    if (t.args.Has(QStringLiteral("kill-hours"))) {
+        qint64 hours = 0;
+        if (!t.IntOption(QStringLiteral("kill-hours"), 0, 1000000, hours, &error))
+            return t.Usage(error);
+        node.setKillHours(qint32(hours));
+    }
+    if (t.args.Has(QStringLiteral("sort-by-title"))) {
+        if (dest)
+            return t.Usage(QStringLiteral("--sort-by-title is for categories, not destinations"));
+        bool on = false;
+        if (!t.OnOffOption(QStringLiteral("sort-by-title"), on, &error))
+            return t.Usage(error);
+        node.setUserLong(on ? csmTitle : csmDefault);
+    }
+    if (t.args.Has(QStringLiteral("default"))) {
+        if (!dest)
+            return t.Usage(QStringLiteral("--default is for destinations"));
+        bool on = false;
+        if (!t.OnOffOption(QStringLiteral("default"), on, &error))
+            return t.Usage(error);
+        node.setUserLong(on ? 1 : 0);
+    }
+    if (!t.Db().SaveCategoryNode(tree, node))
+        return t.Fail(QStringLiteral("could not save category %1").arg(number));
+    t.Emit(nodeJson(node, dest), {QStringLiteral("Saved %1 %2").arg(number).arg(node.Description())});
+    return kExitOk;
+}
+
+// ---- History -------------------------------------------------------------------
+
+int runHistory(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    enZezeItemType type = nitUnknown;
+    if (t.args.Has(QStringLiteral("type")) && !Tool::ParseItemType(t.args.Value(QStringLiteral("type")), type))
+        return t.Usage(QStringLiteral("--type takes story, audio or bulletin"));
+    qint64 ref = 0;
+    QString error;
+    if (t.args.Has(QStringLiteral("ref")) && !t.IntOption(QStringLiteral("ref"), 1, 2147483647, ref, &error))
+        return t.Usage(error);
+    auto rs = t.Db().GetEditHistory(type, qint32(ref), t.args.Value(QStringLiteral("login")),
+                                    t.args.Value(QStringLiteral("computer")));
+    if (!rs)
+        return t.Fail(QStringLiteral("could not read the edit history"));
+    QJsonArray rows;
+    QStringList text;
+    while (!rs->IsEOF()) {
+        QJsonObject row;
+        QStringList cells;
+        for (qint32 i = 0; i < rs->FieldCount(); ++i) {
+            const Field f = rs->Fields(i);
+            const QVariant v = f.Value();
+            if (v.typeId() == QMetaType::QDateTime) {
+                row.insert(f.Name(), Tool::DateJson(v.toDateTime()));
+                cells << Tool::DateText(v.toDateTime());
+            } else if (v.isNull()) {
+                row.insert(f.Name(), QJsonValue::Null);
+                cells << QString();
+            } else {
+                row.insert(f.Name(), QJsonValue::fromVariant(v));
+                cells << v.toString();
+            }
+        }
+        rows.append(row);
+        text << cells.join(QLatin1Char('\t'));
+        rs->MoveNext();
+    }
+    if (!rows.isEmpty()) {
+        QStringList names;
+        for (qint32 i = 0; i < rs->FieldCount(); ++i)
+            names << rs->Fields(i).Name();
+        text.prepend(names.join(QLatin1Char('\t')));
+    }
+    t.Emit(rows, text);
+    return kExitOk;
+}
+
+// ---- Settings ------------------------------------------------------------------
+
+enum class Kind { Bool, Int, Text, Password };
+struct Key {
+    const char* name;
+    Kind kind;
+    const char* def;
+};
+
+// Every stored key with its default (what the settings object uses).
+const Key kKeys[] = {
+    {"Email.Enabled", Kind::Bool, "0"},
+    {"Email.ServerLogin", Kind::Bool, "0"},
+    {"Email.Server", Kind::Text, ""},
+    {"Email.UserName", Kind::Text, ""},
+    {"Email.Password", Kind::Password, ""},
+    {"Stories.ReadWordsPerMinute", Kind::Int, "200"},
+    {"Stories.NormalTextColour", Kind::Int, "0"},
+    {"Stories.NormalBold", Kind::Int, "0"},
+    {"Stories.NormalItalic", Kind::Int, "0"},
+    {"Stories.NormalUnderLine", Kind::Int, "0"},
+    {"Stories.NormalStrikeThru", Kind::Int, "0"},
+    {"Stories.NormalSize", Kind::Int, "3"},
+    {"Stories.NormalFont", Kind::Text, "Tahoma"},
+    {"Stories.HighLightTextColour", Kind::Int, "255"},
+    {"Stories.HighLightBold", Kind::Int, "1"},
+    {"Stories.HighLightItalic", Kind::Int, "0"},
+    {"Stories.HighLightUnderLine", Kind::Int, "0"},
+    {"Stories.HighLightStrikeThru", Kind::Int, "0"},
+    {"Stories.HighLightSize", Kind::Int, "3"},
+    {"Stories.HighLightFont", Kind::Text, "Tahoma"},
+    {"Stories.HighlightWords", Kind::Text, ""},
+    {"Audio.UpdateAudioWithStoryDetails", Kind::Bool, "0"},
+    {"Audio.DeleteStoryAudio", Kind::Bool, "0"},
+    {"Audio.UpdateStoriesWithAudioChanges", Kind::Bool, "1"},
+    {"Audio.WarnForAudioInCaptureRange", Kind::Bool, "1"},
+    {"Audio.AlwaysCreatePeakFiles", Kind::Bool, "0"},
+    {"Audio.AlterAudioRangeStart", Kind::Int, "9001"},
+    {"Audio.AlterAudioRangeEnd", Kind::Int, "9999"},
+    {"Audio.CaptureRangeStart", Kind::Int, "0"},
+    {"Audio.CaptureRangeEnd", Kind::Int, "0"},
+    {"Audio.ArchiveRangeStart", Kind::Int, "9900"},
+    {"Audio.ArchiveRangeEnd", Kind::Int, "9999"},
+    {"Stories.SoundExTitle", Kind::Bool, "1"},
+    {"Stories.SoundExBody", Kind::Bool, "0"},
+    {"Stories.SoundExWebTitle", Kind::Bool, "1"},
+    {"Stories.SoundExWebSubTitle", Kind::Bool, "1"},
+    {"Stories.SoundExWebBody", Kind::Bool, "0"},
+    {"Stories.SoundExWebBodyShort", Kind::Bool, "0"},
+    {"Stories.SoundExNotes", Kind::Bool, "0"},
+    {"Stories.StripEmptyEdgeParagraphs", Kind::Bool, "1"},
+    {"Stories.WarnBodyNotWebBodyChanged", Kind::Bool, "1"},
+    {"Stories.WarnTitleNotWebTitleChanged", Kind::Bool, "1"},
+    {"Stories.WarnNoBody", Kind::Bool, "1"},
+    {"Stories.WarnNoWebBody", Kind::Bool, "0"},
+    {"Stories.WarnNoWebShortBody", Kind::Bool, "0"},
+    {"Stories.WarnNoWebTitle", Kind::Bool, "0"},
+    {"Stories.WarnNoWebSubTitle", Kind::Bool, "0"},
+    {"Stories.WarnNoAudioOutCue", Kind::Bool, "1"},
+    {"Stories.DisplayImagesPanel", Kind::Bool, "1"},
+    {"Stories.MaxImages", Kind::Int, "3"},
+    {"Stories.FixedImageSize", Kind::Bool, "0"},
+    {"Stories.ImageWidth", Kind::Int, "800"},
+    {"Stories.ImageHeight", Kind::Int, "600"},
+    {"Stories.ImageBackColour", Kind::Int, "16777215"},
+    {"Twitter.Username", Kind::Text, ""},
+    {"Twitter.PostField", Kind::Int, "2"},
+    {"Twitter.Prefix", Kind::Text, ""},
+    {"Twitter.Suffix", Kind::Text, ""},
+    {"Twitter.Enabled", Kind::Bool, "0"},
+    {"AudioBoo.Enabled", Kind::Bool, "0"},
+    {"Facebook.Enabled", Kind::Bool, "0"},
+    {"Settings.ReloadSettingsPrompt", Kind::Bool, "1"},
+    {"TSW.WarnIfMissingWebTitle", Kind::Bool, "1"},
+    {"TSW.WarnIfMissingWebSubTitle", Kind::Bool, "1"},
+    {"TSW.WarnIfMissingWebBody", Kind::Bool, "1"},
+    {"TSW.WarnIfMissingShortWebBody", Kind::Bool, "1"},
+    {"TSW.PublishNotifyEmailAddress", Kind::Text, ""},
+    {"TSW.PublishAudio", Kind::Bool, "1"},
+    {"TSW.PublishImages", Kind::Bool, "1"},
+    {"TSW.DestinationType", Kind::Int, "1"},
+    {"TSW.DestinationLocation", Kind::Text, ""},
+    {"TSW.PortNumber", Kind::Int, "21"},
+    {"TSW.UserName", Kind::Text, ""},
+    {"TSW.Password", Kind::Password, ""},
+    {"TSW.IndividualStoryTemplate", Kind::Text, "storytemplate.htm"},
+    {"TSW.IndividualStoryDestination", Kind::Text, "zeze/story*.htm"},
+    {"TSW.BulletinStoryTemplate", Kind::Text, "storytemplate.htm"},
+    {"TSW.BulletinStoryDestination", Kind::Text, "zeze/bulletinstory?.htm"},
+    {"TSW.BulletinListTemplate", Kind::Text, "bulletintemplate.htm"},
+    {"TSW.BulletinListDestination", Kind::Text, "zeze/bulletin.htm"},
+    {"TSW.RSSDestinationFilename", Kind::Text, "zeze/zeze.xml"},
+    {"TSW.PublishedBaseLocation", Kind::Text, "http://www.example.com/"},
+    {"TSW.RSSTitle", Kind::Text, ""},
+    {"TSW.RSSDescription", Kind::Text, ""},
+    {"TSW.RSSSiteURL", Kind::Text, "http://"},
+    {"TSW.RSSCopyright", Kind::Text, ""},
+    {"TSW.RSSImageURL", Kind::Text, "http://"},
+    {"TSW.RSSAuthorsNames", Kind::Text, ""},
+    {"TSW.RSSAuthorsEmails", Kind::Text, ""},
+    {"Settings.LastChanged", Kind::Text, ""},
+};
+
+const Key* findKey(const QString& name)
+{
+    for (const Key& k : kKeys)
+        if (name.compare(QString::fromLatin1(k.name), Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+QVariant defaultOf(const Key& k)
+{
+    if (k.kind == Kind::Bool || k.kind == Kind::Int)
+        return QString::fromLatin1(k.def).toLongLong();
+    return QString::fromLatin1(k.def);
+}
+
+// What a key shows: passwords are never printed.
+QJsonValue shownValue(Tool& t, const Key& k)
+{
+    const QVariant v = t.Db().Settings()->DatabaseSetting(QString::fromLatin1(k.name), defaultOf(k));
+    if (k.kind == Kind::Password)
+        return v.toString().isEmpty() ? QStringLiteral("(not set)") : QStringLiteral("(set)");
+    if (k.kind == Kind::Bool)
+        return v.toString().toLongLong() != 0;
+    if (k.kind == Kind::Int)
+        return v.toString().toLongLong();
+    return v.toString();
+}
+
+QString valueText(const QJsonValue& v)
+{
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("on") : QStringLiteral("off");
+    if (v.isDouble())
+        return QString::number(v.toInteger());
+    return v.toString();
+}
+
+int runSettingsList(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    QJsonObject o;
+    QStringList text;
+    for (const Key& k : kKeys) {
+        const QJsonValue v = shownValue(t, k);
+        o.insert(QString::fromLatin1(k.name), v);
+        text << QStringLiteral("%1 = %2").arg(QString::fromLatin1(k.name), valueText(v));
+    }
+    t.Emit(o, text);
+    return kExitOk;
+}
+
+int runSettingsGet(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    const QString name = t.words.value(0);
+    const Key* k = findKey(name);
+    QJsonValue v;
+    if (k)
+        v = shownValue(t, *k);
+    else
+        v = t.Db().Settings()->DatabaseSetting(name, QString()).toString();
+    QJsonObject o;
+    o.insert(k ? QString::fromLatin1(k->name) : name, v);
+    t.Emit(o, {valueText(v)});
+    return kExitOk;
+}
+
+int runSettingsSet(Tool& t)
+{
+    const QString name = t.words.value(0);
+    const Key* k = findKey(name);
+    const bool secret = k ? k->kind == Kind::Password : name.contains(QStringLiteral("password"), Qt::CaseInsensitive);
+    if (secret && t.words.size() > 1)
+        return t.Usage(QStringLiteral("passwords are never taken from the command line: leave VALUE out and type it "
+                                      "(or give it on standard input)"));
+    if (!secret && t.words.size() < 2)
+        return t.Usage(QStringLiteral("usage: zezetool settings set KEY VALUE"));
+    if (k && QString::fromLatin1(k->name) == QLatin1String("Settings.LastChanged"))
+        return t.Usage(QStringLiteral("Settings.LastChanged is stamped by the library"));
+    QString value = t.words.value(1);
+    if (secret) {
+        if (!TerminalUi::ReadLine(QStringLiteral("Password for %1: ").arg(name), true, value))
+            value.clear();
+    }
+    QVariant stored = value;
+    QVariant def = k ? defaultOf(*k) : QVariant(QString());
+    if (k && k->kind == Kind::Bool) {
+        QString error;
+        const QString v = value.trimmed().toLower();
+        if (v == QLatin1String("on") || v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("1"))
+            stored = 1LL;
+        else if (v == QLatin1String("off") || v == QLatin1String("false") || v == QLatin1String("no") ||
+                 v == QLatin1String("0"))
+            stored = 0LL;
+        else
+            return t.Usage(QStringLiteral("%1 takes on or off").arg(QString::fromLatin1(k->name)));
+    } else if (k && k->kind == Kind::Int) {
+        qint64 n = 0;
+        if (!Tool::ParseInt(value, -2147483647LL - 1, 2147483647LL, n))
+            return t.Usage(QStringLiteral("%1 takes a whole number").arg(QString::fromLatin1(k->name)));
+        stored = n;
+    }
+    if (const int rc = t.Open())
+        return rc;
+    const QString key = k ? QString::fromLatin1(k->name) : name;
+    if (secret)
+        stored = value.isEmpty() ? QString() : EncodePassword(value);
+    if (secret && !value.isEmpty() && stored.toString().isEmpty())
+        return t.Fail(QStringLiteral("could not encode the password"));
+    // Compare as the table stores it (text), so a value equal to the default removes the row.
+    t.Db().Settings()->setDatabaseSetting(key, def.toString(), stored.toString());
+    // Other workstations notice the change and offer to reload.
+    t.Db().Settings()->setDatabaseSetting(QStringLiteral("Settings.LastChanged"), QString(),
+                                          XMLDateText(QDateTime::currentDateTime()));
+    QJsonObject o;
+    o.insert(key, k ? shownValue(t, *k) : QJsonValue(t.Db().Settings()->DatabaseSetting(key, QString()).toString()));
+    t.Emit(o, {QStringLiteral("%1 = %2").arg(key, valueText(o.value(key)))});
+    return kExitOk;
+}
+
+// ---- Housekeeping --------------------------------------------------------------
+
+int runHousekeeping(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    const qint64 before = countRows(t, QStringLiteral("Stories"));
+    QJsonArray events;
+    const bool json = t.Json();
+    QObject::connect(&t.Db(), &cZezeDB::HouseKeepingStarted, [&] {
+        t.ui.ProgressShow(QStringLiteral("Housekeeping"));
+    });
+    QObject::connect(&t.Db(), &cZezeDB::HouseKeepingCategory,
+                     [&](enZezeItemType type, qint16 category, const QString& action) {
+                         const QString name = t.CategoryName(t.Db().StoryCategories(), category);
+                         QJsonObject e;
+                         e.insert(QStringLiteral("ZezeItemType"), qint32(type));
+                         e.insert(QStringLiteral("Category"), category);
+                         e.insert(QStringLiteral("CategoryName"), name);
+                         e.insert(QStringLiteral("Action"), action);
+                         events.append(e);
+                         t.ui.ProgressTask(name + QStringLiteral(": ") + action);
+                         if (!json) {
+                             t.ui.ProgressHide();
+                             t.Out(QStringLiteral("%1 %2 (%3): %4")
+                                       .arg(Tool::ItemTypeName(type))
+                                       .arg(category)
+                                       .arg(name, action));
+                             t.ui.ProgressShow(QStringLiteral("Housekeeping"));
+                         }
+                     });
+    QObject::connect(&t.Db(), &cZezeDB::HouseKeepingFinished, [&] { t.ui.ProgressHide(); });
+    const bool ran = t.Db().PerformHouseKeeping();
+    t.ui.ProgressHide();
+    if (!ran)
+        return t.Fail(QStringLiteral("housekeeping did not run"));
+    const qint64 after = countRows(t, QStringLiteral("Stories"));
+    QJsonObject o;
+    o.insert(QStringLiteral("Events"), events);
+    o.insert(QStringLiteral("StoriesBefore"), before);
+    o.insert(QStringLiteral("StoriesAfter"), after);
+    o.insert(QStringLiteral("StoriesRemoved"), before - after);
+    if (json)
+        t.EmitJson(o);
+    else
+        t.Out(QStringLiteral("Housekeeping finished: %1 stories removed, %2 left").arg(before - after).arg(after));
+    return kExitOk;
+}
+
+// ---- Send-to locations ---------------------------------------------------------
+
+QJsonObject sendToJson(const cSendTo& s)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("Reference"), s.Reference());
+    o.insert(QStringLiteral("Description"), s.Description());
+    o.insert(QStringLiteral("ItemType"), qint32(s.ItemType()));
+    o.insert(QStringLiteral("ItemTypeDescription"), s.ItemTypeDescription());
+    o.insert(QStringLiteral("FileType"), qint32(s.FileType()));
+    o.insert(QStringLiteral("FileTypeDescription"), s.FileTypeDescription());
+    o.insert(QStringLiteral("FormatString"), s.FormatString());
+    o.insert(QStringLiteral("Filepath"), s.Filepath());
+    o.insert(QStringLiteral("FilenamePrefix"), s.FilenamePrefix());
+    o.insert(QStringLiteral("FilenameFormat"), s.FilenameFormat());
+    o.insert(QStringLiteral("FilenameSuffix"), s.FilenameSuffix());
+    return o;
+}
+
+int runSendToList(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    QJsonArray arr;
+    QStringList text;
+    for (const auto& s : t.Db().GetSendToLocations(nitUnknown)) {
+        arr.append(sendToJson(*s));
+        text << QStringLiteral("%1  %2  [%3, %4%5]  -> %6  name: \"%7%8%9\"")
+                    .arg(s->Reference())
+                    .arg(s->Description(), s->ItemTypeDescription(), s->FileTypeDescription(),
+                         s->FormatString().isEmpty() ? QString() : QStringLiteral(", ") + s->FormatString(),
+                         s->Filepath(), s->FilenamePrefix(), s->FilenameFormat(), s->FilenameSuffix());
+    }
+    t.Emit(arr, text);
+    return kExitOk;
+}
+
+int runSendToAdd(Tool& t)
+{
+    auto s = std::make_shared<cSendTo>();
+    s->setDescription(t.words.value(0).trimmed());
+    if (s->Description().isEmpty())
+        return t.Usage(QStringLiteral("the location needs a description"));
+    enZezeItemType type = nitAudio;
+    if (t.args.Has(QStringLiteral("type")) && !Tool::ParseItemType(t.args.Value(QStringLiteral("type")), type))
+        return t.Usage(QStringLiteral("--type takes audio, story or bulletin"));
+    s->setItemType(type);
+    if (!t.args.Has(QStringLiteral("folder")))
+        return t.Usage(QStringLiteral("sendto add needs --folder DIR"));
+    s->setFilepath(QDir::cleanPath(QDir::current().absoluteFilePath(t.args.Value(QStringLiteral("folder")))));
+    if (t.args.Has(QStringLiteral("file-type"))) {
+        const QString ft = t.args.Value(QStringLiteral("file-type")).toLower();
+        if (ft == QLatin1String("audio"))
+            s->setFileType(sftAudioFile);
+        else if (ft == QLatin1String("transport"))
+            s->setFileType(sftAudioTransportFile);
+        else
+            return t.Usage(QStringLiteral("--file-type takes audio or transport"));
+    } else if (t.args.Has(QStringLiteral("format")))
+        s->setFileType(sftAudioFile);
+    if (t.args.Has(QStringLiteral("format"))) {
+        cAudioFormat f;
+        if (!f.Parse(t.args.Value(QStringLiteral("format"))))
+            return t.Usage(QStringLiteral("--format is not an audio format string (e.g. \"type=4 rate=44100 "
+                                          "channels=2 bitrate=128\")"));
+        s->setFormatString(t.args.Value(QStringLiteral("format")));
+    }
+    if (t.args.Has(QStringLiteral("prefix")))
+        s->setFilenamePrefix(t.args.Value(QStringLiteral("prefix")));
+    if (t.args.Has(QStringLiteral("name-format")))
+        s->setFilenameFormat(t.args.Value(QStringLiteral("name-format")));
+    if (t.args.Has(QStringLiteral("suffix")))
+        s->setFilenameSuffix(t.args.Value(QStringLiteral("suffix")));
+    if (const int rc = t.Open())
+        return rc;
+    if (t.Db().GetSendToLocationByDescription(s->Description()))
+        return t.Fail(QStringLiteral("there is already a send-to location '%1'").arg(s->Description()));
+    auto all = t.Db().GetSendToLocations(nitUnknown);
+    all.append(s);
+    if (!t.Db().SaveSendToLocations(all))
+        return t.Fail(QStringLiteral("could not save the send-to locations"));
+    t.Emit(sendToJson(*s), {QStringLiteral("Added send-to location %1 '%2'").arg(s->Reference()).arg(s->Description())});
+    return kExitOk;
+}
+
+int runSendToDelete(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    const QString which = t.words.value(0);
+    auto all = t.Db().GetSendToLocations(nitUnknown);
+    qint64 ref = 0;
+    const bool byRef = Tool::ParseInt(which, 1, 2147483647, ref);
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if ((byRef && all[i]->Reference() == ref) || all[i]->Description().compare(which, Qt::CaseInsensitive) == 0)
+            index = i;
+    if (index < 0)
+        return t.Fail(QStringLiteral("there is no send-to location '%1'").arg(which));
+    const QString description = all[index]->Description();
+    all.removeAt(index);
+    if (!t.Db().SaveSendToLocations(all))
+        return t.Fail(QStringLiteral("could not save the send-to locations"));
+    QJsonObject o;
+    o.insert(QStringLiteral("Deleted"), description);
+    t.Emit(o, {QStringLiteral("Deleted send-to location '%1'").arg(description)});
+    return kExitOk;
+}
+
+// ---- Feeds ---------------------------------------------------------------------
+
+QJsonObject feedJson(const cTwitterRSSFeed& f)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("Reference"), f.Reference);
+    o.insert(QStringLiteral("FeedType"), qint32(f.FeedType));
+    o.insert(QStringLiteral("source"), f.source);
+    o.insert(QStringLiteral("Category"), f.Category);
+    o.insert(QStringLiteral("Priority"), f.Priority);
+    o.insert(QStringLiteral("LastStatusID"), f.LastStatusID);
+    o.insert(QStringLiteral("LastRetrieval"), Tool::DateJson(f.LastRetrieval));
+    return o;
+}
+
+int runFeedsList(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    auto c = t.Db().ADOConnection();
+    Recordset rs;
+    if (!c || !rs.Open(QStringLiteral("SELECT [reference] FROM [TwitterRSSFeeds] ORDER BY [reference]"), *c))
+        return t.Fail(QStringLiteral("could not read the feed subscriptions"));
+    QList<qint32> refs;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        refs << rs.Fields(0).Int();
+    rs.Close();
+    QJsonArray arr;
+    QStringList text;
+    for (qint32 r : refs) {
+        const auto f = t.Db().GetFeedSettings(r);
+        if (!f)
+            continue;
+        arr.append(feedJson(*f));
+        text << QStringLiteral("%1  %2  %3  category %4  priority %5%6")
+                    .arg(f->Reference)
+                    .arg(f->FeedType == enRSS ? QStringLiteral("rss") : QStringLiteral("twitter"), f->source)
+                    .arg(f->Category)
+                    .arg(f->Priority)
+                    .arg(f->LastRetrieval.isValid() ? QStringLiteral("  last read ") + Tool::DateText(f->LastRetrieval)
+                                                    : QString());
+    }
+    t.Emit(arr, text);
+    return kExitOk;
+}
+
+int runFeedsAdd(Tool& t)
+{
+    const QString kind = t.words.value(0).toLower();
+    auto f = std::make_shared<cTwitterRSSFeed>();
+    QString source = t.words.value(1).trimmed();
+    if (kind == QLatin1String("twitter")) {
+        f->FeedType = enTwitter;
+        source.remove(QLatin1Char('@'));
+    } else if (kind == QLatin1String("rss")) {
+        f->FeedType = enRSS;
+        source = source.toLower();
+        if (source.startsWith(QLatin1String("http://")))
+            source = source.mid(7);
+    } else
+        return t.Usage(QStringLiteral("feeds add takes twitter or rss"));
+    if (source.isEmpty())
+        return t.Usage(QStringLiteral("the feed needs a source"));
+    f->source = source;
+    if (const int rc = t.Open())
+        return rc;
+    qint16 category = dscLocal;
+    if (t.args.Has(QStringLiteral("category")) &&
+        !Tool::ResolveCategory(t.Db().StoryCategories(), t.args.Value(QStringLiteral("category")), category))
+        return t.Usage(QStringLiteral("there is no story category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+    f->Category = category;
+    QString error;
+    qint64 priority = 0;
+    if (t.args.Has(QStringLiteral("priority")) && !t.IntOption(QStringLiteral("priority"), 0, 9, priority, &error))
+        return t.Usage(error);
+    f->Priority = qint32(priority);
+    const bool duplicate = f->FeedType == enTwitter ? t.Db().TwitterUsernameSubscribedTo(0, source)
+                                                    : t.Db().RSSFeedSubscribedTo(0, source);
+    if (duplicate)
+        return t.Fail(QStringLiteral("'%1' is already subscribed to").arg(source));
+    if (!t.Db().SaveFeedSettings(f))
+        return t.Fail(QStringLiteral("could not save the subscription"));
+    t.Emit(feedJson(*f), {QString::number(f->Reference)});
+    return kExitOk;
+}
+
+int runFeedsDelete(Tool& t)
+{
+    qint64 ref = 0;
+    if (!Tool::ParseInt(t.words.value(0), 1, 2147483647, ref))
+        return t.Usage(QStringLiteral("feeds delete takes the subscription's reference"));
+    if (const int rc = t.Open())
+        return rc;
+    if (!t.Db().GetFeedSettings(qint32(ref)))
+        return t.Fail(QStringLiteral("there is no subscription %1").arg(ref));
+    if (!t.Db().DeleteTwitterRSSFeedSettings(qint32(ref)))
+        return t.Fail(QStringLiteral("could not delete subscription %1").arg(ref));
+    QJsonObject o;
+    o.insert(QStringLiteral("Deleted"), ref);
+    t.Emit(o, {QStringLiteral("Deleted subscription %1").arg(ref)});
+    return kExitOk;
+}
+
+} // namespace
+
+void AddAdminCommands(QList<Command>& c)
+{
+    c.append({{QStringLiteral("init")}, QStringLiteral("[--station NAME]"),
+              QStringLiteral("Opens the news database, creating it when it does not exist (on a server too),\n"
+                             "installs the shipped web templates into its HTMLDocs folder and shows what\n"
+                             "'info' shows. --station names the station."),
+              {QStringLiteral("station")}, {}, 0, 0, [](Tool& t) { return runInfo(t, true); }});
+    c.append({{QStringLiteral("info")}, QString(),
+              QStringLiteral("Shows the backend, location, station, version and how many items the database "
+                             "holds."),
+              {}, {}, 0, 0, [](Tool& t) { return runInfo(t, false); }});
+    c.append({{QStringLiteral("categories")}, QStringLiteral("story|audio|bulletin|priorities|destinations"),
+              QStringLiteral("Shows a category tree: number, name, expiry, sort order or default flag."), {}, {}, 1,
+              1, runCategories});
+    c.append({{QStringLiteral("category"), QStringLiteral("set")}, QStringLiteral("KIND NUMBER [options]"),
+              QStringLiteral("Adds or changes one node of a tree (KIND as for 'categories').\n"
+                             "  --name NAME            its name (needed for a new node)\n"
+                             "  --parent N             the node it hangs under (0: top level)\n"
+                             "  --kill-hours H         housekeeping deletes its stories after H hours (0: never)\n"
+                             "  --sort-by-title on|off the story list sorts it by title\n"
+                             "  --default on|off       destinations: added to every new story"),
+              {QStringLiteral("category-name"), QStringLiteral("parent"), QStringLiteral("kill-hours"),
+               QStringLiteral("sort-by-title"), QStringLiteral("default")},
+              {}, 2, 2, runCategorySet});
+    c.append({{QStringLiteral("history")}, QStringLiteral("[--type T] [--ref N] [--login L] [--computer C]"),
+              QStringLiteral("Shows the edit history, newest first, optionally for one item kind (story, audio,\n"
+                             "bulletin), one item, one login or one computer."),
+              {QStringLiteral("type"), QStringLiteral("ref"), QStringLiteral("login"), QStringLiteral("computer")},
+              {}, 0, 0, runHistory});
+    c.append({{QStringLiteral("settings"), QStringLiteral("list")}, QString(),
+              QStringLiteral("Shows every stored setting with its value (passwords only as set / not set)."), {}, {},
+              0, 0, runSettingsList});
+    c.append({{QStringLiteral("settings"), QStringLiteral("get")}, QStringLiteral("KEY"),
+              QStringLiteral("Shows one setting (keys such as Stories.HighlightWords, compared without case)."), {},
+              {}, 1, 1, runSettingsGet});
+    c.append({{QStringLiteral("settings"), QStringLiteral("set")}, QStringLiteral("KEY [VALUE]"),
+              QStringLiteral("Stores one setting; a value equal to the default removes its row. On/off settings\n"
+                             "take on or off. Passwords (Email.Password, TSW.Password) are never given on the\n"
+                             "command line: they are read from the terminal, or from standard input."),
+              {}, {}, 1, 2, runSettingsSet});
+    c.append({{QStringLiteral("housekeeping")}, QString(),
+              QStringLiteral("Deletes expired stories category by category, printing each category event."), {}, {},
+              0, 0, runHousekeeping});
+    c.append({{QStringLiteral("sendto"), QStringLiteral("list")}, QString(),
+              QStringLiteral("Shows the send-to locations."), {}, {}, 0, 0, runSendToList});
+    c.append({{QStringLiteral("sendto"), QStringLiteral("add")}, QStringLiteral("DESCRIPTION --folder DIR [options]"),
+              QStringLiteral("Adds a send-to location.\n"
+                             "  --type audio|story|bulletin  the item kind it takes (default audio)\n"
+                             "  --folder DIR                 where exported files go\n"
+                             "  --format TEXT                audio format, e.g. \"type=4 rate=44100 channels=2 "
+                             "bitrate=128\" (MP3)\n"
+                             "  --file-type audio|transport  a converted audio file or a zip with a description\n"
+                             "  --prefix P --name-format F --suffix S\n"
+                             "                               the file name: P + F + S; F may hold <TITLE>,\n"
+                             "                               <CARTNUMBER>, <REFERENCE>"),
+              {QStringLiteral("type"), QStringLiteral("folder"), QStringLiteral("format"),
+               QStringLiteral("file-type"), QStringLiteral("prefix"), QStringLiteral("name-format"),
+               QStringLiteral("suffix")},
+              {}, 1, 1, runSendToAdd});
+    c.append({{QStringLiteral("sendto"), QStringLiteral("delete")}, QStringLiteral("REF|DESCRIPTION"),
+              QStringLiteral("Removes a send-to location."), {}, {}, 1, 1, runSendToDelete});
+    c.append({{QStringLiteral("feeds"), QStringLiteral("list")}, QString(),
+              QStringLiteral("Shows the Twitter and RSS subscriptions."), {}, {}, 0, 0, runFeedsList});
+    c.append({{QStringLiteral("feeds"), QStringLiteral("add")},
+              QStringLiteral("twitter|rss SOURCE [--category N] [--priority N]"),
+              QStringLiteral("Subscribes to a Twitter account or an RSS feed; captured items are filed in the\n"
+                             "story category (number or name) with the priority."),
+              {QStringLiteral("category"), QStringLiteral("priority")}, {}, 2, 2, runFeedsAdd});
+    c.append({{QStringLiteral("feeds"), QStringLiteral("delete")}, QStringLiteral("REF"),
+              QStringLiteral("Removes a subscription."), {}, {}, 1, 1, runFeedsDelete});
+}
+
+} // namespace zezetool

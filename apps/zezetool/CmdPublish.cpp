@@ -1,0 +1,230 @@
+// publish story/bulletin and export.
+#include "Commands.h"
+#include "Tool.h"
+
+#include "audio/cAudioItemExport.h"
+#include "components/playout/cFolderCartStore.h"
+#include "db/cZezeDB.h"
+#include "db/cZezeDBSettings.h"
+#include "model/cSendTo.h"
+#include "model/cZezeAudio.h"
+#include "model/cZezeBulletin.h"
+#include "model/cZezeStory.h"
+#include "publish/cFilePublisher.h"
+#include "publish/cZezeTSW.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace zezetool {
+
+using namespace zeze;
+
+namespace {
+
+// Points the publisher at --to (a folder, or an ftp://, ftps:// or sftp:// address)
+// or leaves the stored destination. Returns kExitOk or an exit code.
+int chooseDestination(Tool& t, cZezeTSW& tsw, QString& where)
+{
+    TSWSettings& s = tsw.Settings();
+    const QString to = t.args.Value(QStringLiteral("to")).trimmed();
+    if (to.isEmpty()) {
+        if (s.DestinationLocation.trimmed().isEmpty())
+            return t.Usage(QStringLiteral("no destination: give --to DIR|URL, or set TSW.DestinationLocation"));
+    } else {
+        const QString lower = to.toLower();
+        if (lower.startsWith(QLatin1String("ftp://")) || lower.startsWith(QLatin1String("ftps://")) ||
+            lower.startsWith(QLatin1String("sftp://"))) {
+            const QUrl url(to, QUrl::StrictMode);
+            if (!url.isValid() || url.host().isEmpty())
+                return t.Usage(QStringLiteral("--to: '%1' is not an address (scheme://user@host:port/folder)").arg(to));
+            if (!url.password().isEmpty())
+                return t.Usage(QStringLiteral("--to must not hold a password: it is taken from the settings "
+                                              "(TSW.Password) or asked for"));
+            QString location = url.scheme().toLower() + QStringLiteral("://") + url.host();
+            const QString path = url.path();
+            if (!path.isEmpty() && path != QLatin1String("/"))
+                location += path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+            const QString user = url.userName().isEmpty() ? s.Username : url.userName();
+            // The stored password belongs to the stored account only.
+            const bool storedAccount = user == s.Username && !s.Password.isEmpty();
+            s.DestinationType = sotftp;
+            s.DestinationLocation = location;
+            tsw.setPortnumber(quint16(url.port(0)));
+            tsw.setUsername(user);
+            if (!storedAccount) {
+                QString password;
+                if (!TerminalUi::ReadLine(QStringLiteral("Password for %1@%2: ").arg(user, url.host()), true, password))
+                    password.clear();
+                tsw.setPassword(password);
+            }
+        } else {
+            const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(to));
+            if (!QDir().mkpath(folder))
+                return t.Fail(QStringLiteral("cannot make the folder '%1'").arg(folder));
+            s.DestinationType = sotfile;
+            s.DestinationLocation = folder;
+        }
+    }
+    where = s.DestinationLocation;
+    if (s.DestinationType == sotftp && s.Password.isEmpty() && to.isEmpty()) {
+        QString password;
+        if (TerminalUi::ReadLine(QStringLiteral("Password for %1@%2: ").arg(s.Username, where), true, password))
+            tsw.setPassword(password);
+    }
+    return kExitOk;
+}
+
+void connectProgress(Tool& t, cZezeTSW& tsw)
+{
+    QObject::connect(&tsw, &cZezeTSW::PublishBegin, [&t] { t.ui.ProgressShow(QStringLiteral("Publishing")); });
+    QObject::connect(&tsw, &cZezeTSW::PublishStatus, [&t](const QString& current, const QString& overall) {
+        t.ui.ProgressTask(current.isEmpty() ? overall : current);
+    });
+    QObject::connect(&tsw, &cZezeTSW::PublishProgress, [&t](double, double overall, bool&) {
+        t.ui.ProgressPercent(int(overall));
+    });
+    QObject::connect(&tsw, &cZezeTSW::PublishFinish, [&t](bool) { t.ui.ProgressHide(); });
+}
+
+} // namespace
+
+// Shared with the demo: generate (story or bulletin), then publish; prints what went where.
+int PublishItem(Tool& t, bool bulletin, qint32 ref, QJsonObject* result)
+{
+    cZezeTSW* tsw = t.Db().TSW();
+    if (!tsw)
+        return t.Fail(QStringLiteral("the web publisher is not available"));
+    t.InstallTemplates();
+    QString where;
+    if (const int rc = chooseDestination(t, *tsw, where))
+        return rc;
+    connectProgress(t, *tsw);
+    tsw->Clear();
+    QString generated;
+    if (bulletin) {
+        auto b = t.Db().GetBulletin(ref);
+        if (!b)
+            return t.Fail(QStringLiteral("there is no bulletin %1").arg(ref));
+        t.ui.ProgressShow(QStringLiteral("Generating bulletin pages"));
+        generated = tsw->GenerateBulletin(b);
+    } else {
+        auto story = t.Db().GetStory(ref);
+        if (!story)
+            return t.Fail(QStringLiteral("there is no story %1").arg(ref));
+        t.ui.ProgressShow(QStringLiteral("Generating the story page"));
+        generated = tsw->GenerateIndividualStory(story, tsw->PublishImages());
+    }
+    t.ui.ProgressHide();
+    if (generated.isEmpty())
+        return t.Fail(QStringLiteral("could not generate the pages (templates in '%1')").arg(tsw->TemplatePath()));
+    const QStringList files = tsw->FilePublisher().PreparedFiles();
+    const bool ok = tsw->PublishFiles();
+    t.ui.ProgressHide();
+    if (!ok)
+        return t.Fail(QStringLiteral("publishing to '%1' failed").arg(where));
+    const bool folder = tsw->Settings().DestinationType == sotfile;
+    QJsonArray arr;
+    QStringList text;
+    for (const QString& f : files) {
+        const QString target = folder ? QDir(where).filePath(f) : where + QLatin1Char('/') + f;
+        QJsonObject o;
+        o.insert(QStringLiteral("Prepared"), QDir(tsw->PreparationPath()).filePath(f));
+        o.insert(QStringLiteral("Published"), target);
+        arr.append(o);
+        text << f + QStringLiteral(" -> ") + target;
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("Destination"), where);
+    o.insert(QStringLiteral("Files"), arr);
+    if (result)
+        *result = o;
+    else
+        t.Emit(o, text);
+    return kExitOk;
+}
+
+// Shared with the demo.
+int ExportAudio(Tool& t, qint32 ref, const QString& description, QString* written)
+{
+    auto audio = t.Db().GetAudio(ref);
+    if (!audio)
+        return t.Fail(QStringLiteral("there is no audio item %1").arg(ref));
+    auto location = t.Db().GetSendToLocationByDescription(description);
+    if (!location)
+        return t.Fail(QStringLiteral("there is no send-to location '%1'").arg(description));
+    if (location->ItemType() != nitAudio)
+        return t.Fail(QStringLiteral("'%1' takes %2 items, not audio").arg(description, location->ItemTypeDescription()));
+    cAudioItemExport exporter;
+    t.ui.ProgressShow(QStringLiteral("Exporting %1 to %2").arg(audio->Title(), description));
+    const bool ok = exporter.ExportItem(*audio, *location, t.Carts());
+    t.ui.ProgressHide();
+    if (!ok)
+        return t.Fail(QStringLiteral("the export failed: ") + exporter.LastError());
+    *written = exporter.LastDestination();
+    return kExitOk;
+}
+
+namespace {
+
+int runPublish(Tool& t, bool bulletin)
+{
+    qint64 ref = 0;
+    if (!Tool::ParseInt(t.words.value(0), 1, 2147483647, ref))
+        return t.Usage(QStringLiteral("a reference is a whole number above 0"));
+    if (const int rc = t.Open())
+        return rc;
+    return PublishItem(t, bulletin, qint32(ref), nullptr);
+}
+
+int runExport(Tool& t)
+{
+    qint64 ref = 0;
+    if (!Tool::ParseInt(t.words.value(0), 1, 2147483647, ref))
+        return t.Usage(QStringLiteral("export takes an audio item's reference"));
+    if (!t.args.Has(QStringLiteral("sendto")))
+        return t.Usage(QStringLiteral("export needs --sendto DESCRIPTION"));
+    if (const int rc = t.Open())
+        return rc;
+    QString written;
+    if (const int rc = ExportAudio(t, qint32(ref), t.args.Value(QStringLiteral("sendto")), &written))
+        return rc;
+    QJsonObject o;
+    o.insert(QStringLiteral("Reference"), ref);
+    o.insert(QStringLiteral("File"), written);
+    t.Emit(o, {written});
+    return kExitOk;
+}
+
+const char* kPublishHelp =
+    "  --to DEST   a folder, or ftp://user@host:port/folder (also ftps://, sftp://);\n"
+    "              default: the stored TSW.DestinationLocation. The password comes\n"
+    "              from the settings (TSW.Password, for the stored user) or is read\n"
+    "              from the terminal or standard input; never put it in DEST.\n"
+    "Templates come from the database's HTMLDocs folder; the project's own are\n"
+    "copied there when it has none.";
+
+} // namespace
+
+void AddPublishCommands(QList<Command>& c)
+{
+    c.append({{QStringLiteral("publish"), QStringLiteral("story")}, QStringLiteral("REF [--to DEST]"),
+              QStringLiteral("Generates a story's web page (with its images and audio) and publishes it,\n"
+                             "printing what went where.\n") +
+                  QString::fromLatin1(kPublishHelp),
+              {QStringLiteral("to")}, {}, 1, 1, [](Tool& t) { return runPublish(t, false); }});
+    c.append({{QStringLiteral("publish"), QStringLiteral("bulletin")}, QStringLiteral("REF [--to DEST]"),
+              QStringLiteral("Generates a bulletin's index page, its story pages and the RSS feed and\n"
+                             "publishes them, printing what went where.\n") +
+                  QString::fromLatin1(kPublishHelp),
+              {QStringLiteral("to")}, {}, 1, 1, [](Tool& t) { return runPublish(t, true); }});
+    c.append({{QStringLiteral("export")}, QStringLiteral("AUDIOREF --sendto DESCRIPTION"),
+              QStringLiteral("Exports an audio item to a send-to location (converted, or as a transport zip)\n"
+                             "and prints the file written."),
+              {QStringLiteral("sendto")}, {}, 1, 1, runExport});
+}
+
+} // namespace zezetool

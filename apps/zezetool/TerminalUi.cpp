@@ -1,0 +1,232 @@
+#include "TerminalUi.h"
+
+#include "core/Log.h"
+
+#include <QCoreApplication>
+#include <QList>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace zezetool {
+
+using zeze::MsgButtons;
+using zeze::MsgResult;
+
+namespace {
+
+QList<MsgResult> buttonsOf(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OK: return {MsgResult::OK};
+    case MsgButtons::OKCancel: return {MsgResult::OK, MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
+    case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+    }
+    return {MsgResult::OK};
+}
+
+QString buttonName(MsgResult r)
+{
+    switch (r) {
+    case MsgResult::OK: return QStringLiteral("ok");
+    case MsgResult::Cancel: return QStringLiteral("cancel");
+    case MsgResult::Abort: return QStringLiteral("abort");
+    case MsgResult::Retry: return QStringLiteral("retry");
+    case MsgResult::Ignore: return QStringLiteral("ignore");
+    case MsgResult::Yes: return QStringLiteral("yes");
+    case MsgResult::No: return QStringLiteral("no");
+    }
+    return QString();
+}
+
+void writeErr(const QString& text)
+{
+    const QByteArray b = text.toLocal8Bit();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+TerminalUi::TerminalUi() : m_stdinTty(isatty(0) == 1), m_stderrTty(isatty(2) == 1) {}
+
+MsgResult TerminalUi::MessageBox(const zeze::MessageBoxRequest& request)
+{
+    ++m_messages;
+    clearProgress();
+    const QList<MsgResult> buttons = buttonsOf(request.buttons);
+    const MsgResult def = zeze::DefaultAnswer(request.buttons, request.defaultButton);
+    QString text = request.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (buttons.size() == 1) {
+        writeErr(QStringLiteral("zezetool: ") + text + QLatin1Char('\n'));
+        drawProgress();
+        return def;
+    }
+    // A question: --yes takes the first affirmative button, --no the negative one.
+    auto pick = [&](std::initializer_list<MsgResult> wanted) {
+        for (MsgResult w : wanted)
+            if (buttons.contains(w))
+                return w;
+        return def;
+    };
+    MsgResult answer = def;
+    if (m_answer == Answer::Yes)
+        answer = pick({MsgResult::Yes, MsgResult::OK, MsgResult::Retry});
+    else if (m_answer == Answer::No)
+        answer = pick({MsgResult::No, MsgResult::Cancel, MsgResult::Abort, MsgResult::Ignore});
+    else if (Interactive()) {
+        QStringList names;
+        for (MsgResult b : buttons)
+            names << (b == def ? buttonName(b).toUpper() : buttonName(b));
+        for (;;) {
+            QString reply;
+            if (!ReadLine(text + QStringLiteral("\n[") + names.join(QLatin1Char('/')) + QStringLiteral("] "), false,
+                          reply)) {
+                answer = def;
+                break;
+            }
+            reply = reply.trimmed().toLower();
+            if (reply.isEmpty()) {
+                answer = def;
+                break;
+            }
+            bool found = false;
+            for (MsgResult b : buttons) {
+                if (buttonName(b).startsWith(reply)) {
+                    answer = b;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+    } else {
+        writeErr(QStringLiteral("zezetool: ") + text + QStringLiteral(" -> ") + buttonName(def) + QLatin1Char('\n'));
+    }
+    zeze::WriteDebugLog(QStringLiteral("Message box (%1): %2 -> answer %3")
+                            .arg(request.title, request.text)
+                            .arg(static_cast<int>(answer)),
+                        5, 0);
+    drawProgress();
+    return answer;
+}
+
+bool TerminalUi::InputBox(const QString& prompt, const QString& title, QString& value)
+{
+    zeze::WriteDebugLog(QStringLiteral("Input box (%1): %2").arg(title, prompt), 5, 0);
+    if (m_hasPreset) {
+        value = m_presetInput;
+        m_hasPreset = false;
+        return true;
+    }
+    if (m_answer == Answer::No)
+        return false;
+    if (m_answer == Answer::Yes || !Interactive())
+        return true; // the default text stands
+    clearProgress();
+    QString reply;
+    const bool ok = ReadLine(prompt + QStringLiteral(" [") + value + QStringLiteral("] "), false, reply);
+    drawProgress();
+    if (!ok)
+        return false;
+    if (!reply.trimmed().isEmpty())
+        value = reply.trimmed();
+    return true;
+}
+
+void TerminalUi::ProgressShow(const QString& caption)
+{
+    m_progressOn = true;
+    m_caption = caption;
+    m_task.clear();
+    m_percent = -1;
+    drawProgress();
+}
+
+void TerminalUi::ProgressTask(const QString& text)
+{
+    m_task = text;
+    drawProgress();
+}
+
+void TerminalUi::ProgressPercent(int percent)
+{
+    if (percent == m_percent)
+        return;
+    m_percent = percent;
+    drawProgress();
+}
+
+void TerminalUi::ProgressHide()
+{
+    clearProgress();
+    m_progressOn = false;
+}
+
+void TerminalUi::ProcessEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void TerminalUi::drawProgress()
+{
+    if (!m_stderrTty || !m_progressOn)
+        return;
+    QString line = m_caption;
+    if (!m_task.isEmpty())
+        line += (line.isEmpty() ? QString() : QStringLiteral(" - ")) + m_task;
+    if (m_percent >= 0)
+        line += QStringLiteral(" %1%").arg(m_percent);
+    if (line.size() > 78)
+        line = line.left(75) + QStringLiteral("...");
+    const int width = int(line.size());
+    if (width < m_drawnWidth)
+        line += QString(m_drawnWidth - width, QLatin1Char(' '));
+    writeErr(QLatin1Char('\r') + line);
+    m_drawnWidth = width;
+}
+
+void TerminalUi::clearProgress()
+{
+    if (!m_stderrTty || m_drawnWidth == 0)
+        return;
+    writeErr(QLatin1Char('\r') + QString(m_drawnWidth, QLatin1Char(' ')) + QLatin1Char('\r'));
+    m_drawnWidth = 0;
+}
+
+bool TerminalUi::ReadLine(const QString& prompt, bool secret, QString& value)
+{
+    const bool tty = isatty(0) == 1;
+    if (tty)
+        writeErr(prompt);
+    termios saved{};
+    bool echoOff = false;
+    if (secret && tty && tcgetattr(0, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        echoOff = tcsetattr(0, TCSAFLUSH, &quiet) == 0;
+    }
+    std::string line;
+    const bool ok = static_cast<bool>(std::getline(std::cin, line));
+    if (echoOff) {
+        tcsetattr(0, TCSAFLUSH, &saved);
+        writeErr(QStringLiteral("\n"));
+    }
+    if (!ok)
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    value = QString::fromLocal8Bit(line.c_str());
+    return true;
+}
+
+} // namespace zezetool

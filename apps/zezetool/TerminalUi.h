@@ -1,0 +1,63 @@
+#pragma once
+// The library's user-interface services for a command-line host: message boxes
+// go to standard error, questions are asked on the terminal when there is one
+// (and no --yes / --no was given), progress is drawn on standard error only when
+// it is a terminal. Scripts and pipes get the default answers and no noise.
+#include "core/UiServices.h"
+
+#include <QString>
+
+namespace zezetool {
+
+class TerminalUi : public zeze::IUiServices {
+public:
+    enum class Answer { Ask, Yes, No };
+
+    TerminalUi();
+
+    void setAnswer(Answer answer) { m_answer = answer; }
+    Answer answer() const { return m_answer; }
+    // The reply the next input box gets without asking (init --station).
+    void setPresetInput(const QString& value)
+    {
+        m_presetInput = value;
+        m_hasPreset = true;
+    }
+    // Standard input and standard error are terminals.
+    bool Interactive() const { return m_stdinTty && m_stderrTty; }
+    bool ProgressVisible() const { return m_stderrTty; }
+    // Messages shown since start (for the failure summary).
+    int MessagesShown() const { return m_messages; }
+
+    zeze::MsgResult MessageBox(const zeze::MessageBoxRequest& request) override;
+    bool InputBox(const QString& prompt, const QString& title, QString& value) override;
+    void ProgressShow(const QString& caption) override;
+    void ProgressTask(const QString& text) override;
+    void ProgressPercent(int percent) override;
+    bool ProgressCancelled() override { return false; }
+    void ProgressHide() override;
+    void Hourglass(bool) override {}
+    void ProcessEvents() override;
+
+    // Reads a line from the terminal (echo off for secrets) or, without a
+    // terminal, from standard input. False at end of input.
+    static bool ReadLine(const QString& prompt, bool secret, QString& value);
+
+private:
+    void drawProgress();
+    void clearProgress();
+
+    Answer m_answer = Answer::Ask;
+    QString m_presetInput;
+    bool m_hasPreset = false;
+    bool m_stdinTty = false;
+    bool m_stderrTty = false;
+    int m_messages = 0;
+    bool m_progressOn = false;
+    QString m_caption;
+    QString m_task;
+    int m_percent = -1;
+    int m_drawnWidth = 0;
+};
+
+} // namespace zezetool

@@ -1,0 +1,111 @@
+#pragma once
+// The state one zezetool run shares between its commands: the parsed options,
+// the terminal UI services, the open news database with its cart store and
+// current user, and the output helpers (plain text or one JSON document).
+#include "Args.h"
+#include "TerminalUi.h"
+
+#include "model/ZezeTypes.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace zeze {
+class cZezeDB;
+class cFolderCartStore;
+class clsCurrentUser;
+class clsCategories;
+class cZezeStory;
+class cZezeAudio;
+class cZezeBulletin;
+} // namespace zeze
+
+namespace zezetool {
+
+// Exit codes.
+enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+// Name of the embedded database inside its folder (<folder>/News.zezedb).
+inline constexpr const char* kEmbeddedName = "News";
+
+class Tool {
+public:
+    Tool();
+    ~Tool();
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    Args args;
+    TerminalUi ui;
+    QStringList words; // the command words after the command's own name(s)
+
+    bool Json() const { return args.Has(QStringLiteral("json")); }
+
+    // Where the database lives: the working folder (logs, attachments, users,
+    // carts) and the connection.
+    QString Location() const;
+    QString DBConnect() const;
+    QString DBName() const;
+    bool IsServer() const { return args.Has(QStringLiteral("server")); }
+    QString CartsFolder() const;
+
+    // Opens the database (creating an embedded one, or a server one when
+    // createOnServer). Returns kExitOk or the exit code to give up with.
+    int Open(bool createOnServer = false);
+    zeze::cZezeDB& Db() { return *m_db; }
+    zeze::cFolderCartStore& Carts() { return *m_carts; }
+    std::shared_ptr<zeze::cFolderCartStore> CartsPtr() const { return m_carts; }
+    std::shared_ptr<zeze::clsCurrentUser> User() const { return m_user; }
+
+    // Output.
+    void Out(const QString& line);       // stdout, one line
+    void Err(const QString& line);       // stderr, "zezetool: " + line
+    int Fail(const QString& message);    // Err, returns kExitFailure
+    int Usage(const QString& message);   // Err + hint, returns kExitUsage
+    void EmitJson(const QJsonValue& value);
+    // Prints the JSON document with --json, else the text lines.
+    void Emit(const QJsonValue& json, const QStringList& text);
+
+    // ---- Parsing helpers (false = usage error, message in *error) ----
+    static bool ParseInt(const QString& text, qint64 min, qint64 max, qint64& value);
+    bool IntOption(const QString& name, qint64 min, qint64 max, qint64& value, QString* error) const;
+    bool OnOffOption(const QString& name, bool& value, QString* error) const;
+    static QDateTime ParseDateTime(const QString& text);
+    // A category given as a number or a name (without case) in a collection.
+    static bool ResolveCategory(zeze::clsCategories* tree, const QString& text, qint16& number);
+    zeze::clsCategories* CategoryTree(const QString& kind);
+
+    // ---- Record texts ----
+    static QJsonValue DateJson(const QDateTime& d);
+    static QString DateText(const QDateTime& d);
+    QJsonObject StoryJson(zeze::cZezeStory& story);
+    QStringList StoryText(zeze::cZezeStory& story);
+    QJsonObject AudioJson(const zeze::cZezeAudio& audio);
+    QJsonObject BulletinJson(const zeze::cZezeBulletin& bulletin);
+    QString CategoryName(zeze::clsCategories* tree, qint16 number) const;
+    static QString ItemTypeName(zeze::enZezeItemType type);
+    static bool ParseItemType(const QString& text, zeze::enZezeItemType& type);
+
+    // A story body from the command line: HTML as it is, plain text as paragraphs.
+    static QString BodyHtml(const QString& text);
+
+    // The folder holding the project's HTML templates ("" when none is found).
+    static QString ShippedTemplates();
+    // Copies the shipped templates into the database's template folder when it
+    // has none of its own. Returns the names copied.
+    QStringList InstallTemplates();
+
+private:
+    std::unique_ptr<zeze::cZezeDB> m_db;
+    std::shared_ptr<zeze::cFolderCartStore> m_carts;
+    std::shared_ptr<zeze::clsCurrentUser> m_user;
+};
+
+} // namespace zezetool
