@@ -156,10 +156,16 @@ QString cFilePublisher::WritePreparedBytes(const QString& destinationName, const
         trace.Exit(QStringLiteral("No prepared name"));
         return {};
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // The preparation area is scratch space, written again on every generation:
+    // no synchronous flush to disk per page (publishing copies safely).
+    QFile out(target);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    written = out.flush() && written;
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError) {
         ReportProblem(QStringLiteral("writing the prepared file '") + target + QLatin1Char('\''), out.errorString(),
                       mSilentMode);
+        out.remove();
         return {};
     }
     trace.Line(QStringLiteral("Adding ") + prepared);
