@@ -120,9 +120,9 @@ StoryListSql StoryListQuery::Build() const
             const QString cart = raw.mid(5).trimmed();
             if (isStory) {
                 const QStringList parts{QStringLiteral("','"), QStringLiteral("[HDReferences]"), QStringLiteral("','")};
-                const QString joined = m_dialect ? m_dialect->Concat(parts)
-                                                 : QLatin1Char('(') + parts.join(QStringLiteral(" || ")) +
-                                                       QLatin1Char(')');
+                const QString joined = m_dialect
+                                           ? m_dialect->Concat(parts)
+                                           : QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
                 andClause(out.OuterWhere,
                           QStringLiteral(" (") + joined + QStringLiteral(" LIKE '%,") + SqlDialect::LikeText(cart) +
                               QStringLiteral(",%')"),
@@ -134,8 +134,7 @@ StoryListSql StoryListQuery::Build() const
             excludeArchive = false;
         } else if (isAuthor) {
             andClause(out.Where,
-                      likeTerm(QStringLiteral(" [Author] LIKE '%"), SqlDialect::LikeText(raw.mid(7).trimmed())),
-                      false);
+                      likeTerm(QStringLiteral(" [Author] LIKE '%"), SqlDialect::LikeText(raw.mid(7).trimmed())), false);
             excludeArchive = false;
         } else if (m_searchScope != 0) {
             const qint32 m = m_searchScope;
@@ -235,8 +234,7 @@ StoryListSql StoryListQuery::Build() const
     if (m_selectedCategory == dscArchive)
         excludeArchive = false;
     if (excludeArchive)
-        andClause(out.Where, QStringLiteral(" ([Category]<>") + QString::number(dscArchive) + QLatin1Char(')'),
-                  false);
+        andClause(out.Where, QStringLiteral(" ([Category]<>") + QString::number(dscArchive) + QLatin1Char(')'), false);
 
     trace.Line(QStringLiteral("WHERE: ") + out.Where + QStringLiteral(" OUTER WHERE: ") + out.OuterWhere +
                QStringLiteral(" ORDER: ") + out.Order);

@@ -39,14 +39,14 @@ class cZezeDBSettings;
 // Search scope (the scope selector's item data): bits of the searched columns.
 enum enStoryListScope : qint32 {
     slsNone = 0,
-    slsTitle = 1,          // title (stories, audio, bulletins)
-    slsBody = 2,           // body (stories)
-    slsWebTitles = 4,      // web title and subtitle (stories)
-    slsWebBodies = 8,      // web body and short web body (stories)
-    slsAuthor = 16,        // author (stories, audio)
-    slsTitleBody = 3,      // "Title+Body"
-    slsTitleBodyWeb = 15,  // "Title+Body+Web"
-    slsEntireStory = -1,   // "Entire story": all of the above plus notes and out-cue
+    slsTitle = 1,         // title (stories, audio, bulletins)
+    slsBody = 2,          // body (stories)
+    slsWebTitles = 4,     // web title and subtitle (stories)
+    slsWebBodies = 8,     // web body and short web body (stories)
+    slsAuthor = 16,       // author (stories, audio)
+    slsTitleBody = 3,     // "Title+Body"
+    slsTitleBodyWeb = 15, // "Title+Body+Web"
+    slsEntireStory = -1,  // "Entire story": all of the above plus notes and out-cue
 };
 
 // Which sound-alike key columns are kept (cZezeDBSettings' SoundEx* switches).
@@ -63,11 +63,11 @@ struct StoryListSoundExColumns {
 
 // What Build() produces.
 struct StoryListSql {
-    QString Where;      // for SQLWhere
-    QString OuterWhere; // stories only: for OuterSQLWhere (tests HDReferences)
-    QString Order;      // for SQLOrder
-    qint32 DateFieldMode = 0; // 1 = Created is the row date and order, else LastModified
-    bool SortByTitle = false; // the category lists by title; the date range is ignored
+    QString Where;             // for SQLWhere
+    QString OuterWhere;        // stories only: for OuterSQLWhere (tests HDReferences)
+    QString Order;             // for SQLOrder
+    qint32 DateFieldMode = 0;  // 1 = Created is the row date and order, else LastModified
+    bool SortByTitle = false;  // the category lists by title; the date range is ignored
     bool ShowProgress = false; // all items, or a range of more than 2 days
 };
 
@@ -117,8 +117,7 @@ public:
     // Builds, runs the type's display query on db and reads every row.
     // ok = false when the query failed (an empty list then). cancel, when set,
     // is asked before each row and stops the read when it returns true.
-    QList<StoryListRow> Fetch(cZezeDB& db, bool* ok = nullptr,
-                              const std::function<bool()>& cancel = {}) const;
+    QList<StoryListRow> Fetch(cZezeDB& db, bool* ok = nullptr, const std::function<bool()>& cancel = {}) const;
 
 private:
     enZezeItemType m_categoryType = nitStory;

@@ -42,8 +42,7 @@ QString StoryListRowText::CartColumnText(enZezeItemType itemType, const QString&
     }
 }
 
-bool StoryListRowText::IsRead(qint32 reference, const QDateTime& date, const clsCurrentUser* user,
-                              const QDateTime& now)
+bool StoryListRowText::IsRead(qint32 reference, const QDateTime& date, const clsCurrentUser* user, const QDateTime& now)
 {
     if (reference == 0 || !date.isValid() || !user)
         return true;

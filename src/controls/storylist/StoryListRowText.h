@@ -18,22 +18,22 @@ class clsCurrentUser;
 
 struct StoryListRow {
     enZezeItemType ItemType = nitUnknown;
-    qint32 Reference = 0;       // grid column 0
+    qint32 Reference = 0; // grid column 0
     qint16 Category = 0;
-    qint16 Priority = 0;        // stories
-    qint32 Flags = 0;           // stories: enStoryFlags
-    bool Locked = false;        // stories: sfLocked; bulletins: the Locked column
-    bool HasHighlightWords = false; // stories: drawn in StoryHighlightFont
-    QString Title;              // grid column 4
-    QDateTime Date;             // Created (date-field mode 1) or LastModified; null when NULL
-    QString DateText;           // grid column 2: "hh:nn" / "ddd hh:nn" / "dd/mm hh:nn"
-    QString LongDateText;       // "ddd dd mmm hh:nn", the second line of a double-height title
-    QString DateSerial;         // grid column 6: "General Date"
-    QStringList Carts;          // stories: HDReferences in order; audio: its cart
-    QString CartText;           // grid column 5: one cart, "n carts", the audio cart, "(n/a)"
+    qint16 Priority = 0;              // stories
+    qint32 Flags = 0;                 // stories: enStoryFlags
+    bool Locked = false;              // stories: sfLocked; bulletins: the Locked column
+    bool HasHighlightWords = false;   // stories: drawn in StoryHighlightFont
+    QString Title;                    // grid column 4
+    QDateTime Date;                   // Created (date-field mode 1) or LastModified; null when NULL
+    QString DateText;                 // grid column 2: "hh:nn" / "ddd hh:nn" / "dd/mm hh:nn"
+    QString LongDateText;             // "ddd dd mmm hh:nn", the second line of a double-height title
+    QString DateSerial;               // grid column 6: "General Date"
+    QStringList Carts;                // stories: HDReferences in order; audio: its cart
+    QString CartText;                 // grid column 5: one cart, "n carts", the audio cart, "(n/a)"
     bool InCaptureAudioRange = false; // any cart in the capture range (filled by StoryListQuery::Fetch)
-    bool Read = true;           // stories: false = unread, drawn in bold
-    QString IconKey;            // "scat" / "acat" / "bcat" + category
+    bool Read = true;                 // stories: false = unread, drawn in bold
+    QString IconKey;                  // "scat" / "acat" / "bcat" + category
 };
 
 class StoryListRowText {
