@@ -92,7 +92,7 @@ struct DemoStory {
 };
 
 const DemoStory kStories[] = {
-    {"Council approves new town library",
+    {"Mayor Smyth wins vote on new town library",
      "<p>The town council has voted to build a new library on the old market site.</p>"
      "<p>Mayor Jon Smyth said the decision was a good day for readers of every age. Building work starts in "
      "the spring.</p>",
@@ -265,6 +265,8 @@ int runDemo(Tool& t)
     auto bulletin = db.GetNewBulletin();
     bulletin->setBulletinTime(8 * 3600);
     bulletin->setTitle(QStringLiteral("Breakfast News 08:00"));
+    if (db.BulletinCategories()->NumberChildren() > 0)
+        bulletin->setCategory(db.BulletinCategories()->Child(1)->ItemNumber());
     auto addStory = [&](int index) {
         auto story = db.GetStory(storyRefs.at(index));
         if (story) {
@@ -361,6 +363,7 @@ int runDemo(Tool& t)
     t.Out(QString());
     t.Out(QStringLiteral("Open %1 in a browser; the RSS feed is %2.").arg(index, feed));
     t.Out(QStringLiteral("Try: zezetool --db %1 story list --search smith").arg(newsroom));
+    t.Out(QStringLiteral("     (finds \"Mayor Smyth ...\": the search also matches words that sound alike)"));
     t.Out(QStringLiteral("     zezetool --db %1 bulletin show %2").arg(newsroom).arg(bulletin->Reference()));
     return kExitOk;
 }

@@ -44,7 +44,6 @@ int badReference(Tool& t) { return t.Usage(QStringLiteral("a reference is a whol
 
 int runStoryAdd(Tool& t)
 {
-    const QStringList textOptions = {QStringLiteral("title")};
     if (!t.args.Has(QStringLiteral("title")))
         return t.Usage(QStringLiteral("story add needs --title"));
     if (t.args.Has(QStringLiteral("body")) && t.args.Has(QStringLiteral("body-file")))
@@ -672,7 +671,7 @@ int runBulletinShow(Tool& t)
     QStringList text;
     text << QStringLiteral("Reference:   %1").arg(b->Reference())
          << QStringLiteral("Title:       %1").arg(b->Title())
-         << QStringLiteral("Category:    %1 (%2)").arg(b->Category()).arg(t.CategoryName(t.Db().BulletinCategories(), b->Category()))
+         << QStringLiteral("Category:    %1 %2").arg(b->Category()).arg(t.CategoryName(t.Db().BulletinCategories(), b->Category()))
          << QStringLiteral("Type:        %1").arg(b->BulletinType() == btTemplate ? QStringLiteral("template") : QStringLiteral("dynamic"))
          << QStringLiteral("Length:      %1").arg(FormatDuration(b->Length()))
          << QStringLiteral("NumberItems: %1").arg(b->NumberItems())

@@ -1,0 +1,381 @@
+// End-to-end: runs the built zezetool binary against a fresh news database on
+// each backend and checks what it prints, stores and writes.
+#include "support/db/BackendTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+QString toolPath() { return QStringLiteral(ZEZE_BINARY_DIR) + QStringLiteral("/apps/zezetool/zezetool"); }
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QJsonDocument json() const { return QJsonDocument::fromJson(out.toUtf8()); }
+};
+
+// A 16-bit mono PCM tone.
+void writeTone(const QString& file, double seconds)
+{
+    const quint32 rate = 22050, frames = quint32(seconds * rate);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QDataStream s(&f);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData("RIFF", 4);
+    s << quint32(36 + frames * 2);
+    s.writeRawData("WAVEfmt ", 8);
+    s << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
+    s.writeRawData("data", 4);
+    s << quint32(frames * 2);
+    for (quint32 i = 0; i < frames; ++i)
+        s << qint16(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
+}
+
+class ToolEnv {
+public:
+    ToolEnv()
+    {
+        QFile reg(m_home.filePath(QStringLiteral("registry.ini")));
+        if (reg.open(QIODevice::WriteOnly))
+            reg.write(QStringLiteral("[SOFTWARE\\Tarvex]\nPasswordKeyFile=%1\n")
+                          .arg(m_home.filePath(QStringLiteral("zeze.key")))
+                          .toUtf8());
+    }
+    QString home() const { return m_home.path(); }
+
+    ToolRun run(const QStringList& args, const QByteArray& input = QByteArray()) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEZE_REGISTRY"), m_home.filePath(QStringLiteral("registry.ini")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("ZEZE_DB"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_home.path());
+        p.start(toolPath(), args);
+        ToolRun r;
+        if (!p.waitForStarted(10000))
+            return r;
+        if (!input.isEmpty())
+            p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            r.err = QStringLiteral("timed out");
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+#define EXPECT_RUN_OK(r) EXPECT_EQ((r).exitCode, 0) << (r).err.toStdString() << (r).out.toStdString()
+
+class ZezeTool : public zeze::test::BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(QFileInfo(toolPath()).isExecutable()) << toolPath().toStdString();
+        if (backend() == zeze::Backend::SQLite)
+            m_db = {QStringLiteral("--db"), DBLocation()};
+        else
+            m_db = {QStringLiteral("--db"), DBLocation(), QStringLiteral("--server"), DBConnect(),
+                    QStringLiteral("--name"), DBName()};
+        const ToolRun init = tool({QStringLiteral("init"), QStringLiteral("--station"), QStringLiteral("Test FM")});
+        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    }
+
+    ToolRun tool(QStringList args, const QByteArray& input = QByteArray()) const { return m_env.run(m_db + args, input); }
+    QJsonDocument json(QStringList args) const
+    {
+        const ToolRun r = tool(QStringList{QStringLiteral("--json")} + args);
+        EXPECT_RUN_OK(r);
+        return r.json();
+    }
+    qint32 addStory(const QStringList& args) const
+    {
+        const ToolRun r = tool(QStringList{QStringLiteral("story"), QStringLiteral("add")} + args);
+        EXPECT_RUN_OK(r);
+        return r.out.trimmed().toInt();
+    }
+    static QList<qint32> refs(const QJsonDocument& d)
+    {
+        QList<qint32> l;
+        for (const QJsonValue& v : d.array())
+            l << v.toObject().value(QStringLiteral("Reference")).toInt();
+        return l;
+    }
+
+    ToolEnv m_env;
+    QStringList m_db;
+};
+
+TEST_P(ZezeTool, StoryAddShowAndListWithSearch)
+{
+    const ToolRun info = tool({QStringLiteral("--json"), QStringLiteral("info")});
+    EXPECT_RUN_OK(info);
+    EXPECT_EQ(info.json()[QStringLiteral("StationName")].toString(), QStringLiteral("Test FM"));
+    EXPECT_EQ(info.json()[QStringLiteral("Backend")].toString(), zeze::BackendName(backend()));
+
+    const qint32 flood = addStory({QStringLiteral("--title"), QStringLiteral("Flood warning for the valley"),
+                                   QStringLiteral("--body"), QStringLiteral("Rain all night.\n\nRoads closed."),
+                                   QStringLiteral("--category"), QStringLiteral("101"), QStringLiteral("--priority"),
+                                   QStringLiteral("2"), QStringLiteral("--cart"), QStringLiteral("9001"),
+                                   QStringLiteral("--author"), QStringLiteral("Ann O'Neil")});
+    const qint32 mayor = addStory({QStringLiteral("--title"), QStringLiteral("Mayor Smyth opens 50% of the park"),
+                                   QStringLiteral("--body"), QStringLiteral("<p>Opening day.</p>")});
+    ASSERT_GT(flood, 0);
+    ASSERT_GT(mayor, flood);
+
+    const QJsonDocument show = json({QStringLiteral("story"), QStringLiteral("show"), QString::number(flood)});
+    EXPECT_EQ(show[QStringLiteral("Reference")].toInt(), flood);
+    EXPECT_EQ(show[QStringLiteral("Title")].toString(), QStringLiteral("Flood warning for the valley"));
+    EXPECT_EQ(show[QStringLiteral("Body")].toString(), QStringLiteral("<p>Rain all night.</p><p>Roads closed.</p>"));
+    EXPECT_EQ(show[QStringLiteral("Category")].toInt(), 101);
+    EXPECT_EQ(show[QStringLiteral("Priority")].toInt(), 2);
+    EXPECT_EQ(show[QStringLiteral("Author")].toString(), QStringLiteral("Ann O'Neil"));
+    EXPECT_EQ(show[QStringLiteral("HDItems")].toArray(), QJsonArray{QStringLiteral("9001")});
+    EXPECT_GT(show[QStringLiteral("ReadDuration")].toDouble(), 0.0);
+    EXPECT_TRUE(show.object().contains(QStringLiteral("CorruptedReason")));
+
+    const auto list = [&](QStringList extra) {
+        return refs(json(QStringList{QStringLiteral("story"), QStringLiteral("list")} + extra));
+    };
+    EXPECT_TRUE(list({}).contains(flood));
+    EXPECT_EQ(list({QStringLiteral("--search"), QStringLiteral("flood")}), QList<qint32>{flood});
+    // "%" means itself, a quote is no SQL.
+    const QString off = QStringLiteral("--soundex=off");
+    EXPECT_EQ(list({QStringLiteral("--search"), QStringLiteral("50%"), off}), QList<qint32>{mayor});
+    EXPECT_TRUE(list({QStringLiteral("--search"), QStringLiteral("5%"), off}).isEmpty());
+    EXPECT_EQ(list({QStringLiteral("--search"), QStringLiteral("o'neil"), QStringLiteral("--in"),
+                    QStringLiteral("author")}),
+              QList<qint32>{flood});
+    // Sound-alike search finds "Smyth" for "smith" only when asked to.
+    EXPECT_TRUE(list({QStringLiteral("--search"), QStringLiteral("smith"), QStringLiteral("--soundex"),
+                      QStringLiteral("on")})
+                    .contains(mayor));
+    EXPECT_FALSE(list({QStringLiteral("--search"), QStringLiteral("smith"), QStringLiteral("--soundex"),
+                       QStringLiteral("off")})
+                     .contains(mayor));
+    // The category with everything under it; the cart prefix anywhere.
+    EXPECT_TRUE(list({QStringLiteral("--category"), QStringLiteral("100")}).contains(flood));
+    EXPECT_FALSE(list({QStringLiteral("--category"), QStringLiteral("102")}).contains(flood));
+    EXPECT_EQ(list({QStringLiteral("--search"), QStringLiteral("CART:9001")}), QList<qint32>{flood});
+
+    const ToolRun text = tool({QStringLiteral("story"), QStringLiteral("list"), QStringLiteral("--search"),
+                           QStringLiteral("flood")});
+    EXPECT_RUN_OK(text);
+    EXPECT_TRUE(text.out.contains(QStringLiteral("9001"))) << text.out.toStdString();
+}
+
+TEST_P(ZezeTool, BulletinCreateAndShow)
+{
+    const QString wav = QDir(m_env.home()).filePath(QStringLiteral("tone.wav"));
+    writeTone(wav, 2.0);
+    // 9001 lies in the alter range: the database follows the cart store's report.
+    const ToolRun imported = tool({QStringLiteral("--json"), QStringLiteral("cart"), QStringLiteral("import"), wav,
+                               QStringLiteral("--cart"), QStringLiteral("9001"), QStringLiteral("--title"),
+                               QStringLiteral("Weather tone")});
+    EXPECT_RUN_OK(imported);
+    const qint32 audio = imported.json()[QStringLiteral("AudioReference")].toInt();
+    ASSERT_GT(audio, 0) << imported.out.toStdString();
+
+    const qint32 story = addStory({QStringLiteral("--title"), QStringLiteral("Lead story"), QStringLiteral("--body"),
+                                   QStringLiteral("One two three four five six seven eight.")});
+    const ToolRun created = tool({QStringLiteral("bulletin"), QStringLiteral("create"), QStringLiteral("--title"),
+                              QStringLiteral("Eight O'Clock News"), QStringLiteral("--time"), QStringLiteral("08:00"),
+                              QStringLiteral("--item"), QStringLiteral("story:%1").arg(story), QStringLiteral("--item"),
+                              QStringLiteral("audio:%1").arg(audio), QStringLiteral("--item"),
+                              QStringLiteral("advert:30")});
+    EXPECT_RUN_OK(created);
+    const qint32 bulletin = created.out.trimmed().toInt();
+    ASSERT_GT(bulletin, 0);
+
+    const QJsonDocument show = json({QStringLiteral("bulletin"), QStringLiteral("show"), QString::number(bulletin)});
+    EXPECT_EQ(show[QStringLiteral("Title")].toString(), QStringLiteral("Eight O'Clock News"));
+    EXPECT_EQ(show[QStringLiteral("NumberItems")].toInt(), 3);
+    EXPECT_FALSE(show[QStringLiteral("Locked")].toBool());
+    const QJsonArray items = show[QStringLiteral("Items")].toArray();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0][QStringLiteral("ItemType")].toInt(), 41);
+    EXPECT_EQ(items[0][QStringLiteral("Reference")].toInt(), story);
+    EXPECT_EQ(items[1][QStringLiteral("ItemType")].toInt(), 42);
+    EXPECT_EQ(items[1][QStringLiteral("Title")].toString(), QStringLiteral("Weather tone"));
+    EXPECT_NEAR(items[1][QStringLiteral("Duration")].toDouble(), 2.0, 0.05);
+    EXPECT_EQ(items[2][QStringLiteral("ItemType")].toInt(), 4);
+    EXPECT_EQ(items[2][QStringLiteral("Title")].toString(), QStringLiteral("--Ad. Break 08:00 --"));
+    double sum = 0;
+    for (const QJsonValue& v : items)
+        sum += v[QStringLiteral("Duration")].toDouble();
+    EXPECT_NEAR(show[QStringLiteral("Length")].toDouble(), sum, 0.05);
+
+    EXPECT_RUN_OK(tool({QStringLiteral("bulletin"), QStringLiteral("lock"), QString::number(bulletin)}));
+    const ToolRun refused = tool({QStringLiteral("bulletin"), QStringLiteral("delete"), QString::number(bulletin)});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("locked")));
+
+    // Renumbering the cart in the cart store renumbers the audio item.
+    EXPECT_RUN_OK(tool({QStringLiteral("cart"), QStringLiteral("move"), QStringLiteral("9001"), QStringLiteral("9002")}));
+    EXPECT_EQ(json({QStringLiteral("audio"), QStringLiteral("show"), QString::number(audio)})[QStringLiteral("HDReference")]
+                  .toString(),
+              QStringLiteral("9002"));
+}
+
+TEST_P(ZezeTool, HousekeepingExpiresOldStories)
+{
+    EXPECT_RUN_OK(tool({QStringLiteral("category"), QStringLiteral("set"), QStringLiteral("story"),
+                        QStringLiteral("102"), QStringLiteral("--name"), QStringLiteral("Traffic"),
+                        QStringLiteral("--kill-hours"), QStringLiteral("24")}));
+    const QString old = QDateTime::currentDateTime().addSecs(-48 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const qint32 expired = addStory({QStringLiteral("--title"), QStringLiteral("Old jam"), QStringLiteral("--category"),
+                                     QStringLiteral("Traffic"), QStringLiteral("--created"), old});
+    const qint32 fresh = addStory({QStringLiteral("--title"), QStringLiteral("New jam"), QStringLiteral("--category"),
+                                   QStringLiteral("102")});
+    const qint32 kept = addStory({QStringLiteral("--title"), QStringLiteral("Old but local"), QStringLiteral("--category"),
+                                  QStringLiteral("101"), QStringLiteral("--created"), old});
+
+    const QJsonDocument hk = json({QStringLiteral("housekeeping")});
+    EXPECT_EQ(hk[QStringLiteral("StoriesRemoved")].toInt(), 1);
+    QStringList actions;
+    for (const QJsonValue& e : hk[QStringLiteral("Events")].toArray())
+        if (e[QStringLiteral("Category")].toInt() == 102)
+            actions << e[QStringLiteral("Action")].toString();
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("Expiring Stories"), QStringLiteral("Expired 1 Stories")}));
+
+    EXPECT_EQ(tool({QStringLiteral("story"), QStringLiteral("show"), QString::number(expired)}).exitCode, 1);
+    EXPECT_RUN_OK(tool({QStringLiteral("story"), QStringLiteral("show"), QString::number(fresh)}));
+    EXPECT_RUN_OK(tool({QStringLiteral("story"), QStringLiteral("show"), QString::number(kept)}));
+
+    const ToolRun text = tool({QStringLiteral("housekeeping")});
+    EXPECT_RUN_OK(text);
+    EXPECT_TRUE(text.out.contains(QStringLiteral("story 102 (Traffic): Expiring Stories"))) << text.out.toStdString();
+}
+
+TEST_P(ZezeTool, ExportAndPublishToAFolder)
+{
+    const QString wav = QDir(m_env.home()).filePath(QStringLiteral("tone.wav"));
+    writeTone(wav, 1.0);
+    const ToolRun imported = tool({QStringLiteral("--json"), QStringLiteral("cart"), QStringLiteral("import"), wav,
+                               QStringLiteral("--cart"), QStringLiteral("9005"), QStringLiteral("--title"),
+                               QStringLiteral("Mayor/interview")});
+    EXPECT_RUN_OK(imported);
+    const qint32 audio = imported.json()[QStringLiteral("AudioReference")].toInt();
+    ASSERT_GT(audio, 0);
+
+    const QString exports = QDir(m_env.home()).filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    EXPECT_RUN_OK(tool({QStringLiteral("sendto"), QStringLiteral("add"), QStringLiteral("Web MP3"),
+                        QStringLiteral("--folder"), exports, QStringLiteral("--format"),
+                        QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"), QStringLiteral("--prefix"),
+                        QString(), QStringLiteral("--suffix"), QString()}));
+    const ToolRun exported = tool({QStringLiteral("export"), QString::number(audio), QStringLiteral("--sendto"),
+                               QStringLiteral("Web MP3")});
+    EXPECT_RUN_OK(exported);
+    const QString file = exported.out.trimmed();
+    // The title's "/" cannot move the file out of the location's folder.
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(exports).absoluteFilePath());
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".mp3")));
+    EXPECT_GT(QFileInfo(file).size(), 1000);
+
+    const qint32 story = addStory({QStringLiteral("--title"), QStringLiteral("Published story"),
+                                   QStringLiteral("--body"), QStringLiteral("Words for the web."),
+                                   QStringLiteral("--web-title"), QStringLiteral("Web headline"),
+                                   QStringLiteral("--cart"), QStringLiteral("9005")});
+    const QString site = QDir(m_env.home()).filePath(QStringLiteral("site"));
+    const QJsonDocument pub =
+        json({QStringLiteral("publish"), QStringLiteral("story"), QString::number(story), QStringLiteral("--to"), site});
+    const QJsonArray files = pub[QStringLiteral("Files")].toArray();
+    ASSERT_FALSE(files.isEmpty());
+    bool page = false;
+    for (const QJsonValue& f : files) {
+        const QString published = f[QStringLiteral("Published")].toString();
+        EXPECT_TRUE(QFileInfo::exists(published)) << published.toStdString();
+        if (published.endsWith(QStringLiteral(".htm"))) {
+            QFile html(published);
+            ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+            page = page || html.readAll().contains("Web headline");
+        }
+    }
+    EXPECT_TRUE(page);
+
+    // A password never comes from the command line.
+    EXPECT_EQ(tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("TSW.Password"),
+                    QStringLiteral("secret")})
+                  .exitCode,
+              2);
+    EXPECT_RUN_OK(tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("TSW.Password")}, "s3cret\n"));
+    const ToolRun shown = tool({QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("tsw.password")});
+    EXPECT_RUN_OK(shown);
+    EXPECT_EQ(shown.out.trimmed(), QStringLiteral("(set)"));
+}
+
+ZEZE_INSTANTIATE_BACKEND_TEST(ZezeTool);
+
+TEST(ZezeToolCli, ExitCodesAndHelp)
+{
+    ToolEnv env;
+    const QString db = QDir(env.home()).filePath(QStringLiteral("news"));
+    EXPECT_EQ(env.run({QStringLiteral("--help")}).exitCode, 0);
+    const ToolRun help = env.run({QStringLiteral("story"), QStringLiteral("add"), QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--body-file")));
+    EXPECT_EQ(env.run({QStringLiteral("frobnicate")}).exitCode, 2);
+    EXPECT_EQ(env.run({QStringLiteral("--db"), db, QStringLiteral("story"), QStringLiteral("show"), QStringLiteral("x")})
+                  .exitCode,
+              2);
+    EXPECT_EQ(env.run({QStringLiteral("--db"), db, QStringLiteral("story"), QStringLiteral("add"),
+                       QStringLiteral("--colour"), QStringLiteral("red")})
+                  .exitCode,
+              2);
+    const ToolRun missing =
+        env.run({QStringLiteral("--db"), db, QStringLiteral("story"), QStringLiteral("show"), QStringLiteral("4242")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("4242")));
+    EXPECT_TRUE(missing.out.isEmpty());
+}
+
+TEST(ZezeToolCli, DemoMakesTheSite)
+{
+    ToolEnv env;
+    const QString dir = QDir(env.home()).filePath(QStringLiteral("demo"));
+    const ToolRun demo = env.run({QStringLiteral("demo"), dir});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    EXPECT_TRUE(demo.out.contains(QStringLiteral("bulletin.htm")));
+    const QDir site(QDir(dir).filePath(QStringLiteral("site/zeze")));
+    EXPECT_TRUE(site.exists(QStringLiteral("bulletin.htm")));
+    EXPECT_TRUE(site.exists(QStringLiteral("zeze.xml")));
+    EXPECT_GE(site.entryList({QStringLiteral("bulletinstory*.htm")}, QDir::Files).size(), 3);
+    EXPECT_FALSE(site.entryList({QStringLiteral("*.mp3")}, QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(QDir(dir).filePath(QStringLiteral("exports"))).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), 1);
+    QFile feed(site.filePath(QStringLiteral("zeze.xml")));
+    ASSERT_TRUE(feed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(feed.readAll().contains("Flood warning"));
+    // A second run into the same folder refuses rather than mixing two newsrooms.
+    EXPECT_EQ(env.run({QStringLiteral("demo"), dir}).exitCode, 1);
+}
+
+} // namespace
