@@ -1,11 +1,11 @@
 #include "db/stores/StoryStore.h"
 
 #include "db/DbContext.h"
-#include "db/cZezeDBSettings.h"
 #include "db/ado/Catalog.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
+#include "db/cZezeDBSettings.h"
 #include "db/stores/StoryText.h"
 
 #include "components/directory/clsCategories.h"
@@ -55,19 +55,23 @@ bool isPlainFileName(const QString& name)
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-const QString kStoryColumns[] = {
-    QStringLiteral("Title"),        QStringLiteral("TitleSoundEx"),       QStringLiteral("Category"),
-    QStringLiteral("Type"),         QStringLiteral("Priority"),           QStringLiteral("OutCue"),
-    QStringLiteral("Cut"),          QStringLiteral("OriginalAudioFile"),  QStringLiteral("Created"),
-    QStringLiteral("LastModified"), QStringLiteral("StartDate"),          QStringLiteral("EndDate"),
-    QStringLiteral("KillDate"),     QStringLiteral("ExternalReference"),  QStringLiteral("GUID"),
-    QStringLiteral("SourceReference"), QStringLiteral("Author"),          QStringLiteral("Hyperlink"),
-    QStringLiteral("Body"),         QStringLiteral("BodySoundEx"),        QStringLiteral("BodyShort"),
-    QStringLiteral("DABBody"),      QStringLiteral("WebTitle"),           QStringLiteral("WebTitleSoundEx"),
-    QStringLiteral("WebSubTitle"),  QStringLiteral("WebSubTitleSoundEx"), QStringLiteral("WebBody"),
-    QStringLiteral("WebBodySoundEx"), QStringLiteral("WebBodyShort"),     QStringLiteral("WebBodyShortSoundEx"),
-    QStringLiteral("Flags"),        QStringLiteral("HasHighlightWords"),  QStringLiteral("Notes"),
-    QStringLiteral("NotesSoundEx")};
+const QString kStoryColumns[] = {QStringLiteral("Title"),        QStringLiteral("TitleSoundEx"),
+                                 QStringLiteral("Category"),     QStringLiteral("Type"),
+                                 QStringLiteral("Priority"),     QStringLiteral("OutCue"),
+                                 QStringLiteral("Cut"),          QStringLiteral("OriginalAudioFile"),
+                                 QStringLiteral("Created"),      QStringLiteral("LastModified"),
+                                 QStringLiteral("StartDate"),    QStringLiteral("EndDate"),
+                                 QStringLiteral("KillDate"),     QStringLiteral("ExternalReference"),
+                                 QStringLiteral("GUID"),         QStringLiteral("SourceReference"),
+                                 QStringLiteral("Author"),       QStringLiteral("Hyperlink"),
+                                 QStringLiteral("Body"),         QStringLiteral("BodySoundEx"),
+                                 QStringLiteral("BodyShort"),    QStringLiteral("DABBody"),
+                                 QStringLiteral("WebTitle"),     QStringLiteral("WebTitleSoundEx"),
+                                 QStringLiteral("WebSubTitle"),  QStringLiteral("WebSubTitleSoundEx"),
+                                 QStringLiteral("WebBody"),      QStringLiteral("WebBodySoundEx"),
+                                 QStringLiteral("WebBodyShort"), QStringLiteral("WebBodyShortSoundEx"),
+                                 QStringLiteral("Flags"),        QStringLiteral("HasHighlightWords"),
+                                 QStringLiteral("Notes"),        QStringLiteral("NotesSoundEx")};
 constexpr int kStoryColumnCount = int(sizeof(kStoryColumns) / sizeof(kStoryColumns[0]));
 
 const QString& insertStorySql()
@@ -123,7 +127,10 @@ bool operator==(const StoryTexts& a, const StoryTexts& b)
 
 // ---- state --------------------------------------------------------------------
 
-bool StoryStore::HasDatabase() const { return m_ctx.databaseInfo && m_ctx.HasConnection(); }
+bool StoryStore::HasDatabase() const
+{
+    return m_ctx.databaseInfo && m_ctx.HasConnection();
+}
 
 QString StoryStore::StoryFilesFolder() const
 {
@@ -463,7 +470,8 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     }
     cZezeStory& story = *clsStory;
     if (!story.FullStory()) {
-        ReportSaveProblem(QStringLiteral("saving a story because the supplied Story was not a 'Full' story"), QString());
+        ReportSaveProblem(QStringLiteral("saving a story because the supplied Story was not a 'Full' story"),
+                          QString());
         end.exit(QStringLiteral("Not full story so can't save"));
         return false;
     }
@@ -528,12 +536,13 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     const bool sxWebBody = settings && settings->SoundExWebBody();
     const bool sxWebBodyShort = settings && settings->SoundExWebBodyShort();
     const bool sxNotes = settings && settings->SoundExNotes();
-    auto plainKey = [](const QString& html) { return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html)); };
+    auto plainKey = [](const QString& html) {
+        return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html));
+    };
 
     line(QStringLiteral("Setting Title"));
-    const QString title = CutToSize(story.Title(), ColumnSize(QStringLiteral("Title")) > 0
-                                                       ? ColumnSize(QStringLiteral("Title"))
-                                                       : 255);
+    const QString title =
+        CutToSize(story.Title(), ColumnSize(QStringLiteral("Title")) > 0 ? ColumnSize(QStringLiteral("Title")) : 255);
     QString titleKey;
     if (sxTitle) {
         line(QStringLiteral("Setting Title SoundEx"));
@@ -551,8 +560,8 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         values << qint32(story.Category()) << qint32(story.StoryType()) << qint32(story.Priority()) << story.OutCue()
                << story.Cut() << story.OriginalAudioFile() << dateOrNull(story.Created())
                << dateOrNull(story.LastModified()) << dateOrNull(story.StartDate()) << dateOrNull(story.EndDate())
-               << dateOrNull(story.KillDate()) << story.ExternalReference() << story.GUID()
-               << story.SourceReference() << story.Author() << story.Hyperlink();
+               << dateOrNull(story.KillDate()) << story.ExternalReference() << story.GUID() << story.SourceReference()
+               << story.Author() << story.Hyperlink();
         line(QStringLiteral("Setting Body"));
         values << t.body;
         if (sxBody)
@@ -564,8 +573,9 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         values << story.WebTitle();
         if (sxWebTitle)
             line(QStringLiteral("Setting Web Title Soundex"));
-        values << (sxWebTitle ? CutKeyToSize(SoundexPhrase(story.WebTitle()), ColumnSize(QStringLiteral("WebTitleSoundEx")))
-                              : QString());
+        values << (sxWebTitle
+                       ? CutKeyToSize(SoundexPhrase(story.WebTitle()), ColumnSize(QStringLiteral("WebTitleSoundEx")))
+                       : QString());
         line(QStringLiteral("Setting Web SubTitle"));
         values << story.WebSubTitle();
         if (sxWebSubTitle)
@@ -655,7 +665,8 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     // the transaction), then the rows of destinations no longer listed go.
     const qint16 destinationCount = story.NumberDestinations();
     if (destinationCount == 0) {
-        if (!isNew && conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=?"), {ref}) < 0)
+        if (!isNew &&
+            conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=?"), {ref}) < 0)
             return fail(QStringLiteral("saving the Story's destinations"));
     } else {
         QStringList marks;
@@ -820,8 +831,7 @@ bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudi
     }
     {
         Transaction tx(conn);
-        if (!tx.IsActive() ||
-            conn.Execute(QStringLiteral("DELETE FROM [Stories] WHERE [Reference]=?"), ref) < 0 ||
+        if (!tx.IsActive() || conn.Execute(QStringLiteral("DELETE FROM [Stories] WHERE [Reference]=?"), ref) < 0 ||
             conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=?"), ref) < 0 ||
             conn.Execute(QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference]=?"), ref) < 0 ||
             conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=?"), ref) < 0 ||
@@ -875,8 +885,8 @@ bool StoryStore::ChangeStoryPriority(qint32 Reference, qint16 NewPriority)
         trace.Exit(QStringLiteral("Priority ") + QString::number(NewPriority) + QStringLiteral(" is not defined"));
         return false;
     }
-    const qint64 rows = m_ctx.connection->Execute(QStringLiteral("UPDATE [Stories] SET [Priority] = ? WHERE [Reference]=?"),
-                                                  {qint32(NewPriority), Reference});
+    const qint64 rows = m_ctx.connection->Execute(
+        QStringLiteral("UPDATE [Stories] SET [Priority] = ? WHERE [Reference]=?"), {qint32(NewPriority), Reference});
     if (rows < 0) {
         ReportProblem(QStringLiteral("changing the Priority of Story Reference ") + QString::number(Reference),
                       m_ctx.connection->LastErrorDescription(), m_ctx.silentMode);
@@ -961,8 +971,9 @@ bool StoryStore::RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& cl
         return false;
     LogTrace trace(QStringLiteral("RemoveAttachmentFromStory : ") + Filename, 10);
     Connection& conn = *m_ctx.connection;
-    if (conn.Execute(QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference] = ? AND [ImageFilename] = ?"),
-                     {clsStory->Reference(), Filename}) < 0) {
+    if (conn.Execute(
+            QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference] = ? AND [ImageFilename] = ?"),
+            {clsStory->Reference(), Filename}) < 0) {
         trace.Exit(QStringLiteral("Failed - ") + conn.LastErrorDescription());
         return false;
     }
@@ -1006,7 +1017,8 @@ bool StoryStore::MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory
         if (!rs.Open(limit + QStringLiteral(" FROM [StoryAttachments] WHERE [StoryReference] = ?"), conn,
                      Recordset::adLockReadOnly, {story}) ||
             rs.IsEOF() || rs.Fields(0).IsNull() || rs.Fields(0).Int() == position) {
-            trace.Exit(QStringLiteral("attachment already at ") + (MoveUp ? QStringLiteral("top") : QStringLiteral("bottom")));
+            trace.Exit(QStringLiteral("attachment already at ") +
+                       (MoveUp ? QStringLiteral("top") : QStringLiteral("bottom")));
             return false;
         }
         rs.Close();

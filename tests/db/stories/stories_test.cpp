@@ -38,8 +38,9 @@ struct Events {
         saved = QObject::connect(&db, &cZezeDB::StorySaved, [this](qint32 r, std::shared_ptr<cZezeStory> s, bool e) {
             savedEvents.push_back({r, std::move(s), e});
         });
-        deleted = QObject::connect(&db, &cZezeDB::ItemDeleted,
-                                   [this](enZezeItemType t, qint32 r) { deletedEvents.push_back({t, r}); });
+        deleted = QObject::connect(&db, &cZezeDB::ItemDeleted, [this](enZezeItemType t, qint32 r) {
+            deletedEvents.push_back({t, r});
+        });
     }
     ~Events()
     {
@@ -68,7 +69,9 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && qEnvironmentVariableIsSet("ZEZE_TEST_DEBUGLOG"))
-            std::cerr << (qgetenv("ZEZE_TEST_DEBUGLOG") == "all" ? debugLogText() : debugLogText().right(6000)).toStdString() << std::endl;
+            std::cerr
+                << (qgetenv("ZEZE_TEST_DEBUGLOG") == "all" ? debugLogText() : debugLogText().right(6000)).toStdString()
+                << std::endl;
         ZezeDbTest::TearDown();
     }
 
@@ -137,6 +140,23 @@ protected:
         return path;
     }
 };
+
+TEST_P(Stories, AnEmptyDatabaseGetsTheSampleStoryOnce)
+{
+    const QString where = QStringLiteral(" FROM [Stories] WHERE [Title]='Corvane Zeze by Tarvex'");
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*)") + where), 1);
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [Reference]") + where, conn()));
+    auto sample = db->GetStory(rs.Fields(0).Int());
+    rs.Close();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->Category(), 100);
+    EXPECT_TRUE(sample->Body().contains(QStringLiteral("<li>")));
+    EXPECT_FALSE(sample->Notes().isEmpty());
+    db->CloseZezeDatabase();
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Stories]")), 1);
+}
 
 TEST_P(Stories, NewStoryTakesItsDefaults)
 {
@@ -254,11 +274,10 @@ TEST_P(Stories, SavedStoryReadsBackWithItsListsAndBookkeeping)
     // GetStories in row order, full and display.
     saved.clear();
     auto second = this->saved(QStringLiteral("Second"));
-    const auto list = db->GetStories(QStringLiteral("SELECT * FROM [Stories] WHERE [Reference] IN (") +
-                                         QString::number(ref) + QLatin1Char(',') +
-                                         QString::number(second->Reference()) +
-                                         QStringLiteral(") ORDER BY [Reference] DESC"),
-                                     true);
+    const auto list = db->GetStories(
+        QStringLiteral("SELECT * FROM [Stories] WHERE [Reference] IN (") + QString::number(ref) + QLatin1Char(',') +
+            QString::number(second->Reference()) + QStringLiteral(") ORDER BY [Reference] DESC"),
+        true);
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0]->Title(), QStringLiteral("Second"));
     EXPECT_EQ(list[1]->NumberDestinations(), 2);
@@ -293,7 +312,8 @@ TEST_P(Stories, TitleAndBodyChecksFillCorruptedReason)
         bool reasonIsPrefix;
     };
     const QList<Case> cases = {
-        {QString(), QString(), QStringLiteral("Untitled Story"), QStringLiteral("No story title, No story body"), false},
+        {QString(), QString(), QStringLiteral("Untitled Story"), QStringLiteral("No story title, No story body"),
+         false},
         {QStringLiteral("   "), QStringLiteral("<p> </p>"), QStringLiteral("Untitled Story"),
          QStringLiteral("No story title, No story body"), false},
         {QStringLiteral("Fire\tin town"), QStringLiteral("<p>Text</p>"), QStringLiteral("Fire\tin town"),
@@ -336,7 +356,8 @@ TEST_P(Stories, LongTitleIsCutToTheColumnAndKeysFit)
 TEST_P(Stories, ThreeCartsThenOneLeaveOneRow)
 {
     auto s = saved(QStringLiteral("Carts"), {QStringLiteral("0101"), QStringLiteral("0102"), QStringLiteral("0103")});
-    const QString where = QStringLiteral(" FROM [StoriesAudio] WHERE [StoryReference]=") + QString::number(s->Reference());
+    const QString where =
+        QStringLiteral(" FROM [StoriesAudio] WHERE [StoryReference]=") + QString::number(s->Reference());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*)") + where), 3);
     s->HDItems()->Clear();
     s->HDItems()->Add(QStringLiteral("0105"));
@@ -363,7 +384,8 @@ TEST_P(Stories, DisplayQueryListsCartsAndWrapsTheOuterCondition)
     auto readAll = [](const RecordsetPtr& rs) {
         QMap<qint32, QVariant> carts;
         for (; rs && !rs->IsEOF(); rs->MoveNext())
-            carts.insert(rs->Fields(QStringLiteral("Reference")).Int(), rs->Fields(QStringLiteral("HDReferences")).Value());
+            carts.insert(rs->Fields(QStringLiteral("Reference")).Int(),
+                         rs->Fields(QStringLiteral("HDReferences")).Value());
         return carts;
     };
 
@@ -374,7 +396,8 @@ TEST_P(Stories, DisplayQueryListsCartsAndWrapsTheOuterCondition)
     EXPECT_TRUE(all.value(none->Reference()).isNull());
 
     // Only the outer condition: it may test HDReferences.
-    const auto outer = readAll(db->GetStoriesDisplayRS(QString(), QString(), QStringLiteral("HDReferences LIKE '%0100%'")));
+    const auto outer =
+        readAll(db->GetStoriesDisplayRS(QString(), QString(), QStringLiteral("HDReferences LIKE '%0100%'")));
     EXPECT_EQ(outer.keys(), QList<qint32>({two->Reference()}));
 
     // Inner, outer and order together.
@@ -443,7 +466,8 @@ TEST_P(Stories, AttachmentsAreCopiedOrderedMovedAndRemoved)
     EXPECT_EQ(storedAttachmentOrder(s->Reference()), start);
     const QString files = QDir(DBLocation()).filePath(QStringLiteral("StoryFiles"));
     EXPECT_TRUE(QFile::exists(QDir(files).filePath(QString::number(s->Reference()) + QStringLiteral("-b's.gif"))));
-    EXPECT_EQ(s->AttachmentFullFileName(2), QDir(files).filePath(QString::number(s->Reference()) + QStringLiteral("-b's.gif")));
+    EXPECT_EQ(s->AttachmentFullFileName(2),
+              QDir(files).filePath(QString::number(s->Reference()) + QStringLiteral("-b's.gif")));
 
     // First up and last down change nothing.
     EXPECT_FALSE(db->MoveStoryAttachment(s, QStringLiteral("a.jpg"), true));
@@ -506,9 +530,9 @@ TEST_P(Stories, DeletingAStoryDeletesItsOnlyCartWhenNoOtherStoryUsesIt)
     ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Audio] WHERE [HDReference]='9500'")), 1);
 
     ASSERT_TRUE(db->DeleteStory(only->Reference(), false, false));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Stories] WHERE [Reference]=") +
-                    QString::number(only->Reference())),
-              0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM [Stories] WHERE [Reference]=") + QString::number(only->Reference())),
+        0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=") +
                     QString::number(only->Reference())),
               0);
