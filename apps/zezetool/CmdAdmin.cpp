@@ -32,8 +32,8 @@ using namespace zeze;
 
 QStringList GlobalValueOptions()
 {
-    return {QStringLiteral("db"),   QStringLiteral("server"), QStringLiteral("name"),
-            QStringLiteral("carts"), QStringLiteral("user"),  QStringLiteral("debug")};
+    return {QStringLiteral("db"),    QStringLiteral("server"), QStringLiteral("name"),
+            QStringLiteral("carts"), QStringLiteral("user"),   QStringLiteral("debug")};
 }
 
 QStringList GlobalFlagOptions()
@@ -92,10 +92,12 @@ int runInfo(Tool& t, bool init)
     counts.insert(QStringLiteral("Carts"), qint64(t.Carts().HDReferences().size()));
     o.insert(QStringLiteral("Counts"), counts);
     QStringList text;
-    for (const char* k : {"Backend", "Location", "ConnectText", "DBName", "File", "StationName", "Version", "Carts",
-                          "User"}) {
+    for (const char* k :
+         {"Backend", "Location", "ConnectText", "DBName", "File", "StationName", "Version", "Carts", "User"}) {
         if (o.contains(QString::fromLatin1(k)))
-            text << QStringLiteral("%1: %2").arg(QString::fromLatin1(k), -12).arg(o.value(QString::fromLatin1(k)).toString());
+            text << QStringLiteral("%1: %2")
+                        .arg(QString::fromLatin1(k), -12)
+                        .arg(o.value(QString::fromLatin1(k)).toString());
     }
     for (auto it = counts.begin(); it != counts.end(); ++it)
         text << QStringLiteral("%1: %2").arg(it.key(), -12).arg(it.value().toInteger());
@@ -127,8 +129,8 @@ QJsonObject nodeJson(const clsCategory& n, bool destinations)
 
 void nodeText(const clsCategory& n, int depth, bool destinations, QStringList& out)
 {
-    QString line = QString(depth * 2, QLatin1Char(' ')) + QString::number(n.ItemNumber()) + QStringLiteral("  ") +
-                   n.Description();
+    QString line =
+        QString(depth * 2, QLatin1Char(' ')) + QString::number(n.ItemNumber()) + QStringLiteral("  ") + n.Description();
     QStringList notes;
     if (n.KillHours() > 0)
         notes << QStringLiteral("expires after %1 h").arg(n.KillHours());
@@ -473,7 +475,8 @@ int runSettingsSet(Tool& t)
     if (k && k->kind == Kind::Bool) {
         QString error;
         const QString v = value.trimmed().toLower();
-        if (v == QLatin1String("on") || v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("1"))
+        if (v == QLatin1String("on") || v == QLatin1String("true") || v == QLatin1String("yes") ||
+            v == QLatin1String("1"))
             stored = 1LL;
         else if (v == QLatin1String("off") || v == QLatin1String("false") || v == QLatin1String("no") ||
                  v == QLatin1String("0"))
@@ -513,28 +516,24 @@ int runHousekeeping(Tool& t)
     const qint64 before = countRows(t, QStringLiteral("Stories"));
     QJsonArray events;
     const bool json = t.Json();
-    QObject::connect(&t.Db(), &cZezeDB::HouseKeepingStarted, [&] {
-        t.ui.ProgressShow(QStringLiteral("Housekeeping"));
-    });
-    QObject::connect(&t.Db(), &cZezeDB::HouseKeepingCategory,
-                     [&](enZezeItemType type, qint16 category, const QString& action) {
-                         const QString name = t.CategoryName(t.Db().StoryCategories(), category);
-                         QJsonObject e;
-                         e.insert(QStringLiteral("ZezeItemType"), qint32(type));
-                         e.insert(QStringLiteral("Category"), category);
-                         e.insert(QStringLiteral("CategoryName"), name);
-                         e.insert(QStringLiteral("Action"), action);
-                         events.append(e);
-                         t.ui.ProgressTask(name + QStringLiteral(": ") + action);
-                         if (!json) {
-                             t.ui.ProgressHide();
-                             t.Out(QStringLiteral("%1 %2 (%3): %4")
-                                       .arg(Tool::ItemTypeName(type))
-                                       .arg(category)
-                                       .arg(name, action));
-                             t.ui.ProgressShow(QStringLiteral("Housekeeping"));
-                         }
-                     });
+    QObject::connect(&t.Db(), &cZezeDB::HouseKeepingStarted,
+                     [&] { t.ui.ProgressShow(QStringLiteral("Housekeeping")); });
+    QObject::connect(
+        &t.Db(), &cZezeDB::HouseKeepingCategory, [&](enZezeItemType type, qint16 category, const QString& action) {
+            const QString name = t.CategoryName(t.Db().StoryCategories(), category);
+            QJsonObject e;
+            e.insert(QStringLiteral("ZezeItemType"), qint32(type));
+            e.insert(QStringLiteral("Category"), category);
+            e.insert(QStringLiteral("CategoryName"), name);
+            e.insert(QStringLiteral("Action"), action);
+            events.append(e);
+            t.ui.ProgressTask(name + QStringLiteral(": ") + action);
+            if (!json) {
+                t.ui.ProgressHide();
+                t.Out(QStringLiteral("%1 %2 (%3): %4").arg(Tool::ItemTypeName(type)).arg(category).arg(name, action));
+                t.ui.ProgressShow(QStringLiteral("Housekeeping"));
+            }
+        });
     QObject::connect(&t.Db(), &cZezeDB::HouseKeepingFinished, [&] { t.ui.ProgressHide(); });
     const bool ran = t.Db().PerformHouseKeeping();
     t.ui.ProgressHide();
@@ -634,7 +633,8 @@ int runSendToAdd(Tool& t)
     all.append(s);
     if (!t.Db().SaveSendToLocations(all))
         return t.Fail(QStringLiteral("could not save the send-to locations"));
-    t.Emit(sendToJson(*s), {QStringLiteral("Added send-to location %1 '%2'").arg(s->Reference()).arg(s->Description())});
+    t.Emit(sendToJson(*s),
+           {QStringLiteral("Added send-to location %1 '%2'").arg(s->Reference()).arg(s->Description())});
     return kExitOk;
 }
 
@@ -769,19 +769,35 @@ int runFeedsDelete(Tool& t)
 
 void AddAdminCommands(QList<Command>& c)
 {
-    c.append({{QStringLiteral("init")}, QStringLiteral("[--station NAME]"),
+    c.append({{QStringLiteral("init")},
+              QStringLiteral("[--station NAME]"),
               QStringLiteral("Opens the news database, creating it when it does not exist (on a server too),\n"
                              "installs the shipped web templates into its HTMLDocs folder and shows what\n"
                              "'info' shows. --station names the station."),
-              {QStringLiteral("station")}, {}, 0, 0, [](Tool& t) { return runInfo(t, true); }});
-    c.append({{QStringLiteral("info")}, QString(),
+              {QStringLiteral("station")},
+              {},
+              0,
+              0,
+              [](Tool& t) { return runInfo(t, true); }});
+    c.append({{QStringLiteral("info")},
+              QString(),
               QStringLiteral("Shows the backend, location, station, version and how many items the database "
                              "holds."),
-              {}, {}, 0, 0, [](Tool& t) { return runInfo(t, false); }});
-    c.append({{QStringLiteral("categories")}, QStringLiteral("story|audio|bulletin|priorities|destinations"),
-              QStringLiteral("Shows a category tree: number, name, expiry, sort order or default flag."), {}, {}, 1,
-              1, runCategories});
-    c.append({{QStringLiteral("category"), QStringLiteral("set")}, QStringLiteral("KIND NUMBER [options]"),
+              {},
+              {},
+              0,
+              0,
+              [](Tool& t) { return runInfo(t, false); }});
+    c.append({{QStringLiteral("categories")},
+              QStringLiteral("story|audio|bulletin|priorities|destinations"),
+              QStringLiteral("Shows a category tree: number, name, expiry, sort order or default flag."),
+              {},
+              {},
+              1,
+              1,
+              runCategories});
+    c.append({{QStringLiteral("category"), QStringLiteral("set")},
+              QStringLiteral("KIND NUMBER [options]"),
               QStringLiteral("Adds or changes one node of a tree (KIND as for 'categories').\n"
                              "  --name NAME            its name (needed for a new node)\n"
                              "  --parent N             the node it hangs under (0: top level)\n"
@@ -790,29 +806,63 @@ void AddAdminCommands(QList<Command>& c)
                              "  --default on|off       destinations: added to every new story"),
               {QStringLiteral("category-name"), QStringLiteral("parent"), QStringLiteral("kill-hours"),
                QStringLiteral("sort-by-title"), QStringLiteral("default")},
-              {}, 2, 2, runCategorySet});
-    c.append({{QStringLiteral("history")}, QStringLiteral("[--type T] [--ref N] [--login L] [--computer C]"),
+              {},
+              2,
+              2,
+              runCategorySet});
+    c.append({{QStringLiteral("history")},
+              QStringLiteral("[--type T] [--ref N] [--login L] [--computer C]"),
               QStringLiteral("Shows the edit history, newest first, optionally for one item kind (story, audio,\n"
                              "bulletin), one item, one login or one computer."),
               {QStringLiteral("type"), QStringLiteral("ref"), QStringLiteral("login"), QStringLiteral("computer")},
-              {}, 0, 0, runHistory});
-    c.append({{QStringLiteral("settings"), QStringLiteral("list")}, QString(),
-              QStringLiteral("Shows every stored setting with its value (passwords only as set / not set)."), {}, {},
-              0, 0, runSettingsList});
-    c.append({{QStringLiteral("settings"), QStringLiteral("get")}, QStringLiteral("KEY"),
-              QStringLiteral("Shows one setting (keys such as Stories.HighlightWords, compared without case)."), {},
-              {}, 1, 1, runSettingsGet});
-    c.append({{QStringLiteral("settings"), QStringLiteral("set")}, QStringLiteral("KEY [VALUE]"),
+              {},
+              0,
+              0,
+              runHistory});
+    c.append({{QStringLiteral("settings"), QStringLiteral("list")},
+              QString(),
+              QStringLiteral("Shows every stored setting with its value (passwords only as set / not set)."),
+              {},
+              {},
+              0,
+              0,
+              runSettingsList});
+    c.append({{QStringLiteral("settings"), QStringLiteral("get")},
+              QStringLiteral("KEY"),
+              QStringLiteral("Shows one setting (keys such as Stories.HighlightWords, compared without case)."),
+              {},
+              {},
+              1,
+              1,
+              runSettingsGet});
+    c.append({{QStringLiteral("settings"), QStringLiteral("set")},
+              QStringLiteral("KEY [VALUE]"),
               QStringLiteral("Stores one setting; a value equal to the default removes its row. On/off settings\n"
                              "take on or off. Passwords (Email.Password, TSW.Password) are never given on the\n"
                              "command line: they are read from the terminal, or from standard input."),
-              {}, {}, 1, 2, runSettingsSet});
-    c.append({{QStringLiteral("housekeeping")}, QString(),
-              QStringLiteral("Deletes expired stories category by category, printing each category event."), {}, {},
-              0, 0, runHousekeeping});
-    c.append({{QStringLiteral("sendto"), QStringLiteral("list")}, QString(),
-              QStringLiteral("Shows the send-to locations."), {}, {}, 0, 0, runSendToList});
-    c.append({{QStringLiteral("sendto"), QStringLiteral("add")}, QStringLiteral("DESCRIPTION --folder DIR [options]"),
+              {},
+              {},
+              1,
+              2,
+              runSettingsSet});
+    c.append({{QStringLiteral("housekeeping")},
+              QString(),
+              QStringLiteral("Deletes expired stories category by category, printing each category event."),
+              {},
+              {},
+              0,
+              0,
+              runHousekeeping});
+    c.append({{QStringLiteral("sendto"), QStringLiteral("list")},
+              QString(),
+              QStringLiteral("Shows the send-to locations."),
+              {},
+              {},
+              0,
+              0,
+              runSendToList});
+    c.append({{QStringLiteral("sendto"), QStringLiteral("add")},
+              QStringLiteral("DESCRIPTION --folder DIR [options]"),
               QStringLiteral("Adds a send-to location.\n"
                              "  --type audio|story|bulletin  the item kind it takes (default audio)\n"
                              "  --folder DIR                 where exported files go\n"
@@ -822,21 +872,45 @@ void AddAdminCommands(QList<Command>& c)
                              "  --prefix P --name-format F --suffix S\n"
                              "                               the file name: P + F + S; F may hold <TITLE>,\n"
                              "                               <CARTNUMBER>, <REFERENCE>"),
-              {QStringLiteral("type"), QStringLiteral("folder"), QStringLiteral("format"),
-               QStringLiteral("file-type"), QStringLiteral("prefix"), QStringLiteral("name-format"),
-               QStringLiteral("suffix")},
-              {}, 1, 1, runSendToAdd});
-    c.append({{QStringLiteral("sendto"), QStringLiteral("delete")}, QStringLiteral("REF|DESCRIPTION"),
-              QStringLiteral("Removes a send-to location."), {}, {}, 1, 1, runSendToDelete});
-    c.append({{QStringLiteral("feeds"), QStringLiteral("list")}, QString(),
-              QStringLiteral("Shows the Twitter and RSS subscriptions."), {}, {}, 0, 0, runFeedsList});
+              {QStringLiteral("type"), QStringLiteral("folder"), QStringLiteral("format"), QStringLiteral("file-type"),
+               QStringLiteral("prefix"), QStringLiteral("name-format"), QStringLiteral("suffix")},
+              {},
+              1,
+              1,
+              runSendToAdd});
+    c.append({{QStringLiteral("sendto"), QStringLiteral("delete")},
+              QStringLiteral("REF|DESCRIPTION"),
+              QStringLiteral("Removes a send-to location."),
+              {},
+              {},
+              1,
+              1,
+              runSendToDelete});
+    c.append({{QStringLiteral("feeds"), QStringLiteral("list")},
+              QString(),
+              QStringLiteral("Shows the Twitter and RSS subscriptions."),
+              {},
+              {},
+              0,
+              0,
+              runFeedsList});
     c.append({{QStringLiteral("feeds"), QStringLiteral("add")},
               QStringLiteral("twitter|rss SOURCE [--category N] [--priority N]"),
               QStringLiteral("Subscribes to a Twitter account or an RSS feed; captured items are filed in the\n"
                              "story category (number or name) with the priority."),
-              {QStringLiteral("category"), QStringLiteral("priority")}, {}, 2, 2, runFeedsAdd});
-    c.append({{QStringLiteral("feeds"), QStringLiteral("delete")}, QStringLiteral("REF"),
-              QStringLiteral("Removes a subscription."), {}, {}, 1, 1, runFeedsDelete});
+              {QStringLiteral("category"), QStringLiteral("priority")},
+              {},
+              2,
+              2,
+              runFeedsAdd});
+    c.append({{QStringLiteral("feeds"), QStringLiteral("delete")},
+              QStringLiteral("REF"),
+              QStringLiteral("Removes a subscription."),
+              {},
+              {},
+              1,
+              1,
+              runFeedsDelete});
 }
 
 } // namespace zezetool

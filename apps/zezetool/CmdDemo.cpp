@@ -119,11 +119,11 @@ const DemoStory kStories[] = {
      "music teacher, Mrs Kathryn Smith.</p>",
      103, 5, "Catherine Smith", "", 6},
     {"Markets steady ahead of budget",
-     "<p>Share prices were little changed this morning as traders waited for next week's budget.</p>", 211, 6,
-     "Wire", "", 8},
+     "<p>Share prices were little changed this morning as traders waited for next week's budget.</p>", 211, 6, "Wire",
+     "", 8},
     // Old enough for housekeeping to expire them (Traffic keeps 24 hours, the wire 240).
-    {"Bridge reopens after repairs",
-     "<p>The old bridge has reopened to traffic after three weeks of repairs.</p>", 102, 5, "Travel Desk", "", 72},
+    {"Bridge reopens after repairs", "<p>The old bridge has reopened to traffic after three weeks of repairs.</p>", 102,
+     5, "Travel Desk", "", 72},
     {"Overnight headlines", "<p>A round-up of the night's national headlines.</p>", 210, 7, "Wire", "", 300},
 };
 
@@ -153,11 +153,13 @@ int runDemo(Tool& t)
     const QString site = QDir(dir).filePath(QStringLiteral("site"));
     const QString exports = QDir(dir).filePath(QStringLiteral("exports"));
     if (QFileInfo::exists(databaseFile(newsroom)))
-        return t.Fail(QStringLiteral("'%1' already holds a demo newsroom; remove it or choose another folder").arg(dir));
+        return t.Fail(
+            QStringLiteral("'%1' already holds a demo newsroom; remove it or choose another folder").arg(dir));
     if (!QDir().mkpath(exports) || !QDir().mkpath(site))
         return t.Fail(QStringLiteral("cannot make the folders in '%1'").arg(dir));
     if (Tool::ShippedTemplates().isEmpty())
-        return t.Fail(QStringLiteral("the project's web templates were not found (set ZEZE_TEMPLATES to their folder)"));
+        return t.Fail(
+            QStringLiteral("the project's web templates were not found (set ZEZE_TEMPLATES to their folder)"));
 
     t.args.Set(QStringLiteral("db"), newsroom);
     t.ui.setPresetInput(QStringLiteral("Zeze Demo FM"));
@@ -287,7 +289,10 @@ int runDemo(Tool& t)
     bulletin->UpdateLength();
     if (!db.SaveBulletin(bulletin))
         return t.Fail(QStringLiteral("could not save the bulletin"));
-    log << QStringLiteral("Bulletin %1 '%2': %3 items").arg(bulletin->Reference()).arg(bulletin->Title()).arg(bulletin->NumberItems());
+    log << QStringLiteral("Bulletin %1 '%2': %3 items")
+               .arg(bulletin->Reference())
+               .arg(bulletin->Title())
+               .arg(bulletin->NumberItems());
 
     // A send-to location and an MP3 export.
     t.ui.ProgressTask(QStringLiteral("Export"));
@@ -311,7 +316,8 @@ int runDemo(Tool& t)
     t.ui.ProgressTask(QStringLiteral("Housekeeping"));
     QStringList housekeeping;
     QObject::connect(&db, &cZezeDB::HouseKeepingCategory, [&](enZezeItemType, qint16 category, const QString& action) {
-        housekeeping << QStringLiteral("%1 (%2): %3").arg(category).arg(t.CategoryName(db.StoryCategories(), category), action);
+        housekeeping
+            << QStringLiteral("%1 (%2): %3").arg(category).arg(t.CategoryName(db.StoryCategories(), category), action);
     });
     if (!db.PerformHouseKeeping())
         return t.Fail(QStringLiteral("housekeeping did not run"));
@@ -372,13 +378,18 @@ int runDemo(Tool& t)
 
 void AddDemoCommand(QList<Command>& c)
 {
-    c.append({{QStringLiteral("demo")}, QStringLiteral("[DIR]"),
+    c.append({{QStringLiteral("demo")},
+              QStringLiteral("[DIR]"),
               QStringLiteral("Makes a sample newsroom in DIR (default ./zeze-demo): an embedded database in\n"
                              "DIR/newsroom with stories in several categories, test-tone carts with their audio\n"
                              "items, a bulletin with an advert break, an MP3 export into DIR/exports,\n"
                              "housekeeping, and the bulletin published with its story pages and RSS feed into\n"
                              "DIR/site. Ends with a summary of what it made and where."),
-              {}, {}, 0, 1, runDemo});
+              {},
+              {},
+              0,
+              1,
+              runDemo});
 }
 
 } // namespace zezetool

@@ -38,7 +38,10 @@ bool referenceWord(Tool& t, int index, qint32& ref)
     return true;
 }
 
-int badReference(Tool& t) { return t.Usage(QStringLiteral("a reference is a whole number above 0")); }
+int badReference(Tool& t)
+{
+    return t.Usage(QStringLiteral("a reference is a whole number above 0"));
+}
 
 // ---- Stories -------------------------------------------------------------------
 
@@ -83,7 +86,8 @@ int runStoryAdd(Tool& t)
     if (t.args.Has(QStringLiteral("category"))) {
         qint16 cat = 0;
         if (!Tool::ResolveCategory(t.Db().StoryCategories(), t.args.Value(QStringLiteral("category")), cat))
-            return t.Usage(QStringLiteral("there is no story category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+            return t.Usage(
+                QStringLiteral("there is no story category '%1'").arg(t.args.Value(QStringLiteral("category"))));
         story->setCategory(cat);
     }
     if (priority >= 0) {
@@ -267,7 +271,8 @@ int runStoryLock(Tool& t, bool lock)
     QJsonObject o;
     o.insert(QStringLiteral("Reference"), ref);
     o.insert(QStringLiteral("Locked"), lock);
-    t.Emit(o, {QStringLiteral("Story %1 %2").arg(ref).arg(lock ? QStringLiteral("locked") : QStringLiteral("unlocked"))});
+    t.Emit(o,
+           {QStringLiteral("Story %1 %2").arg(ref).arg(lock ? QStringLiteral("locked") : QStringLiteral("unlocked"))});
     return kExitOk;
 }
 
@@ -290,8 +295,9 @@ int runList(Tool& t, enZezeItemType type)
         else if (in == QLatin1String("all") && type == nitStory)
             scope = slsEntireStory;
         else
-            return t.Usage(type == nitStory ? QStringLiteral("--in takes title, title+body, title+body+web, author or all")
-                                            : QStringLiteral("--in takes title or author"));
+            return t.Usage(type == nitStory
+                               ? QStringLiteral("--in takes title, title+body, title+body+web, author or all")
+                               : QStringLiteral("--in takes title or author"));
     }
     qint64 hours = 0;
     if (t.args.Has(QStringLiteral("hours")) && t.args.Has(QStringLiteral("all")))
@@ -330,7 +336,7 @@ int runList(Tool& t, enZezeItemType type)
         q.setCurrentUser(copy);
     }
     const StoryListSql sql = q.Build();
-    RecordsetPtr rs = type == nitStory ? t.Db().GetStoriesDisplayRS(sql.Where, sql.Order, sql.OuterWhere)
+    RecordsetPtr rs = type == nitStory   ? t.Db().GetStoriesDisplayRS(sql.Where, sql.Order, sql.OuterWhere)
                       : type == nitAudio ? t.Db().GetAudiosDisplayRS(sql.Where, sql.Order)
                                          : t.Db().GetBulletinsDisplayRS(sql.Where, sql.Order);
     if (!rs)
@@ -407,7 +413,8 @@ int runAudioAdd(Tool& t)
     if (t.args.Has(QStringLiteral("category"))) {
         qint16 cat = 0;
         if (!Tool::ResolveCategory(t.Db().AudioCategories(), t.args.Value(QStringLiteral("category")), cat))
-            return t.Usage(QStringLiteral("there is no audio category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+            return t.Usage(
+                QStringLiteral("there is no audio category '%1'").arg(t.args.Value(QStringLiteral("category"))));
         audio->setCategory(cat);
     }
     if (audio->Title().trimmed().isEmpty())
@@ -439,7 +446,9 @@ int runAudioShow(Tool& t)
             s += QStringLiteral(" (") + o.value(QStringLiteral("CategoryName")).toString() + QLatin1Char(')');
         if (QString::fromLatin1(k) == QLatin1String("AudioDuration"))
             s += QStringLiteral(" (") + FormatDuration(v.toDouble()) + QLatin1Char(')');
-        text << QStringLiteral("%1: %2").arg(QString::fromLatin1(k), -14).arg(s.replace(QLatin1Char('T'), QLatin1Char(' ')));
+        text << QStringLiteral("%1: %2")
+                    .arg(QString::fromLatin1(k), -14)
+                    .arg(s.replace(QLatin1Char('T'), QLatin1Char(' ')));
     }
     const QString file = t.Carts().AudioFilename(audio->HDReference());
     text << QStringLiteral("%1: %2").arg(QStringLiteral("AudioFile"), -14).arg(file);
@@ -503,8 +512,8 @@ int runCartImport(Tool& t)
         !Tool::ResolveCategory(t.Db().AudioCategories(), t.args.Value(QStringLiteral("category")), category))
         return t.Usage(QStringLiteral("there is no audio category '%1'").arg(t.args.Value(QStringLiteral("category"))));
     if (!t.Carts().ImportAudioFile(QFileInfo(file).absoluteFilePath(), cart, t.args.Value(QStringLiteral("title")),
-                                   t.args.Value(QStringLiteral("author")), category, QString::fromLatin1(kZezePlayoutCategory),
-                                   t.args.Has(QStringLiteral("replace"))))
+                                   t.args.Value(QStringLiteral("author")), category,
+                                   QString::fromLatin1(kZezePlayoutCategory), t.args.Has(QStringLiteral("replace"))))
         return t.Fail(QStringLiteral("could not import '%1' into cart %2: %3").arg(file, cart, t.Carts().LastError()));
     const QJsonObject o = cartJson(t, cart);
     t.Emit(o, {QStringLiteral("Cart %1: %2 (%3)%4")
@@ -621,7 +630,8 @@ int runBulletinCreate(Tool& t)
     if (t.args.Has(QStringLiteral("category"))) {
         qint16 cat = 0;
         if (!Tool::ResolveCategory(t.Db().BulletinCategories(), t.args.Value(QStringLiteral("category")), cat))
-            return t.Usage(QStringLiteral("there is no bulletin category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+            return t.Usage(
+                QStringLiteral("there is no bulletin category '%1'").arg(t.args.Value(QStringLiteral("category"))));
         b->setCategory(cat);
     }
     for (const Spec& s : specs) {
@@ -640,8 +650,8 @@ int runBulletinCreate(Tool& t)
         } else {
             auto advert = std::make_shared<cZezeAdvert>();
             advert->setAudioDuration(float(s.value));
-            const float at = bulletinTime >= 0 ? bulletinTime
-                                               : float(QTime::currentTime().msecsSinceStartOfDay() / 1000);
+            const float at =
+                bulletinTime >= 0 ? bulletinTime : float(QTime::currentTime().msecsSinceStartOfDay() / 1000);
             advert->setReferenceTime(at);
             item = advert;
         }
@@ -669,10 +679,12 @@ int runBulletinShow(Tool& t)
         return t.Fail(QStringLiteral("there is no bulletin %1").arg(ref));
     const QJsonObject o = t.BulletinJson(*b);
     QStringList text;
-    text << QStringLiteral("Reference:   %1").arg(b->Reference())
-         << QStringLiteral("Title:       %1").arg(b->Title())
-         << QStringLiteral("Category:    %1 %2").arg(b->Category()).arg(t.CategoryName(t.Db().BulletinCategories(), b->Category()))
-         << QStringLiteral("Type:        %1").arg(b->BulletinType() == btTemplate ? QStringLiteral("template") : QStringLiteral("dynamic"))
+    text << QStringLiteral("Reference:   %1").arg(b->Reference()) << QStringLiteral("Title:       %1").arg(b->Title())
+         << QStringLiteral("Category:    %1 %2")
+                .arg(b->Category())
+                .arg(t.CategoryName(t.Db().BulletinCategories(), b->Category()))
+         << QStringLiteral("Type:        %1")
+                .arg(b->BulletinType() == btTemplate ? QStringLiteral("template") : QStringLiteral("dynamic"))
          << QStringLiteral("Length:      %1").arg(FormatDuration(b->Length()))
          << QStringLiteral("NumberItems: %1").arg(b->NumberItems())
          << QStringLiteral("Locked:      %1").arg(b->Locked() ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -701,11 +713,15 @@ int runBulletinLock(Tool& t, bool lock)
     if (!t.Db().GetBulletin(ref))
         return t.Fail(QStringLiteral("there is no bulletin %1").arg(ref));
     if (!t.Db().SetBulletinLock(ref, lock))
-        return t.Fail(QStringLiteral("could not %1 bulletin %2").arg(lock ? QStringLiteral("lock") : QStringLiteral("unlock")).arg(ref));
+        return t.Fail(QStringLiteral("could not %1 bulletin %2")
+                          .arg(lock ? QStringLiteral("lock") : QStringLiteral("unlock"))
+                          .arg(ref));
     QJsonObject o;
     o.insert(QStringLiteral("Reference"), ref);
     o.insert(QStringLiteral("Locked"), t.Db().IsZezeItemLocked(nitBulletin, ref));
-    t.Emit(o, {QStringLiteral("Bulletin %1 %2").arg(ref).arg(lock ? QStringLiteral("locked") : QStringLiteral("unlocked"))});
+    t.Emit(
+        o,
+        {QStringLiteral("Bulletin %1 %2").arg(ref).arg(lock ? QStringLiteral("locked") : QStringLiteral("unlocked"))});
     return kExitOk;
 }
 
@@ -728,13 +744,12 @@ int runBulletinDelete(Tool& t)
     return kExitOk;
 }
 
-const char* kListHelp =
-    "  --category C       a category (number or name) with everything under it;\n"
-    "                     the archive (900) only when asked for\n"
-    "  --search TEXT      words to find; \"CART:n\" finds the items holding cart n,\n"
-    "                     \"AUTHOR:name\" by author; \"<All Items>\" lists everything\n"
-    "  --hours H | --all  only items of the last H hours, or all (the default)\n"
-    "  --soundex on|off   also find words that sound alike (default: your preference)\n";
+const char* kListHelp = "  --category C       a category (number or name) with everything under it;\n"
+                        "                     the archive (900) only when asked for\n"
+                        "  --search TEXT      words to find; \"CART:n\" finds the items holding cart n,\n"
+                        "                     \"AUTHOR:name\" by author; \"<All Items>\" lists everything\n"
+                        "  --hours H | --all  only items of the last H hours, or all (the default)\n"
+                        "  --soundex on|off   also find words that sound alike (default: your preference)\n";
 
 } // namespace
 
@@ -742,7 +757,8 @@ void AddItemCommands(QList<Command>& c)
 {
     const QStringList listOptions = {QStringLiteral("category"), QStringLiteral("search"), QStringLiteral("in"),
                                      QStringLiteral("hours"), QStringLiteral("soundex")};
-    c.append({{QStringLiteral("story"), QStringLiteral("add")}, QStringLiteral("--title T [options]"),
+    c.append({{QStringLiteral("story"), QStringLiteral("add")},
+              QStringLiteral("--title T [options]"),
               QStringLiteral("Files a new story and prints its reference.\n"
                              "  --title T              the title\n"
                              "  --body TEXT | --body-file FILE\n"
@@ -762,70 +778,163 @@ void AddItemCommands(QList<Command>& c)
                QStringLiteral("web-title"), QStringLiteral("web-subtitle"), QStringLiteral("web-body"),
                QStringLiteral("web-body-short"), QStringLiteral("outcue"), QStringLiteral("cart"),
                QStringLiteral("destination"), QStringLiteral("created"), QStringLiteral("kill")},
-              {}, 0, 0, runStoryAdd});
-    c.append({{QStringLiteral("story"), QStringLiteral("show")}, QStringLiteral("REF"),
+              {},
+              0,
+              0,
+              runStoryAdd});
+    c.append({{QStringLiteral("story"), QStringLiteral("show")},
+              QStringLiteral("REF"),
               QStringLiteral("Shows every property of a story, its carts, durations, attachments and destinations."),
-              {}, {}, 1, 1, runStoryShow});
-    c.append({{QStringLiteral("story"), QStringLiteral("list")}, QStringLiteral("[options]"),
+              {},
+              {},
+              1,
+              1,
+              runStoryShow});
+    c.append({{QStringLiteral("story"), QStringLiteral("list")},
+              QStringLiteral("[options]"),
               QStringLiteral("Lists the stories the story list would show, with its row texts (date, cart\n"
                              "column, title; * unread, L locked, ! highlight words).\n") +
                   QString::fromLatin1(kListHelp) +
                   QStringLiteral("  --in SCOPE         title, title+body, title+body+web, author or all"),
-              listOptions, {QStringLiteral("all")}, 0, 0, [](Tool& t) { return runList(t, nitStory); }});
-    c.append({{QStringLiteral("story"), QStringLiteral("delete")}, QStringLiteral("REF"),
+              listOptions,
+              {QStringLiteral("all")},
+              0,
+              0,
+              [](Tool& t) { return runList(t, nitStory); }});
+    c.append({{QStringLiteral("story"), QStringLiteral("delete")},
+              QStringLiteral("REF"),
               QStringLiteral("Deletes a story (not a locked one) with its attachments; audio only it used goes too."),
-              {}, {}, 1, 1, runStoryDelete});
-    c.append({{QStringLiteral("story"), QStringLiteral("priority")}, QStringLiteral("REF N"),
-              QStringLiteral("Sets a story's priority."), {}, {}, 2, 2, runStoryPriority});
-    c.append({{QStringLiteral("story"), QStringLiteral("move")}, QStringLiteral("REF CATEGORY"),
-              QStringLiteral("Moves a story to another category (number or name)."), {}, {}, 2, 2,
+              {},
+              {},
+              1,
+              1,
+              runStoryDelete});
+    c.append({{QStringLiteral("story"), QStringLiteral("priority")},
+              QStringLiteral("REF N"),
+              QStringLiteral("Sets a story's priority."),
+              {},
+              {},
+              2,
+              2,
+              runStoryPriority});
+    c.append({{QStringLiteral("story"), QStringLiteral("move")},
+              QStringLiteral("REF CATEGORY"),
+              QStringLiteral("Moves a story to another category (number or name)."),
+              {},
+              {},
+              2,
+              2,
               [](Tool& t) { return runItemMove(t, nitStory); }});
-    c.append({{QStringLiteral("story"), QStringLiteral("attach")}, QStringLiteral("REF FILE"),
-              QStringLiteral("Copies a file into the story files folder and attaches it to the story."), {}, {}, 2, 2,
+    c.append({{QStringLiteral("story"), QStringLiteral("attach")},
+              QStringLiteral("REF FILE"),
+              QStringLiteral("Copies a file into the story files folder and attaches it to the story."),
+              {},
+              {},
+              2,
+              2,
               runStoryAttach});
-    c.append({{QStringLiteral("story"), QStringLiteral("lock")}, QStringLiteral("REF"),
-              QStringLiteral("Locks a story."), {}, {}, 1, 1, [](Tool& t) { return runStoryLock(t, true); }});
-    c.append({{QStringLiteral("story"), QStringLiteral("unlock")}, QStringLiteral("REF"),
-              QStringLiteral("Unlocks a story."), {}, {}, 1, 1, [](Tool& t) { return runStoryLock(t, false); }});
+    c.append({{QStringLiteral("story"), QStringLiteral("lock")},
+              QStringLiteral("REF"),
+              QStringLiteral("Locks a story."),
+              {},
+              {},
+              1,
+              1,
+              [](Tool& t) { return runStoryLock(t, true); }});
+    c.append({{QStringLiteral("story"), QStringLiteral("unlock")},
+              QStringLiteral("REF"),
+              QStringLiteral("Unlocks a story."),
+              {},
+              {},
+              1,
+              1,
+              [](Tool& t) { return runStoryLock(t, false); }});
 
-    c.append({{QStringLiteral("audio"), QStringLiteral("add")}, QStringLiteral("--cart C [options]"),
+    c.append({{QStringLiteral("audio"), QStringLiteral("add")},
+              QStringLiteral("--cart C [options]"),
               QStringLiteral("Adds an audio item for a playout cart and prints its reference.\n"
                              "  --title T --author A   (default: the cart's)\n"
                              "  --duration SECONDS     (default: the cart's audio)\n"
                              "  --category C           audio category, number or name"),
               {QStringLiteral("cart"), QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("duration"),
                QStringLiteral("category")},
-              {}, 0, 0, runAudioAdd});
-    c.append({{QStringLiteral("audio"), QStringLiteral("list")}, QStringLiteral("[options]"),
+              {},
+              0,
+              0,
+              runAudioAdd});
+    c.append({{QStringLiteral("audio"), QStringLiteral("list")},
+              QStringLiteral("[options]"),
               QStringLiteral("Lists audio items as the story list shows them.\n") + QString::fromLatin1(kListHelp) +
                   QStringLiteral("  --in SCOPE         title or author"),
-              listOptions, {QStringLiteral("all")}, 0, 0, [](Tool& t) { return runList(t, nitAudio); }});
-    c.append({{QStringLiteral("audio"), QStringLiteral("show")}, QStringLiteral("REF"),
-              QStringLiteral("Shows an audio item and its cart's file."), {}, {}, 1, 1, runAudioShow});
-    c.append({{QStringLiteral("audio"), QStringLiteral("delete")}, QStringLiteral("REF"),
-              QStringLiteral("Deletes an audio item (the cart stays; see 'cart delete')."), {}, {}, 1, 1,
+              listOptions,
+              {QStringLiteral("all")},
+              0,
+              0,
+              [](Tool& t) { return runList(t, nitAudio); }});
+    c.append({{QStringLiteral("audio"), QStringLiteral("show")},
+              QStringLiteral("REF"),
+              QStringLiteral("Shows an audio item and its cart's file."),
+              {},
+              {},
+              1,
+              1,
+              runAudioShow});
+    c.append({{QStringLiteral("audio"), QStringLiteral("delete")},
+              QStringLiteral("REF"),
+              QStringLiteral("Deletes an audio item (the cart stays; see 'cart delete')."),
+              {},
+              {},
+              1,
+              1,
               runAudioDelete});
-    c.append({{QStringLiteral("audio"), QStringLiteral("move")}, QStringLiteral("REF CATEGORY"),
-              QStringLiteral("Moves an audio item to another category."), {}, {}, 2, 2,
+    c.append({{QStringLiteral("audio"), QStringLiteral("move")},
+              QStringLiteral("REF CATEGORY"),
+              QStringLiteral("Moves an audio item to another category."),
+              {},
+              {},
+              2,
+              2,
               [](Tool& t) { return runItemMove(t, nitAudio); }});
 
-    c.append({{QStringLiteral("cart"), QStringLiteral("import")}, QStringLiteral("FILE --cart C [options]"),
+    c.append({{QStringLiteral("cart"), QStringLiteral("import")},
+              QStringLiteral("FILE --cart C [options]"),
               QStringLiteral("Puts an audio file (any format FFmpeg reads) into the cart store. The news\n"
                              "database follows: carts in the alter range get their audio item.\n"
                              "  --title T --author A   the cart's details (default title: the file name)\n"
                              "  --category C           the news category of the cart\n"
                              "  --replace              replace audio the cart already holds"),
               {QStringLiteral("cart"), QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("category")},
-              {QStringLiteral("replace")}, 1, 1, runCartImport});
-    c.append({{QStringLiteral("cart"), QStringLiteral("list")}, QString(),
-              QStringLiteral("Lists the carts of the cart store with duration, title and audio item."), {}, {}, 0, 0,
+              {QStringLiteral("replace")},
+              1,
+              1,
+              runCartImport});
+    c.append({{QStringLiteral("cart"), QStringLiteral("list")},
+              QString(),
+              QStringLiteral("Lists the carts of the cart store with duration, title and audio item."),
+              {},
+              {},
+              0,
+              0,
               runCartList});
-    c.append({{QStringLiteral("cart"), QStringLiteral("move")}, QStringLiteral("OLD NEW"),
-              QStringLiteral("Renumbers a cart; audio items and stories follow."), {}, {}, 2, 2, runCartMove});
-    c.append({{QStringLiteral("cart"), QStringLiteral("delete")}, QStringLiteral("C"),
-              QStringLiteral("Deletes a cart; the news database follows."), {}, {}, 1, 1, runCartDelete});
+    c.append({{QStringLiteral("cart"), QStringLiteral("move")},
+              QStringLiteral("OLD NEW"),
+              QStringLiteral("Renumbers a cart; audio items and stories follow."),
+              {},
+              {},
+              2,
+              2,
+              runCartMove});
+    c.append({{QStringLiteral("cart"), QStringLiteral("delete")},
+              QStringLiteral("C"),
+              QStringLiteral("Deletes a cart; the news database follows."),
+              {},
+              {},
+              1,
+              1,
+              runCartDelete});
 
-    c.append({{QStringLiteral("bulletin"), QStringLiteral("create")}, QStringLiteral("[options]"),
+    c.append({{QStringLiteral("bulletin"), QStringLiteral("create")},
+              QStringLiteral("[options]"),
               QStringLiteral("Makes a bulletin and prints its reference.\n"
                              "  --title T                  (default: the date and the next quarter hour)\n"
                              "  --category C               bulletin category\n"
@@ -835,20 +944,50 @@ void AddItemCommands(QList<Command>& c)
                              "                             the running order (repeatable, in order)"),
               {QStringLiteral("title"), QStringLiteral("category"), QStringLiteral("type"), QStringLiteral("time"),
                QStringLiteral("item")},
-              {}, 0, 0, runBulletinCreate});
-    c.append({{QStringLiteral("bulletin"), QStringLiteral("show")}, QStringLiteral("REF"),
-              QStringLiteral("Shows a bulletin with its running order and length."), {}, {}, 1, 1, runBulletinShow});
-    c.append({{QStringLiteral("bulletin"), QStringLiteral("list")}, QStringLiteral("[options]"),
+              {},
+              0,
+              0,
+              runBulletinCreate});
+    c.append({{QStringLiteral("bulletin"), QStringLiteral("show")},
+              QStringLiteral("REF"),
+              QStringLiteral("Shows a bulletin with its running order and length."),
+              {},
+              {},
+              1,
+              1,
+              runBulletinShow});
+    c.append({{QStringLiteral("bulletin"), QStringLiteral("list")},
+              QStringLiteral("[options]"),
               QStringLiteral("Lists bulletins as the story list shows them.\n") + QString::fromLatin1(kListHelp),
               {QStringLiteral("category"), QStringLiteral("search"), QStringLiteral("hours")},
-              {QStringLiteral("all")}, 0, 0, [](Tool& t) { return runList(t, nitBulletin); }});
-    c.append({{QStringLiteral("bulletin"), QStringLiteral("lock")}, QStringLiteral("REF"),
-              QStringLiteral("Locks a bulletin."), {}, {}, 1, 1, [](Tool& t) { return runBulletinLock(t, true); }});
-    c.append({{QStringLiteral("bulletin"), QStringLiteral("unlock")}, QStringLiteral("REF"),
-              QStringLiteral("Unlocks a bulletin."), {}, {}, 1, 1,
+              {QStringLiteral("all")},
+              0,
+              0,
+              [](Tool& t) { return runList(t, nitBulletin); }});
+    c.append({{QStringLiteral("bulletin"), QStringLiteral("lock")},
+              QStringLiteral("REF"),
+              QStringLiteral("Locks a bulletin."),
+              {},
+              {},
+              1,
+              1,
+              [](Tool& t) { return runBulletinLock(t, true); }});
+    c.append({{QStringLiteral("bulletin"), QStringLiteral("unlock")},
+              QStringLiteral("REF"),
+              QStringLiteral("Unlocks a bulletin."),
+              {},
+              {},
+              1,
+              1,
               [](Tool& t) { return runBulletinLock(t, false); }});
-    c.append({{QStringLiteral("bulletin"), QStringLiteral("delete")}, QStringLiteral("REF"),
-              QStringLiteral("Deletes a bulletin (not a locked one)."), {}, {}, 1, 1, runBulletinDelete});
+    c.append({{QStringLiteral("bulletin"), QStringLiteral("delete")},
+              QStringLiteral("REF"),
+              QStringLiteral("Deletes a bulletin (not a locked one)."),
+              {},
+              {},
+              1,
+              1,
+              runBulletinDelete});
 }
 
 } // namespace zezetool

@@ -84,9 +84,8 @@ void connectProgress(Tool& t, cZezeTSW& tsw)
     QObject::connect(&tsw, &cZezeTSW::PublishStatus, [&t](const QString& current, const QString& overall) {
         t.ui.ProgressTask(current.isEmpty() ? overall : current);
     });
-    QObject::connect(&tsw, &cZezeTSW::PublishProgress, [&t](double, double overall, bool&) {
-        t.ui.ProgressPercent(int(overall));
-    });
+    QObject::connect(&tsw, &cZezeTSW::PublishProgress,
+                     [&t](double, double overall, bool&) { t.ui.ProgressPercent(int(overall)); });
     QObject::connect(&tsw, &cZezeTSW::PublishFinish, [&t](bool) { t.ui.ProgressHide(); });
 }
 
@@ -157,7 +156,8 @@ int ExportAudio(Tool& t, qint32 ref, const QString& description, QString* writte
     if (!location)
         return t.Fail(QStringLiteral("there is no send-to location '%1'").arg(description));
     if (location->ItemType() != nitAudio)
-        return t.Fail(QStringLiteral("'%1' takes %2 items, not audio").arg(description, location->ItemTypeDescription()));
+        return t.Fail(
+            QStringLiteral("'%1' takes %2 items, not audio").arg(description, location->ItemTypeDescription()));
     cAudioItemExport exporter;
     t.ui.ProgressShow(QStringLiteral("Exporting %1 to %2").arg(audio->Title(), description));
     const bool ok = exporter.ExportItem(*audio, *location, t.Carts());
@@ -199,32 +199,46 @@ int runExport(Tool& t)
     return kExitOk;
 }
 
-const char* kPublishHelp =
-    "  --to DEST   a folder, or ftp://user@host:port/folder (also ftps://, sftp://);\n"
-    "              default: the stored TSW.DestinationLocation. The password comes\n"
-    "              from the settings (TSW.Password, for the stored user) or is read\n"
-    "              from the terminal or standard input; never put it in DEST.\n"
-    "Templates come from the database's HTMLDocs folder; the project's own are\n"
-    "copied there when it has none.";
+const char* kPublishHelp = "  --to DEST   a folder, or ftp://user@host:port/folder (also ftps://, sftp://);\n"
+                           "              default: the stored TSW.DestinationLocation. The password comes\n"
+                           "              from the settings (TSW.Password, for the stored user) or is read\n"
+                           "              from the terminal or standard input; never put it in DEST.\n"
+                           "Templates come from the database's HTMLDocs folder; the project's own are\n"
+                           "copied there when it has none.";
 
 } // namespace
 
 void AddPublishCommands(QList<Command>& c)
 {
-    c.append({{QStringLiteral("publish"), QStringLiteral("story")}, QStringLiteral("REF [--to DEST]"),
+    c.append({{QStringLiteral("publish"), QStringLiteral("story")},
+              QStringLiteral("REF [--to DEST]"),
               QStringLiteral("Generates a story's web page (with its images and audio) and publishes it,\n"
                              "printing what went where.\n") +
                   QString::fromLatin1(kPublishHelp),
-              {QStringLiteral("to")}, {}, 1, 1, [](Tool& t) { return runPublish(t, false); }});
-    c.append({{QStringLiteral("publish"), QStringLiteral("bulletin")}, QStringLiteral("REF [--to DEST]"),
+              {QStringLiteral("to")},
+              {},
+              1,
+              1,
+              [](Tool& t) { return runPublish(t, false); }});
+    c.append({{QStringLiteral("publish"), QStringLiteral("bulletin")},
+              QStringLiteral("REF [--to DEST]"),
               QStringLiteral("Generates a bulletin's index page, its story pages and the RSS feed and\n"
                              "publishes them, printing what went where.\n") +
                   QString::fromLatin1(kPublishHelp),
-              {QStringLiteral("to")}, {}, 1, 1, [](Tool& t) { return runPublish(t, true); }});
-    c.append({{QStringLiteral("export")}, QStringLiteral("AUDIOREF --sendto DESCRIPTION"),
+              {QStringLiteral("to")},
+              {},
+              1,
+              1,
+              [](Tool& t) { return runPublish(t, true); }});
+    c.append({{QStringLiteral("export")},
+              QStringLiteral("AUDIOREF --sendto DESCRIPTION"),
               QStringLiteral("Exports an audio item to a send-to location (converted, or as a transport zip)\n"
                              "and prints the file written."),
-              {QStringLiteral("sendto")}, {}, 1, 1, runExport});
+              {QStringLiteral("sendto")},
+              {},
+              1,
+              1,
+              runExport});
 }
 
 } // namespace zezetool

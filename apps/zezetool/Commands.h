@@ -11,13 +11,13 @@ namespace zezetool {
 class Tool;
 
 struct Command {
-    QStringList path;          // {"story", "add"}
-    QString synopsis;          // arguments after the words
-    QString help;              // what it does, option by option
-    QStringList valueOptions;  // options taking a value
-    QStringList flagOptions;   // options without one
-    int minWords = 0;          // positional arguments after the path
-    int maxWords = 0;          // -1: any number
+    QStringList path;         // {"story", "add"}
+    QString synopsis;         // arguments after the words
+    QString help;             // what it does, option by option
+    QStringList valueOptions; // options taking a value
+    QStringList flagOptions;  // options without one
+    int minWords = 0;         // positional arguments after the path
+    int maxWords = 0;         // -1: any number
     std::function<int(Tool&)> run;
 };
 

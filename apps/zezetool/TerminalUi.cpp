@@ -21,12 +21,18 @@ namespace {
 QList<MsgResult> buttonsOf(MsgButtons buttons)
 {
     switch (buttons) {
-    case MsgButtons::OK: return {MsgResult::OK};
-    case MsgButtons::OKCancel: return {MsgResult::OK, MsgResult::Cancel};
-    case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
-    case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
-    case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
-    case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+    case MsgButtons::OK:
+        return {MsgResult::OK};
+    case MsgButtons::OKCancel:
+        return {MsgResult::OK, MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore:
+        return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    case MsgButtons::YesNoCancel:
+        return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    case MsgButtons::YesNo:
+        return {MsgResult::Yes, MsgResult::No};
+    case MsgButtons::RetryCancel:
+        return {MsgResult::Retry, MsgResult::Cancel};
     }
     return {MsgResult::OK};
 }
@@ -34,13 +40,20 @@ QList<MsgResult> buttonsOf(MsgButtons buttons)
 QString buttonName(MsgResult r)
 {
     switch (r) {
-    case MsgResult::OK: return QStringLiteral("ok");
-    case MsgResult::Cancel: return QStringLiteral("cancel");
-    case MsgResult::Abort: return QStringLiteral("abort");
-    case MsgResult::Retry: return QStringLiteral("retry");
-    case MsgResult::Ignore: return QStringLiteral("ignore");
-    case MsgResult::Yes: return QStringLiteral("yes");
-    case MsgResult::No: return QStringLiteral("no");
+    case MsgResult::OK:
+        return QStringLiteral("ok");
+    case MsgResult::Cancel:
+        return QStringLiteral("cancel");
+    case MsgResult::Abort:
+        return QStringLiteral("abort");
+    case MsgResult::Retry:
+        return QStringLiteral("retry");
+    case MsgResult::Ignore:
+        return QStringLiteral("ignore");
+    case MsgResult::Yes:
+        return QStringLiteral("yes");
+    case MsgResult::No:
+        return QStringLiteral("no");
     }
     return QString();
 }

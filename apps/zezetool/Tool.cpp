@@ -39,7 +39,10 @@ void writeTo(FILE* f, const QString& text)
     std::fwrite(b.constData(), 1, size_t(b.size()), f);
 }
 
-QString absolute(const QString& path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)); }
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
 
 } // namespace
 
@@ -107,8 +110,8 @@ int Tool::Open(bool createOnServer)
             if (!createOnServer) {
                 if (!error.isEmpty())
                     return Fail(QStringLiteral("cannot reach the database '%1': %2").arg(DBName(), error));
-                return Fail(QStringLiteral("the server has no database '%1' (make it with 'zezetool init')")
-                                .arg(DBName()));
+                return Fail(
+                    QStringLiteral("the server has no database '%1' (make it with 'zezetool init')").arg(DBName()));
             }
             if (!CreateDatabase(full, &error))
                 return Fail(QStringLiteral("cannot create the database '%1': %2").arg(DBName(), error));
@@ -295,11 +298,16 @@ QString Tool::CategoryName(clsCategories* tree, qint16 number) const
 QString Tool::ItemTypeName(enZezeItemType type)
 {
     switch (type) {
-    case nitStory: return QStringLiteral("story");
-    case nitAudio: return QStringLiteral("audio");
-    case nitBulletin: return QStringLiteral("bulletin");
-    case nitAdvert: return QStringLiteral("advert");
-    default: return QStringLiteral("unknown");
+    case nitStory:
+        return QStringLiteral("story");
+    case nitAudio:
+        return QStringLiteral("audio");
+    case nitBulletin:
+        return QStringLiteral("bulletin");
+    case nitAdvert:
+        return QStringLiteral("advert");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
@@ -388,7 +396,8 @@ QJsonObject Tool::StoryJson(cZezeStory& story)
         const auto d = story.Destination(i);
         QJsonObject dj;
         dj.insert(QStringLiteral("DestinationItemNumber"), d->DestinationItemNumber());
-        dj.insert(QStringLiteral("Name"), CategoryName(m_db ? m_db->Destinations() : nullptr, d->DestinationItemNumber()));
+        dj.insert(QStringLiteral("Name"),
+                  CategoryName(m_db ? m_db->Destinations() : nullptr, d->DestinationItemNumber()));
         dj.insert(QStringLiteral("Status"), d->Status());
         dj.insert(QStringLiteral("DateSent"), DateJson(d->DateSent()));
         destinations.append(dj);
@@ -405,10 +414,30 @@ QStringList Tool::StoryText(cZezeStory& story)
         lines << QStringLiteral("%1: %2").arg(name, -18).arg(value);
     };
     // Documented order; long HTML texts last.
-    for (const char* key : {"Reference", "Title", "GUID", "SourceReference", "Category", "Priority", "StoryType",
-                            "flags", "Locked", "HasHighlightWords", "Author", "OutCue", "Cut", "OriginalAudioFile",
-                            "ExternalReference", "Hyperlink", "Created", "LastModified", "StartDate", "EndDate",
-                            "KillDate", "ReadDuration", "TotalDuration", "CorruptedReason"}) {
+    for (const char* key : {"Reference",
+                            "Title",
+                            "GUID",
+                            "SourceReference",
+                            "Category",
+                            "Priority",
+                            "StoryType",
+                            "flags",
+                            "Locked",
+                            "HasHighlightWords",
+                            "Author",
+                            "OutCue",
+                            "Cut",
+                            "OriginalAudioFile",
+                            "ExternalReference",
+                            "Hyperlink",
+                            "Created",
+                            "LastModified",
+                            "StartDate",
+                            "EndDate",
+                            "KillDate",
+                            "ReadDuration",
+                            "TotalDuration",
+                            "CorruptedReason"}) {
         const QString k = QString::fromLatin1(key);
         const QJsonValue v = o.value(k);
         QString text = v.isDouble() ? QString::number(v.toDouble())
@@ -430,7 +459,8 @@ QStringList Tool::StoryText(cZezeStory& story)
     add(QStringLiteral("Attachments"), att.join(QStringLiteral(", ")));
     QStringList dest;
     for (const QJsonValue& d : o.value(QStringLiteral("Destinations")).toArray())
-        dest << QStringLiteral("%1 %2").arg(d[QStringLiteral("DestinationItemNumber")].toInt())
+        dest << QStringLiteral("%1 %2")
+                    .arg(d[QStringLiteral("DestinationItemNumber")].toInt())
                     .arg(d[QStringLiteral("Name")].toString());
     add(QStringLiteral("Destinations"), dest.join(QStringLiteral(", ")));
     for (const char* key : {"Body", "BodyShort", "WebTitle", "WebSubTitle", "WebBody", "WebBodyShort", "DABBody",
@@ -510,7 +540,8 @@ QString Tool::ShippedTemplates()
     candidates << QStringLiteral(ZEZE_TEMPLATE_DIR);
 #endif
     for (const QString& c : candidates)
-        if (QDir(c).exists() && !QDir(c).entryList({QStringLiteral("*.htm"), QStringLiteral("*.html")}, QDir::Files).isEmpty())
+        if (QDir(c).exists() &&
+            !QDir(c).entryList({QStringLiteral("*.htm"), QStringLiteral("*.html")}, QDir::Files).isEmpty())
             return QDir::cleanPath(c);
     return QString();
 }

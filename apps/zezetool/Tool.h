@@ -65,10 +65,10 @@ public:
     std::shared_ptr<zeze::clsCurrentUser> User() const { return m_user; }
 
     // Output.
-    void Out(const QString& line);       // stdout, one line
-    void Err(const QString& line);       // stderr, "zezetool: " + line
-    int Fail(const QString& message);    // Err, returns kExitFailure
-    int Usage(const QString& message);   // Err + hint, returns kExitUsage
+    void Out(const QString& line);     // stdout, one line
+    void Err(const QString& line);     // stderr, "zezetool: " + line
+    int Fail(const QString& message);  // Err, returns kExitFailure
+    int Usage(const QString& message); // Err + hint, returns kExitUsage
     void EmitJson(const QJsonValue& value);
     // Prints the JSON document with --json, else the text lines.
     void Emit(const QJsonValue& json, const QStringList& text);

@@ -14,26 +14,25 @@ using namespace zezetool;
 
 namespace {
 
-const char* kGlobalHelp =
-    "usage: zezetool [global options] COMMAND [arguments] [options]\n"
-    "\n"
-    "Global options (anywhere on the line):\n"
-    "  --db DIR          the embedded database folder (created on first use;\n"
-    "                    default $ZEZE_DB, else ./newsroom). With --server it is\n"
-    "                    the working folder (logs, attachments, users, carts).\n"
-    "  --server TEXT     a PostgreSQL server: a connection text\n"
-    "                    (Provider=PostgreSQL;Host=...;Port=...;User ID=...) or a host\n"
-    "  --name NAME       the database on that server (before the command word)\n"
-    "  --carts DIR       the cart store (default: the Carts folder of --db)\n"
-    "  --user LOGIN      the current user (default: your login name)\n"
-    "  --json            print one JSON document on standard output\n"
-    "  --debug N         diagnostic log level (0 off, 5, 10 everything)\n"
-    "  --yes / --no      the answer to the library's questions (otherwise asked on\n"
-    "                    a terminal, or the default taken)\n"
-    "\n"
-    "Exit status: 0 success, 1 failure (reason on standard error), 2 usage error.\n"
-    "\n"
-    "Commands:\n";
+const char* kGlobalHelp = "usage: zezetool [global options] COMMAND [arguments] [options]\n"
+                          "\n"
+                          "Global options (anywhere on the line):\n"
+                          "  --db DIR          the embedded database folder (created on first use;\n"
+                          "                    default $ZEZE_DB, else ./newsroom). With --server it is\n"
+                          "                    the working folder (logs, attachments, users, carts).\n"
+                          "  --server TEXT     a PostgreSQL server: a connection text\n"
+                          "                    (Provider=PostgreSQL;Host=...;Port=...;User ID=...) or a host\n"
+                          "  --name NAME       the database on that server (before the command word)\n"
+                          "  --carts DIR       the cart store (default: the Carts folder of --db)\n"
+                          "  --user LOGIN      the current user (default: your login name)\n"
+                          "  --json            print one JSON document on standard output\n"
+                          "  --debug N         diagnostic log level (0 off, 5, 10 everything)\n"
+                          "  --yes / --no      the answer to the library's questions (otherwise asked on\n"
+                          "                    a terminal, or the default taken)\n"
+                          "\n"
+                          "Exit status: 0 success, 1 failure (reason on standard error), 2 usage error.\n"
+                          "\n"
+                          "Commands:\n";
 
 QString commandLine(const Command& c)
 {

@@ -19,7 +19,10 @@
 
 namespace {
 
-QString toolPath() { return QStringLiteral(ZEZE_BINARY_DIR) + QStringLiteral("/apps/zezetool/zezetool"); }
+QString toolPath()
+{
+    return QStringLiteral(ZEZE_BINARY_DIR) + QStringLiteral("/apps/zezetool/zezetool");
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -103,13 +106,16 @@ protected:
         if (backend() == zeze::Backend::SQLite)
             m_db = {QStringLiteral("--db"), DBLocation()};
         else
-            m_db = {QStringLiteral("--db"), DBLocation(), QStringLiteral("--server"), DBConnect(),
+            m_db = {QStringLiteral("--db"),   DBLocation(), QStringLiteral("--server"), DBConnect(),
                     QStringLiteral("--name"), DBName()};
         const ToolRun init = tool({QStringLiteral("init"), QStringLiteral("--station"), QStringLiteral("Test FM")});
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     }
 
-    ToolRun tool(QStringList args, const QByteArray& input = QByteArray()) const { return m_env.run(m_db + args, input); }
+    ToolRun tool(QStringList args, const QByteArray& input = QByteArray()) const
+    {
+        return m_env.run(m_db + args, input);
+    }
     QJsonDocument json(QStringList args) const
     {
         const ToolRun r = tool(QStringList{QStringLiteral("--json")} + args);
@@ -141,11 +147,11 @@ TEST_P(ZezeTool, StoryAddShowAndListWithSearch)
     EXPECT_EQ(info.json()[QStringLiteral("StationName")].toString(), QStringLiteral("Test FM"));
     EXPECT_EQ(info.json()[QStringLiteral("Backend")].toString(), zeze::BackendName(backend()));
 
-    const qint32 flood = addStory({QStringLiteral("--title"), QStringLiteral("Flood warning for the valley"),
-                                   QStringLiteral("--body"), QStringLiteral("Rain all night.\n\nRoads closed."),
-                                   QStringLiteral("--category"), QStringLiteral("101"), QStringLiteral("--priority"),
-                                   QStringLiteral("2"), QStringLiteral("--cart"), QStringLiteral("9001"),
-                                   QStringLiteral("--author"), QStringLiteral("Ann O'Neil")});
+    const qint32 flood =
+        addStory({QStringLiteral("--title"), QStringLiteral("Flood warning for the valley"), QStringLiteral("--body"),
+                  QStringLiteral("Rain all night.\n\nRoads closed."), QStringLiteral("--category"),
+                  QStringLiteral("101"), QStringLiteral("--priority"), QStringLiteral("2"), QStringLiteral("--cart"),
+                  QStringLiteral("9001"), QStringLiteral("--author"), QStringLiteral("Ann O'Neil")});
     const qint32 mayor = addStory({QStringLiteral("--title"), QStringLiteral("Mayor Smyth opens 50% of the park"),
                                    QStringLiteral("--body"), QStringLiteral("<p>Opening day.</p>")});
     ASSERT_GT(flood, 0);
@@ -171,23 +177,23 @@ TEST_P(ZezeTool, StoryAddShowAndListWithSearch)
     const QString off = QStringLiteral("--soundex=off");
     EXPECT_EQ(list({QStringLiteral("--search"), QStringLiteral("50%"), off}), QList<qint32>{mayor});
     EXPECT_TRUE(list({QStringLiteral("--search"), QStringLiteral("5%"), off}).isEmpty());
-    EXPECT_EQ(list({QStringLiteral("--search"), QStringLiteral("o'neil"), QStringLiteral("--in"),
-                    QStringLiteral("author")}),
-              QList<qint32>{flood});
+    EXPECT_EQ(
+        list({QStringLiteral("--search"), QStringLiteral("o'neil"), QStringLiteral("--in"), QStringLiteral("author")}),
+        QList<qint32>{flood});
     // Sound-alike search finds "Smyth" for "smith" only when asked to.
-    EXPECT_TRUE(list({QStringLiteral("--search"), QStringLiteral("smith"), QStringLiteral("--soundex"),
-                      QStringLiteral("on")})
-                    .contains(mayor));
-    EXPECT_FALSE(list({QStringLiteral("--search"), QStringLiteral("smith"), QStringLiteral("--soundex"),
-                       QStringLiteral("off")})
-                     .contains(mayor));
+    EXPECT_TRUE(
+        list({QStringLiteral("--search"), QStringLiteral("smith"), QStringLiteral("--soundex"), QStringLiteral("on")})
+            .contains(mayor));
+    EXPECT_FALSE(
+        list({QStringLiteral("--search"), QStringLiteral("smith"), QStringLiteral("--soundex"), QStringLiteral("off")})
+            .contains(mayor));
     // The category with everything under it; the cart prefix anywhere.
     EXPECT_TRUE(list({QStringLiteral("--category"), QStringLiteral("100")}).contains(flood));
     EXPECT_FALSE(list({QStringLiteral("--category"), QStringLiteral("102")}).contains(flood));
     EXPECT_EQ(list({QStringLiteral("--search"), QStringLiteral("CART:9001")}), QList<qint32>{flood});
 
-    const ToolRun text = tool({QStringLiteral("story"), QStringLiteral("list"), QStringLiteral("--search"),
-                           QStringLiteral("flood")});
+    const ToolRun text =
+        tool({QStringLiteral("story"), QStringLiteral("list"), QStringLiteral("--search"), QStringLiteral("flood")});
     EXPECT_RUN_OK(text);
     EXPECT_TRUE(text.out.contains(QStringLiteral("9001"))) << text.out.toStdString();
 }
@@ -197,20 +203,20 @@ TEST_P(ZezeTool, BulletinCreateAndShow)
     const QString wav = QDir(m_env.home()).filePath(QStringLiteral("tone.wav"));
     writeTone(wav, 2.0);
     // 9001 lies in the alter range: the database follows the cart store's report.
-    const ToolRun imported = tool({QStringLiteral("--json"), QStringLiteral("cart"), QStringLiteral("import"), wav,
-                               QStringLiteral("--cart"), QStringLiteral("9001"), QStringLiteral("--title"),
-                               QStringLiteral("Weather tone")});
+    const ToolRun imported =
+        tool({QStringLiteral("--json"), QStringLiteral("cart"), QStringLiteral("import"), wav, QStringLiteral("--cart"),
+              QStringLiteral("9001"), QStringLiteral("--title"), QStringLiteral("Weather tone")});
     EXPECT_RUN_OK(imported);
     const qint32 audio = imported.json()[QStringLiteral("AudioReference")].toInt();
     ASSERT_GT(audio, 0) << imported.out.toStdString();
 
     const qint32 story = addStory({QStringLiteral("--title"), QStringLiteral("Lead story"), QStringLiteral("--body"),
                                    QStringLiteral("One two three four five six seven eight.")});
-    const ToolRun created = tool({QStringLiteral("bulletin"), QStringLiteral("create"), QStringLiteral("--title"),
-                              QStringLiteral("Eight O'Clock News"), QStringLiteral("--time"), QStringLiteral("08:00"),
-                              QStringLiteral("--item"), QStringLiteral("story:%1").arg(story), QStringLiteral("--item"),
-                              QStringLiteral("audio:%1").arg(audio), QStringLiteral("--item"),
-                              QStringLiteral("advert:30")});
+    const ToolRun created =
+        tool({QStringLiteral("bulletin"), QStringLiteral("create"), QStringLiteral("--title"),
+              QStringLiteral("Eight O'Clock News"), QStringLiteral("--time"), QStringLiteral("08:00"),
+              QStringLiteral("--item"), QStringLiteral("story:%1").arg(story), QStringLiteral("--item"),
+              QStringLiteral("audio:%1").arg(audio), QStringLiteral("--item"), QStringLiteral("advert:30")});
     EXPECT_RUN_OK(created);
     const qint32 bulletin = created.out.trimmed().toInt();
     ASSERT_GT(bulletin, 0);
@@ -239,10 +245,12 @@ TEST_P(ZezeTool, BulletinCreateAndShow)
     EXPECT_TRUE(refused.err.contains(QStringLiteral("locked")));
 
     // Renumbering the cart in the cart store renumbers the audio item.
-    EXPECT_RUN_OK(tool({QStringLiteral("cart"), QStringLiteral("move"), QStringLiteral("9001"), QStringLiteral("9002")}));
-    EXPECT_EQ(json({QStringLiteral("audio"), QStringLiteral("show"), QString::number(audio)})[QStringLiteral("HDReference")]
-                  .toString(),
-              QStringLiteral("9002"));
+    EXPECT_RUN_OK(
+        tool({QStringLiteral("cart"), QStringLiteral("move"), QStringLiteral("9001"), QStringLiteral("9002")}));
+    EXPECT_EQ(
+        json({QStringLiteral("audio"), QStringLiteral("show"), QString::number(audio)})[QStringLiteral("HDReference")]
+            .toString(),
+        QStringLiteral("9002"));
 }
 
 TEST_P(ZezeTool, HousekeepingExpiresOldStories)
@@ -250,13 +258,15 @@ TEST_P(ZezeTool, HousekeepingExpiresOldStories)
     EXPECT_RUN_OK(tool({QStringLiteral("category"), QStringLiteral("set"), QStringLiteral("story"),
                         QStringLiteral("102"), QStringLiteral("--name"), QStringLiteral("Traffic"),
                         QStringLiteral("--kill-hours"), QStringLiteral("24")}));
-    const QString old = QDateTime::currentDateTime().addSecs(-48 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString old =
+        QDateTime::currentDateTime().addSecs(-48 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const qint32 expired = addStory({QStringLiteral("--title"), QStringLiteral("Old jam"), QStringLiteral("--category"),
                                      QStringLiteral("Traffic"), QStringLiteral("--created"), old});
-    const qint32 fresh = addStory({QStringLiteral("--title"), QStringLiteral("New jam"), QStringLiteral("--category"),
-                                   QStringLiteral("102")});
-    const qint32 kept = addStory({QStringLiteral("--title"), QStringLiteral("Old but local"), QStringLiteral("--category"),
-                                  QStringLiteral("101"), QStringLiteral("--created"), old});
+    const qint32 fresh = addStory(
+        {QStringLiteral("--title"), QStringLiteral("New jam"), QStringLiteral("--category"), QStringLiteral("102")});
+    const qint32 kept =
+        addStory({QStringLiteral("--title"), QStringLiteral("Old but local"), QStringLiteral("--category"),
+                  QStringLiteral("101"), QStringLiteral("--created"), old});
 
     const QJsonDocument hk = json({QStringLiteral("housekeeping")});
     EXPECT_EQ(hk[QStringLiteral("StoriesRemoved")].toInt(), 1);
@@ -279,21 +289,21 @@ TEST_P(ZezeTool, ExportAndPublishToAFolder)
 {
     const QString wav = QDir(m_env.home()).filePath(QStringLiteral("tone.wav"));
     writeTone(wav, 1.0);
-    const ToolRun imported = tool({QStringLiteral("--json"), QStringLiteral("cart"), QStringLiteral("import"), wav,
-                               QStringLiteral("--cart"), QStringLiteral("9005"), QStringLiteral("--title"),
-                               QStringLiteral("Mayor/interview")});
+    const ToolRun imported =
+        tool({QStringLiteral("--json"), QStringLiteral("cart"), QStringLiteral("import"), wav, QStringLiteral("--cart"),
+              QStringLiteral("9005"), QStringLiteral("--title"), QStringLiteral("Mayor/interview")});
     EXPECT_RUN_OK(imported);
     const qint32 audio = imported.json()[QStringLiteral("AudioReference")].toInt();
     ASSERT_GT(audio, 0);
 
     const QString exports = QDir(m_env.home()).filePath(QStringLiteral("exports"));
     ASSERT_TRUE(QDir().mkpath(exports));
-    EXPECT_RUN_OK(tool({QStringLiteral("sendto"), QStringLiteral("add"), QStringLiteral("Web MP3"),
-                        QStringLiteral("--folder"), exports, QStringLiteral("--format"),
-                        QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"), QStringLiteral("--prefix"),
-                        QString(), QStringLiteral("--suffix"), QString()}));
-    const ToolRun exported = tool({QStringLiteral("export"), QString::number(audio), QStringLiteral("--sendto"),
-                               QStringLiteral("Web MP3")});
+    EXPECT_RUN_OK(
+        tool({QStringLiteral("sendto"), QStringLiteral("add"), QStringLiteral("Web MP3"), QStringLiteral("--folder"),
+              exports, QStringLiteral("--format"), QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"),
+              QStringLiteral("--prefix"), QString(), QStringLiteral("--suffix"), QString()}));
+    const ToolRun exported =
+        tool({QStringLiteral("export"), QString::number(audio), QStringLiteral("--sendto"), QStringLiteral("Web MP3")});
     EXPECT_RUN_OK(exported);
     const QString file = exported.out.trimmed();
     // The title's "/" cannot move the file out of the location's folder.
@@ -301,13 +311,13 @@ TEST_P(ZezeTool, ExportAndPublishToAFolder)
     EXPECT_TRUE(file.endsWith(QStringLiteral(".mp3")));
     EXPECT_GT(QFileInfo(file).size(), 1000);
 
-    const qint32 story = addStory({QStringLiteral("--title"), QStringLiteral("Published story"),
-                                   QStringLiteral("--body"), QStringLiteral("Words for the web."),
-                                   QStringLiteral("--web-title"), QStringLiteral("Web headline"),
-                                   QStringLiteral("--cart"), QStringLiteral("9005")});
+    const qint32 story =
+        addStory({QStringLiteral("--title"), QStringLiteral("Published story"), QStringLiteral("--body"),
+                  QStringLiteral("Words for the web."), QStringLiteral("--web-title"), QStringLiteral("Web headline"),
+                  QStringLiteral("--cart"), QStringLiteral("9005")});
     const QString site = QDir(m_env.home()).filePath(QStringLiteral("site"));
-    const QJsonDocument pub =
-        json({QStringLiteral("publish"), QStringLiteral("story"), QString::number(story), QStringLiteral("--to"), site});
+    const QJsonDocument pub = json(
+        {QStringLiteral("publish"), QStringLiteral("story"), QString::number(story), QStringLiteral("--to"), site});
     const QJsonArray files = pub[QStringLiteral("Files")].toArray();
     ASSERT_FALSE(files.isEmpty());
     bool page = false;
@@ -327,7 +337,8 @@ TEST_P(ZezeTool, ExportAndPublishToAFolder)
                     QStringLiteral("secret")})
                   .exitCode,
               2);
-    EXPECT_RUN_OK(tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("TSW.Password")}, "s3cret\n"));
+    EXPECT_RUN_OK(
+        tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("TSW.Password")}, "s3cret\n"));
     const ToolRun shown = tool({QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("tsw.password")});
     EXPECT_RUN_OK(shown);
     EXPECT_EQ(shown.out.trimmed(), QStringLiteral("(set)"));
@@ -344,9 +355,10 @@ TEST(ZezeToolCli, ExitCodesAndHelp)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--body-file")));
     EXPECT_EQ(env.run({QStringLiteral("frobnicate")}).exitCode, 2);
-    EXPECT_EQ(env.run({QStringLiteral("--db"), db, QStringLiteral("story"), QStringLiteral("show"), QStringLiteral("x")})
-                  .exitCode,
-              2);
+    EXPECT_EQ(
+        env.run({QStringLiteral("--db"), db, QStringLiteral("story"), QStringLiteral("show"), QStringLiteral("x")})
+            .exitCode,
+        2);
     EXPECT_EQ(env.run({QStringLiteral("--db"), db, QStringLiteral("story"), QStringLiteral("add"),
                        QStringLiteral("--colour"), QStringLiteral("red")})
                   .exitCode,
@@ -370,7 +382,9 @@ TEST(ZezeToolCli, DemoMakesTheSite)
     EXPECT_TRUE(site.exists(QStringLiteral("zeze.xml")));
     EXPECT_GE(site.entryList({QStringLiteral("bulletinstory*.htm")}, QDir::Files).size(), 3);
     EXPECT_FALSE(site.entryList({QStringLiteral("*.mp3")}, QDir::Files).isEmpty());
-    EXPECT_EQ(QDir(QDir(dir).filePath(QStringLiteral("exports"))).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), 1);
+    EXPECT_EQ(
+        QDir(QDir(dir).filePath(QStringLiteral("exports"))).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(),
+        1);
     QFile feed(site.filePath(QStringLiteral("zeze.xml")));
     ASSERT_TRUE(feed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(feed.readAll().contains("Flood warning"));
