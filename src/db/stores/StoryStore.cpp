@@ -1,6 +1,7 @@
 #include "db/stores/StoryStore.h"
 
 #include "db/DbContext.h"
+#include "db/TraceEnd.h"
 #include "db/ado/Catalog.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
@@ -922,7 +923,8 @@ bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStor
     const QFileInfo source(SourceFilename);
     if (SourceFilename.isEmpty() || !source.isFile() || source.size() <= 0)
         return false;
-    LogTrace trace(QStringLiteral("AddAttachmentToStory"), 10);
+    WriteDebugLog(QStringLiteral("Start AddAttachmentToStory"), 10, liStart);
+    TraceEnd trace(QStringLiteral("AddAttachmentToStory"), 10);
     const QString name = strAttachFilename.isEmpty() ? source.fileName() : strAttachFilename;
     // Files are kept under the story's reference: an unsaved story has none yet,
     // and a name with a folder part would land outside the story files folder.
@@ -931,7 +933,7 @@ bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStor
         return false;
     }
     if (clsStory->GetAttachedFileIndex(name) > 0) {
-        trace.Exit(QStringLiteral("already exists"));
+        trace.End(QStringLiteral("Finish AddAttachmentToStory - already exists"));
         return true;
     }
     const QString folder = StoryFilesFolder();
@@ -941,7 +943,7 @@ bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStor
         QFile::remove(target); // a file the story no longer lists
     QFile in(SourceFilename);
     if (!in.copy(target)) {
-        trace.Exit(QStringLiteral("Error copying attachment (") + SourceFilename + QStringLiteral(") : ") +
+        trace.Line(QStringLiteral("Error copying attachment (") + SourceFilename + QStringLiteral(") : ") +
                    in.errorString() + QStringLiteral(" Error No:") + QString::number(int(in.error())));
         return false;
     }
@@ -969,7 +971,8 @@ bool StoryStore::RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& cl
 {
     if (!m_ctx.HasConnection() || !clsStory || clsStory->Reference() <= 0)
         return false;
-    LogTrace trace(QStringLiteral("RemoveAttachmentFromStory : ") + Filename, 10);
+    WriteDebugLog(QStringLiteral("Start RemoveAttachmentFromStory : ") + Filename, 10, liStart);
+    TraceEnd trace(QStringLiteral("RemoveAttachmentFromStory"), 10);
     Connection& conn = *m_ctx.connection;
     if (conn.Execute(
             QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference] = ? AND [ImageFilename] = ?"),
@@ -992,7 +995,8 @@ bool StoryStore::MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory
 {
     if (!m_ctx.HasConnection() || !clsStory || clsStory->Reference() <= 0)
         return false;
-    LogTrace trace(QStringLiteral("MoveStoryAttachment"), 10);
+    WriteDebugLog(QStringLiteral("Start MoveStoryAttachment"), 10, liStart);
+    TraceEnd trace(QStringLiteral("MoveStoryAttachment"), 10);
     Connection& conn = *m_ctx.connection;
     const qint32 story = clsStory->Reference();
     qint32 attachment = 0;
@@ -1003,7 +1007,8 @@ bool StoryStore::MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory
                                     "AND [ImageFilename] = ?"),
                      conn, Recordset::adLockReadOnly, {story, Filename}) ||
             rs.IsEOF()) {
-            trace.Exit(QStringLiteral("attachment (") + Filename + QStringLiteral(") not found in database"));
+            trace.End(QStringLiteral("Finish MoveStoryAttachment - attachment (") + Filename +
+                      QStringLiteral(") not found in database"));
             return false;
         }
         attachment = rs.Fields(QStringLiteral("Reference")).Int();
@@ -1017,8 +1022,8 @@ bool StoryStore::MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory
         if (!rs.Open(limit + QStringLiteral(" FROM [StoryAttachments] WHERE [StoryReference] = ?"), conn,
                      Recordset::adLockReadOnly, {story}) ||
             rs.IsEOF() || rs.Fields(0).IsNull() || rs.Fields(0).Int() == position) {
-            trace.Exit(QStringLiteral("attachment already at ") +
-                       (MoveUp ? QStringLiteral("top") : QStringLiteral("bottom")));
+            trace.End(QStringLiteral("Finish MoveStoryAttachment - attachment already at ") +
+                      (MoveUp ? QStringLiteral("top") : QStringLiteral("bottom")));
             return false;
         }
         rs.Close();
