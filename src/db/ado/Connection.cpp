@@ -277,6 +277,10 @@ bool Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
         if (ok) {
             for (int i = 0; i < parameters.size(); ++i) {
                 QVariant v = m_dialect->BindValue(parameters[i]);
+                // PostgreSQL cannot hold NUL in a text at all, and SQL Server's
+                // clients cut texts at it: it is dropped on both backends alike.
+                if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+                    v = v.toString().remove(QChar(0));
                 if (std::find(t.likeParameters.begin(), t.likeParameters.end(), i) != t.likeParameters.end() &&
                     !v.isNull())
                     v = m_dialect->LikePatternParameter(v.toString());

@@ -289,6 +289,7 @@ TranslatedSql SqlDialect::Translate(const QString& sql) const
 QString SqlDialect::TextLiteral(const QString& text)
 {
     QString t = text;
+    t.remove(QChar(0)); // no backend takes NUL inside a statement's text
     t.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
@@ -302,7 +303,7 @@ QString SqlDialect::LikeText(const QString& text)
             r += QLatin1Char('[') + QString(c) + QLatin1Char(']');
         else if (c == QLatin1Char('\''))
             r += QStringLiteral("''");
-        else
+        else if (c != QChar(0)) // no backend takes NUL inside a statement's text
             r += c;
     }
     return r;
