@@ -1,0 +1,1023 @@
+// Speed and memory of the news database, publishing and audio export, each
+// workload beside a baseline measured in the same run (see scripts/bench).
+//
+// Environment:
+//   ZEZE_BENCH_BACKEND  sqlite | postgresql
+//   ZEZE_BENCH_QUICK    1 = the small data sets
+//   ZEZE_BENCH_WORK     folder for databases, files and audio (emptied per workload)
+//   ZEZE_TEST_PG_HOST / _PORT / _USER  the PostgreSQL server (scripts/test-servers)
+//
+// Every benchmark is named "<workload>/ours" or "<workload>/base"; its manual time
+// is the time of one operation (or of the whole batch for the bulk workloads).
+// Counters: rows (rows read), peak_mb (memory above idle, M1).
+#include "audio/cCopyAudioFileNCT.h"
+#include "components/directory/clsCategories.h"
+#include "components/directory/clsCategory.h"
+#include "components/directory/clsCurrentUser.h"
+#include "components/playout/clsHDItems.h"
+#include "controls/storylist/StoryListQuery.h"
+#include "core/Log.h"
+#include "core/Text.h"
+#include "core/UiServices.h"
+#include "db/TSWSettings.h"
+#include "db/cZezeDB.h"
+#include "db/cZezeDBSettings.h"
+#include "db/ado/Connection.h"
+#include "db/ado/DatabaseAdmin.h"
+#include "db/ado/Recordset.h"
+#include "model/cZezeBulletin.h"
+#include "model/cZezeStory.h"
+#include "publish/cZezeTSW.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <random>
+
+using namespace zeze;
+
+namespace {
+
+// ---- environment ------------------------------------------------------------------
+
+bool g_quick = false;
+Backend g_backend = Backend::SQLite;
+QString g_work;
+
+bool isPg() { return g_backend == Backend::PostgreSQL; }
+
+int sized(int full, int quick) { return g_quick ? quick : full; }
+
+[[noreturn]] void fail(const QString& what)
+{
+    std::cerr << "zeze_bench: " << what.toStdString() << std::endl;
+    std::exit(2);
+}
+
+QString pgConnect()
+{
+    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;User ID=%3")
+        .arg(qEnvironmentVariable("ZEZE_TEST_PG_HOST"), qEnvironmentVariable("ZEZE_TEST_PG_PORT"),
+             qEnvironmentVariable("ZEZE_TEST_PG_USER", QStringLiteral("zeze")));
+}
+
+using Clock = std::chrono::steady_clock;
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// ---- memory (Linux) ---------------------------------------------------------------
+
+qint64 statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Resets the peak so VmHWM measures what follows; returns the resident size now.
+qint64 startPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    return statusKb("VmRSS:");
+}
+
+double peakMbSince(qint64 idleKb) { return double(statusKb("VmHWM:") - idleKb) / 1024.0; }
+
+// ---- data ---------------------------------------------------------------------------
+
+const QStringList& vocabulary()
+{
+    static const QStringList words = [] {
+        const char* syllables[] = {"ba", "ko", "ri", "mun", "ta", "sel", "dor", "vin", "pa", "lu",
+                                   "gre", "ston", "ham", "wel", "cor", "ny", "fe", "bri", "os", "tam"};
+        QStringList out{QStringLiteral("council"), QStringLiteral("budget"), QStringLiteral("harbour"),
+                        QStringLiteral("police"), QStringLiteral("weather"), QStringLiteral("school"),
+                        QStringLiteral("minister"), QStringLiteral("traffic"), QStringLiteral("football"),
+                        QStringLiteral("election")};
+        for (const char* a : syllables)
+            for (const char* b : syllables)
+                out << QString::fromLatin1(a) + QString::fromLatin1(b) + QStringLiteral("er");
+        return out;
+    }();
+    return words;
+}
+
+QString words(std::mt19937& rng, int count)
+{
+    const QStringList& v = vocabulary();
+    std::uniform_int_distribution<int> pick(0, int(v.size()) - 1);
+    QString out;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += QLatin1Char(' ');
+        out += v[pick(rng)];
+    }
+    return out;
+}
+
+// A 60-character title.
+QString title60(std::mt19937& rng, int n)
+{
+    QString t = QStringLiteral("%1 ").arg(n) + words(rng, 12);
+    return t.left(60).leftJustified(60, QLatin1Char('.'));
+}
+
+// About 2 KB of HTML.
+QString body2k(std::mt19937& rng)
+{
+    QString b;
+    while (b.size() < 2000)
+        b += QStringLiteral("<p>") + words(rng, 25) + QStringLiteral(".</p>");
+    return b;
+}
+
+// ---- one fresh news database ---------------------------------------------------
+
+struct NewsDb {
+    QString location;
+    QString connect;
+    QString name;
+    std::unique_ptr<cZezeDB> db;
+
+    Connection& conn() const { return *db->ADOConnection(); }
+    QSqlDatabase sql() const { return db->ADOConnection()->Database(); }
+};
+
+std::unique_ptr<NewsDb> openFresh(const QString& name)
+{
+    auto n = std::make_unique<NewsDb>();
+    n->name = QStringLiteral("zezebench_") + name;
+    n->location = QDir(g_work).filePath(name);
+    QDir(n->location).removeRecursively();
+    QDir().mkpath(n->location);
+    n->connect = isPg() ? pgConnect() : QStringLiteral("Provider=SQLite;Data Source=") + n->location;
+    const QString text = n->connect + QStringLiteral(";Initial Catalog=") + n->name;
+    QString error;
+    if (isPg())
+        DropDatabase(text, &error);
+    if (!CreateDatabase(text, &error))
+        fail(QStringLiteral("cannot create ") + n->name + QStringLiteral(": ") + error);
+    n->db = std::make_unique<cZezeDB>();
+    n->db->setSilentMode(true);
+    auto user = std::make_shared<clsCurrentUser>(QStringLiteral("bench"));
+    n->db->setCurrentUser(user);
+    const qint32 rc = n->db->OpenZezeDatabase(n->location, n->connect, n->name, natEdit);
+    if (rc != 0)
+        fail(QStringLiteral("cannot open ") + n->name + QStringLiteral(": ") + QString::number(rc));
+    return n;
+}
+
+void exec(QSqlQuery& q, const char* what)
+{
+    if (!q.exec())
+        fail(QString::fromLatin1(what) + QStringLiteral(": ") + q.lastError().text());
+}
+
+void execText(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        fail(sql + QStringLiteral(": ") + q.lastError().text());
+}
+
+// Dates as each driver stores them: SQLite keeps 'yyyyMMdd hh:mm:ss' text.
+QVariant dateValue(const QDateTime& d)
+{
+    return isPg() ? QVariant(d) : QVariant(d.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+}
+
+qint32 maxReference(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(Reference),0) FROM ") + table) || !q.next())
+        fail(QStringLiteral("max reference of ") + table);
+    return q.value(0).toInt();
+}
+
+// Multi-row prepared INSERTs in large transactions through the bare driver.
+// row(i, values) appends the values of row i. Returns the time taken.
+void bulkInsert(const QSqlDatabase& db, const QString& table, const QStringList& columns, qint64 rows,
+                const std::function<void(qint64, QVariantList&)>& row)
+{
+    const int perStatement = 200;
+    const qint64 perTransaction = 20000;
+    QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                    QLatin1Char(')');
+    auto statement = [&](int count) {
+        QStringList all(count, marks);
+        return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
+               QStringLiteral(") VALUES ") + all.join(QLatin1Char(','));
+    };
+    QSqlDatabase d = db;
+    QSqlQuery full(d);
+    if (!full.prepare(statement(perStatement)))
+        fail(QStringLiteral("prepare bulk insert into ") + table + QStringLiteral(": ") + full.lastError().text());
+    QVariantList values;
+    qint64 done = 0;
+    while (done < rows) {
+        execText(d, QStringLiteral("BEGIN"));
+        const qint64 end = std::min(rows, done + perTransaction);
+        while (done < end) {
+            const int count = int(std::min<qint64>(perStatement, end - done));
+            values.clear();
+            for (int i = 0; i < count; ++i)
+                row(done + i, values);
+            QSqlQuery partial(d);
+            QSqlQuery& q = count == perStatement ? full : partial;
+            if (count != perStatement && !q.prepare(statement(count)))
+                fail(QStringLiteral("prepare bulk insert"));
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values[i]);
+            exec(q, "bulk insert");
+            done += count;
+        }
+        execText(d, QStringLiteral("COMMIT"));
+    }
+}
+
+const QStringList kStoryBulkColumns{QStringLiteral("GUID"),     QStringLiteral("Created"),
+                                    QStringLiteral("LastModified"), QStringLiteral("Category"),
+                                    QStringLiteral("Priority"), QStringLiteral("Flags"),
+                                    QStringLiteral("Type"),     QStringLiteral("HasHighlightWords"),
+                                    QStringLiteral("Title"),    QStringLiteral("TitleSoundEx"),
+                                    QStringLiteral("Body")};
+
+void storyValues(QVariantList& v, const QDateTime& created, int category, const QString& title, const QString& body)
+{
+    v << QUuid::createUuid().toString(QUuid::WithoutBraces) << dateValue(created) << dateValue(created) << category
+      << 1 << 0 << 0 << 0 << title << SoundexPhrase(title) << body;
+}
+
+void analyze(const NewsDb& n) { execText(n.sql(), QStringLiteral("ANALYZE")); }
+
+// ---- the benchmark registry ------------------------------------------------------
+
+void add(const std::string& name, int iterations, std::function<void(benchmark::State&)> fn)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& s) { fn(s); })
+        ->Iterations(iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// Times one whole batch as a single iteration.
+void batch(benchmark::State& state, const std::function<void()>& work)
+{
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        work();
+        state.SetIterationTime(seconds(t));
+    }
+}
+
+// ---- W1: SaveStory -----------------------------------------------------------------
+
+struct W1 {
+    std::unique_ptr<NewsDb> n;
+    std::vector<std::shared_ptr<cZezeStory>> stories;
+    int count = 0;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w1"));
+        n->db->Settings()->setSoundExBody(true);
+        count = sized(20000, 500);
+        std::mt19937 rng(1);
+        for (int i = 0; i < count; ++i) {
+            auto s = n->db->GetNewStory();
+            s->setTitle(title60(rng, i));
+            s->setBody(body2k(rng));
+            s->HDItems()->Add(QString::number(9001 + i % 800));
+            stories.push_back(s);
+        }
+    }
+
+    void ours(benchmark::State& state)
+    {
+        batch(state, [&] {
+            for (const auto& s : stories)
+                if (!n->db->SaveStory(s))
+                    fail(QStringLiteral("SaveStory"));
+        });
+        state.counters["rows"] = count;
+    }
+
+    // The same Stories row, one prepared INSERT in a transaction of its own.
+    void base(benchmark::State& state)
+    {
+        QSqlDatabase d = n->sql();
+        QSqlQuery q(d);
+        const QStringList cols{QStringLiteral("GUID"),         QStringLiteral("Created"),
+                               QStringLiteral("LastModified"), QStringLiteral("Category"),
+                               QStringLiteral("Priority"),     QStringLiteral("Flags"),
+                               QStringLiteral("Type"),         QStringLiteral("HasHighlightWords"),
+                               QStringLiteral("Title"),        QStringLiteral("TitleSoundEx"),
+                               QStringLiteral("Body"),         QStringLiteral("BodySoundEx"),
+                               QStringLiteral("Author")};
+        if (!q.prepare(QStringLiteral("INSERT INTO Stories (") + cols.join(QLatin1Char(',')) +
+                       QStringLiteral(") VALUES (") + QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                       QLatin1Char(')')))
+            fail(QStringLiteral("prepare W1 base"));
+        // Values ready beforehand: the sound-alike keys were made by SaveStory's run.
+        std::vector<QVariantList> rows;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const auto& s : stories)
+            rows.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces), dateValue(now), dateValue(now),
+                            int(s->Category()), 1, 0, 0, 0, s->Title(), SoundexPhrase(s->Title()), s->Body(),
+                            SoundexPhrase(HtmlToPlainText(s->Body())), s->Author()});
+        batch(state, [&] {
+            for (const QVariantList& r : rows) {
+                execText(d, QStringLiteral("BEGIN"));
+                for (int i = 0; i < r.size(); ++i)
+                    q.bindValue(i, r[i]);
+                exec(q, "W1 base insert");
+                execText(d, QStringLiteral("COMMIT"));
+            }
+        });
+        state.counters["rows"] = count;
+    }
+};
+
+// ---- W2 / M1: the story list ---------------------------------------------------------
+
+struct W2 {
+    std::unique_ptr<NewsDb> n;
+    StoryListSql sql;
+    QString baseSql;
+    QDateTime now;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w2"));
+        const int count = sized(1000000, 20000);
+        const qint64 spanSecs = g_quick ? 8 * 86400 : 365 * 86400;
+        now = QDateTime::currentDateTime();
+        now = now.addMSecs(-now.time().msec());
+        std::mt19937 rng(2);
+        const QString body = QStringLiteral("<p>") + words(rng, 30) + QStringLiteral("</p>");
+        const qint32 first = maxReference(n->sql(), QStringLiteral("Stories")) + 1;
+        const auto t = Clock::now();
+        bulkInsert(n->sql(), QStringLiteral("Stories"), kStoryBulkColumns, count, [&](qint64 i, QVariantList& v) {
+            // Oldest first; most stories in the local category and its four sub-categories.
+            const QDateTime created = now.addSecs(-spanSecs + qint64(double(i) * double(spanSecs) / double(count)));
+            const int r = int(i % 25);
+            const int category = r < 23 ? 110 + int(i % 5) : (r == 23 ? 200 : 900);
+            storyValues(v, created, category, QStringLiteral("Story %1 ").arg(i) + words(rng, 5), body);
+        });
+        // Every fifth story has a cart.
+        bulkInsert(n->sql(), QStringLiteral("StoriesAudio"),
+                   {QStringLiteral("StoryReference"), QStringLiteral("Position"), QStringLiteral("HDReference")},
+                   count / 5, [&](qint64 i, QVariantList& v) {
+                       v << qint32(first + i * 5) << 1 << QString::number(1000 + i % 5000);
+                   });
+        analyze(*n);
+        std::cerr << "W2: " << count << " stories generated in " << seconds(t) << " s" << std::endl;
+
+        clsCategories* cats = n->db->StoryCategories();
+        cats->Add(110, QStringLiteral("Bench Local"));
+        for (int c = 111; c <= 114; ++c)
+            cats->Add(qint16(c), QStringLiteral("Bench Sub %1").arg(c), 110);
+        StoryListQuery q = StoryListQuery::ForDatabase(*n->db, nitStory, 110);
+        q.setDateRangeHours(48);
+        q.setNow(now);
+        sql = q.Build();
+        std::cerr << "W2 WHERE: " << sql.Where.toStdString() << " ORDER: " << sql.Order.toStdString() << std::endl;
+
+        const QString since = now.addSecs(-48 * 3600).toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
+        const QString hd = isPg() ? QStringLiteral("(SELECT string_agg(a.hdreference, ',' ORDER BY a.position) FROM "
+                                                   "storiesaudio a WHERE a.storyreference = s.reference)")
+                                  : QStringLiteral("(SELECT group_concat(h, ',') FROM (SELECT a.HDReference AS h FROM "
+                                                   "StoriesAudio a WHERE a.StoryReference = s.Reference ORDER BY "
+                                                   "a.Position))");
+        baseSql = QStringLiteral("SELECT s.Reference, s.Category, s.Priority, s.HasHighlightWords, s.Flags, s.Title, "
+                                 "s.Created, s.LastModified, ") +
+                  hd +
+                  QStringLiteral(" AS HDReferences FROM Stories s WHERE s.Category IN (110,111,112,113,114) AND "
+                                 "s.Category<>900 AND s.Created >= '") +
+                  since + QStringLiteral("' ORDER BY s.LastModified DESC");
+    }
+
+    qint64 readOurs()
+    {
+        RecordsetPtr rs = n->db->GetStoriesDisplayRS(sql.Where, sql.Order, sql.OuterWhere);
+        if (!rs)
+            fail(QStringLiteral("GetStoriesDisplayRS"));
+        qint64 rows = 0;
+        const int fields = rs->FieldCount();
+        for (; !rs->IsEOF(); rs->MoveNext(), ++rows)
+            for (int f = 0; f < fields; ++f)
+                benchmark::DoNotOptimize(rs->Fields(f).Value());
+        return rows;
+    }
+
+    qint64 readBase()
+    {
+        QSqlQuery q(n->sql());
+        q.setForwardOnly(true);
+        if (!q.exec(baseSql))
+            fail(QStringLiteral("W2 base: ") + q.lastError().text());
+        qint64 rows = 0;
+        const int fields = 9;
+        for (; q.next(); ++rows)
+            for (int f = 0; f < fields; ++f)
+                benchmark::DoNotOptimize(q.value(f));
+        return rows;
+    }
+
+    void ours(benchmark::State& state)
+    {
+        readOurs(); // warm the cache alike for both
+        qint64 rows = 0;
+        for (auto _ : state) {
+            const auto t = Clock::now();
+            rows = readOurs();
+            state.SetIterationTime(seconds(t));
+        }
+        state.counters["rows"] = double(rows);
+    }
+
+    void base(benchmark::State& state)
+    {
+        readBase();
+        qint64 rows = 0;
+        for (auto _ : state) {
+            const auto t = Clock::now();
+            rows = readBase();
+            state.SetIterationTime(seconds(t));
+        }
+        state.counters["rows"] = double(rows);
+    }
+
+    void memory(benchmark::State& state)
+    {
+        for (auto _ : state) {
+            const qint64 idle = startPeak();
+            const auto t = Clock::now();
+            readOurs();
+            state.SetIterationTime(seconds(t));
+            state.counters["peak_mb"] = peakMbSince(idle);
+        }
+    }
+};
+
+// ---- W3: searches ------------------------------------------------------------------
+
+struct W3 {
+    std::unique_ptr<NewsDb> n;
+    QSqlDatabase bare; // SQLite: a plain driver connection without our functions
+    QString word = QStringLiteral("zeppelin");
+    QString soundWord = QStringLiteral("Zeppelin");
+    StoryListSql text, sound;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w3"));
+        const int count = sized(200000, 10000);
+        std::mt19937 rng(3);
+        const auto t = Clock::now();
+        bulkInsert(n->sql(), QStringLiteral("Stories"), kStoryBulkColumns, count, [&](qint64 i, QVariantList& v) {
+            QString title = words(rng, 6);
+            QString body = QStringLiteral("<p>") + words(rng, 70) + QStringLiteral("</p>");
+            if (i % 997 == 0)
+                body.insert(40, QStringLiteral(" zeppelin "));
+            if (i % 1009 == 0)
+                title += QStringLiteral(" Zepelin");
+            storyValues(v, QDateTime::currentDateTime().addSecs(-i * 60), 110, title, body);
+        });
+        analyze(*n);
+        std::cerr << "W3: " << count << " stories generated in " << seconds(t) << " s" << std::endl;
+
+        // The word alone here; the sound-alike search is measured on its own below.
+        auto plain = std::make_shared<clsCurrentUser>(QStringLiteral("plain"));
+        plain->setSoundExSearch(false);
+        StoryListQuery q = StoryListQuery::ForDatabase(*n->db, nitStory, 0);
+        q.setCurrentUser(plain);
+        q.setSearchText(word);
+        q.setSearchScope(slsTitleBody);
+        text = q.Build();
+        auto user = std::make_shared<clsCurrentUser>(QStringLiteral("sound"));
+        user->setSoundExSearch(true);
+        StoryListQuery s = StoryListQuery::ForDatabase(*n->db, nitStory, 0);
+        s.setCurrentUser(user);
+        s.setSearchText(soundWord);
+        s.setSearchScope(slsTitle);
+        sound = s.Build();
+        std::cerr << "W3 text WHERE: " << text.Where.toStdString() << "\nW3 sound WHERE: " << sound.Where.toStdString()
+                  << std::endl;
+
+        if (isPg()) {
+            bare = n->sql();
+        } else {
+            bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_bare_w3"));
+            bare.setDatabaseName(QDir(n->location).filePath(n->name + QStringLiteral(".zezedb")));
+            if (!bare.open())
+                fail(QStringLiteral("bare SQLite connection"));
+        }
+    }
+
+    qint64 readOurs(const StoryListSql& s)
+    {
+        RecordsetPtr rs = n->db->GetStoriesDisplayRS(s.Where, s.Order, s.OuterWhere);
+        if (!rs)
+            fail(QStringLiteral("W3 GetStoriesDisplayRS"));
+        qint64 rows = 0;
+        for (; !rs->IsEOF(); rs->MoveNext(), ++rows)
+            benchmark::DoNotOptimize(rs->Fields(0).Value());
+        return rows;
+    }
+
+    // A sequential scan for the same text.
+    qint64 readBase(const QString& where)
+    {
+        QSqlQuery q(bare);
+        q.setForwardOnly(true);
+        if (isPg()) {
+            execText(bare, QStringLiteral("SET enable_indexscan = off"));
+            execText(bare, QStringLiteral("SET enable_bitmapscan = off"));
+        }
+        if (!q.exec(QStringLiteral("SELECT Reference, Title FROM Stories WHERE ") + where +
+                    QStringLiteral(" ORDER BY Created DESC")))
+            fail(QStringLiteral("W3 base: ") + q.lastError().text());
+        qint64 rows = 0;
+        for (; q.next(); ++rows)
+            benchmark::DoNotOptimize(q.value(0));
+        if (isPg()) {
+            execText(bare, QStringLiteral("RESET enable_indexscan"));
+            execText(bare, QStringLiteral("RESET enable_bitmapscan"));
+        }
+        return rows;
+    }
+
+    QString like(const QString& column, const QString& what) const
+    {
+        return column + (isPg() ? QStringLiteral(" ILIKE '%") : QStringLiteral(" LIKE '%")) + what +
+               QStringLiteral("%'");
+    }
+
+    void run(benchmark::State& state, const std::function<qint64()>& read)
+    {
+        read();
+        qint64 rows = 0;
+        for (auto _ : state) {
+            const auto t = Clock::now();
+            rows = read();
+            state.SetIterationTime(seconds(t));
+        }
+        state.counters["rows"] = double(rows);
+    }
+
+    void oursText(benchmark::State& s) { run(s, [&] { return readOurs(text); }); }
+    void baseText(benchmark::State& s)
+    {
+        run(s, [&] { return readBase(like(QStringLiteral("Title"), word) + QStringLiteral(" OR ") +
+                                     like(QStringLiteral("Body"), word)); });
+    }
+    void oursSound(benchmark::State& s) { run(s, [&] { return readOurs(sound); }); }
+    void baseSound(benchmark::State& s)
+    {
+        run(s, [&] {
+            return readBase(like(QStringLiteral("Title"), soundWord) + QStringLiteral(" OR ") +
+                            like(QStringLiteral("TitleSoundEx"), SoundexPhrase(soundWord)));
+        });
+    }
+};
+
+// ---- W4: housekeeping ----------------------------------------------------------------
+
+struct W4 {
+    std::unique_ptr<NewsDb> n;
+    int count = 0;
+    qint32 firstBase = 0;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w4"));
+        count = sized(50000, 1000);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        const QString files = QDir(n->location).filePath(QStringLiteral("StoryFiles"));
+        QDir().mkpath(files);
+        const auto t = Clock::now();
+        // Stories of category 120 expire through housekeeping; 121 (same number, not
+        // in the tree) are the baseline's.
+        const qint32 first = maxReference(n->sql(), QStringLiteral("Stories")) + 1;
+        bulkInsert(n->sql(), QStringLiteral("Stories"), kStoryBulkColumns, 2 * qint64(count),
+                   [&](qint64 i, QVariantList& v) {
+                       storyValues(v, old, i < count ? 120 : 121, QStringLiteral("Expiring %1").arg(i),
+                                   QStringLiteral("<p>Old news</p>"));
+                   });
+        firstBase = first + count;
+        bulkInsert(n->sql(), QStringLiteral("StoriesAudio"),
+                   {QStringLiteral("StoryReference"), QStringLiteral("Position"), QStringLiteral("HDReference")},
+                   2 * qint64(count),
+                   [&](qint64 i, QVariantList& v) { v << qint32(first + i) << 1 << QString::number(200000 + i); });
+        bulkInsert(n->sql(), QStringLiteral("StoryDestinations"),
+                   {QStringLiteral("StoryReference"), QStringLiteral("DestinationItemNumber"), QStringLiteral("Status")},
+                   2 * qint64(count), [&](qint64 i, QVariantList& v) { v << qint32(first + i) << 1 << 0; });
+        bulkInsert(n->sql(), QStringLiteral("StoryAttachments"),
+                   {QStringLiteral("StoryReference"), QStringLiteral("Position"), QStringLiteral("ImageFilename")},
+                   2 * qint64(count),
+                   [&](qint64 i, QVariantList& v) { v << qint32(first + i) << 1 << QStringLiteral("photo.jpg"); });
+        for (qint64 i = 0; i < 2 * qint64(count); ++i) {
+            QFile f(QDir(files).filePath(QStringLiteral("%1-photo.jpg").arg(first + i)));
+            if (!f.open(QIODevice::WriteOnly) || f.write("jpeg-bytes") != 10)
+                fail(QStringLiteral("attachment file"));
+        }
+        analyze(*n);
+        std::cerr << "W4: " << 2 * count << " stories generated in " << seconds(t) << " s" << std::endl;
+        auto node = n->db->StoryCategories()->Add(120, QStringLiteral("Bench Expiring"));
+        node->setKillHours(24);
+    }
+
+    void ours(benchmark::State& state)
+    {
+        batch(state, [&] {
+            if (!n->db->PerformHouseKeeping())
+                fail(QStringLiteral("PerformHouseKeeping"));
+        });
+        QSqlQuery q(n->sql());
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM Stories WHERE Category=120")) || !q.next() ||
+            q.value(0).toInt() != 0)
+            fail(QStringLiteral("housekeeping left expired stories"));
+        state.counters["rows"] = count;
+    }
+
+    // Per story: the rows of the four tables and its file, one transaction each.
+    void base(benchmark::State& state)
+    {
+        QSqlDatabase d = n->sql();
+        QDir files(QDir(n->location).filePath(QStringLiteral("StoryFiles")));
+        QSqlQuery del[4] = {QSqlQuery(d), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d)};
+        const char* sql[4] = {"DELETE FROM Stories WHERE Reference=?", "DELETE FROM StoryDestinations WHERE StoryReference=?",
+                              "DELETE FROM StoryAttachments WHERE StoryReference=?",
+                              "DELETE FROM StoriesAudio WHERE StoryReference=?"};
+        for (int i = 0; i < 4; ++i)
+            if (!del[i].prepare(QString::fromLatin1(sql[i])))
+                fail(QStringLiteral("prepare W4 base"));
+        batch(state, [&] {
+            for (int i = 0; i < count; ++i) {
+                const qint32 ref = firstBase + i;
+                execText(d, QStringLiteral("BEGIN"));
+                for (QSqlQuery& q : del) {
+                    q.bindValue(0, ref);
+                    exec(q, "W4 base delete");
+                }
+                execText(d, QStringLiteral("COMMIT"));
+                files.remove(QStringLiteral("%1-photo.jpg").arg(ref));
+            }
+        });
+        state.counters["rows"] = count;
+    }
+};
+
+// ---- W5 / M1: GetBulletin ---------------------------------------------------------------
+
+struct W5 {
+    std::unique_ptr<NewsDb> n;
+    qint32 bulletin = 0;
+    QString joined;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w5"));
+        std::mt19937 rng(5);
+        const QString attachment = QDir(g_work).filePath(QStringLiteral("w5-photo.jpg"));
+        {
+            QFile f(attachment);
+            if (!f.open(QIODevice::WriteOnly))
+                fail(QStringLiteral("attachment"));
+            f.write(QByteArray(20000, 'j'));
+        }
+        auto b = n->db->GetNewBulletin();
+        b->setTitle(QStringLiteral("Bench bulletin"));
+        for (int i = 0; i < 40; ++i) {
+            auto s = n->db->GetNewStory();
+            s->setTitle(title60(rng, i));
+            s->setBody(body2k(rng));
+            s->HDItems()->Add(QString::number(9001 + 2 * i));
+            s->HDItems()->Add(QString::number(9002 + 2 * i));
+            s->AddDestinationByNumber(1);
+            s->AddDestinationByNumber(2);
+            if (!n->db->SaveStory(s) || !n->db->AddAttachmentToStory(s, attachment))
+                fail(QStringLiteral("W5 story"));
+            b->AppendItem(s);
+        }
+        if (!n->db->SaveBulletin(b))
+            fail(QStringLiteral("SaveBulletin"));
+        bulletin = b->Reference();
+        joined = QStringLiteral(
+                     "SELECT i.Position, i.ItemType, i.Locked, i.ReferenceTime, i.AudioDuration, s.*, a.HDReference, "
+                     "a.Position, d.DestinationItemNumber, d.Status, t.ImageFilename, t.Position "
+                     "FROM BulletinItems i JOIN Stories s ON s.Reference = i.ItemReference "
+                     "LEFT JOIN StoriesAudio a ON a.StoryReference = s.Reference "
+                     "LEFT JOIN StoryDestinations d ON d.StoryReference = s.Reference "
+                     "LEFT JOIN StoryAttachments t ON t.StoryReference = s.Reference "
+                     "WHERE i.BulletinReference = %1 AND i.ItemType = 41 "
+                     "ORDER BY i.Position, a.Position, d.DestinationItemNumber, t.Position")
+                     .arg(bulletin);
+        analyze(*n);
+    }
+
+    void ours(benchmark::State& state)
+    {
+        n->db->GetBulletin(bulletin);
+        for (auto _ : state) {
+            const auto t = Clock::now();
+            auto b = n->db->GetBulletin(bulletin);
+            state.SetIterationTime(seconds(t));
+            if (!b || b->NumberItems() != 40)
+                fail(QStringLiteral("GetBulletin"));
+        }
+    }
+
+    qint64 readBase()
+    {
+        QSqlQuery q(n->sql());
+        q.setForwardOnly(true);
+        if (!q.exec(joined))
+            fail(QStringLiteral("W5 base: ") + q.lastError().text());
+        qint64 rows = 0;
+        const int fields = q.record().count();
+        for (; q.next(); ++rows)
+            for (int f = 0; f < fields; ++f)
+                benchmark::DoNotOptimize(q.value(f));
+        return rows;
+    }
+
+    void base(benchmark::State& state)
+    {
+        readBase();
+        qint64 rows = 0;
+        for (auto _ : state) {
+            const auto t = Clock::now();
+            rows = readBase();
+            state.SetIterationTime(seconds(t));
+        }
+        state.counters["rows"] = double(rows);
+    }
+
+    void memory(benchmark::State& state)
+    {
+        for (auto _ : state) {
+            const qint64 idle = startPeak();
+            const auto t = Clock::now();
+            auto b = n->db->GetBulletin(bulletin);
+            state.SetIterationTime(seconds(t));
+            state.counters["peak_mb"] = peakMbSince(idle);
+        }
+    }
+};
+
+// ---- W6: GenerateBulletin ----------------------------------------------------------------
+
+struct W6 {
+    QString home, templates, preparation, copies;
+    std::unique_ptr<cZezeTSW> tsw;
+    std::shared_ptr<cZezeBulletin> bulletin;
+    QStringList generated;
+
+    void setUp()
+    {
+        home = QDir(g_work).filePath(QStringLiteral("w6"));
+        QDir(home).removeRecursively();
+        templates = QDir(home).filePath(QStringLiteral("HTMLDocs"));
+        preparation = QDir(home).filePath(QStringLiteral("HTMLPreparation"));
+        copies = QDir(home).filePath(QStringLiteral("Copies"));
+        QDir().mkpath(templates);
+        QDir().mkpath(copies);
+        for (const char* name : {"storytemplate.htm", "bulletintemplate.htm", "printbulletin.htm"})
+            if (!QFile::copy(QStringLiteral(ZEZE_SOURCE_DIR "/tests/publish/data/tsw/") + QLatin1String(name),
+                             QDir(templates).filePath(QLatin1String(name))))
+                fail(QStringLiteral("template ") + QLatin1String(name));
+        tsw = std::make_unique<cZezeTSW>();
+        tsw->setSilentMode(true);
+        tsw->Settings().TemplatePath = templates;
+        tsw->Settings().PreparationPath = preparation;
+        tsw->Settings().RSSTitle = QStringLiteral("Bench News");
+        tsw->Settings().RSSDescription = QStringLiteral("The bench's feed");
+        tsw->setPublishAudio(false);
+        std::mt19937 rng(6);
+        bulletin = std::make_shared<cZezeBulletin>();
+        bulletin->setTitle(QStringLiteral("Bench bulletin"));
+        for (int i = 0; i < 40; ++i) {
+            auto s = std::make_shared<cZezeStory>();
+            s->setReference(1000 + i);
+            s->setTitle(title60(rng, i));
+            s->setWebTitle(s->Title());
+            s->setBody(body2k(rng));
+            s->setWebBody(s->Body());
+            s->setWebBodyShort(QStringLiteral("<p>") + words(rng, 30) + QStringLiteral("</p>"));
+            s->setLastModified(QDateTime::currentDateTime());
+            bulletin->AppendItem(s);
+        }
+    }
+
+    void ours(benchmark::State& state)
+    {
+        for (auto _ : state) {
+            tsw->Clear();
+            const auto t = Clock::now();
+            const QString index = tsw->GenerateBulletin(bulletin);
+            state.SetIterationTime(seconds(t));
+            if (index.isEmpty())
+                fail(QStringLiteral("GenerateBulletin"));
+        }
+        generated.clear();
+        for (QDirIterator it(preparation, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            generated << it.next();
+        state.counters["rows"] = double(generated.size());
+    }
+
+    // Copying as many pages of the same sizes.
+    void base(benchmark::State& state)
+    {
+        if (generated.isEmpty())
+            fail(QStringLiteral("W6 base needs the generated pages"));
+        for (auto _ : state) {
+            const auto t = Clock::now();
+            for (int i = 0; i < generated.size(); ++i) {
+                const QString target = QDir(copies).filePath(QString::number(i));
+                QFile::remove(target);
+                if (!QFile::copy(generated[i], target))
+                    fail(QStringLiteral("W6 copy"));
+            }
+            state.SetIterationTime(seconds(t));
+        }
+        state.counters["rows"] = double(generated.size());
+    }
+};
+
+// ---- W7: CopyAudioFile ----------------------------------------------------------------
+
+struct W7 {
+    QString wav, ours_mp3, base_mp3;
+
+    void setUp()
+    {
+        const QString home = QDir(g_work).filePath(QStringLiteral("w7"));
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        wav = QDir(home).filePath(QStringLiteral("source.wav"));
+        ours_mp3 = QDir(home).filePath(QStringLiteral("ours.mp3"));
+        base_mp3 = QDir(home).filePath(QStringLiteral("ffmpeg.mp3"));
+        // Three minutes (30 s in the quick run) of a 44.1 kHz stereo tone sweep.
+        const int rate = 44100, seconds = g_quick ? 30 : 180;
+        const quint32 frames = quint32(rate * seconds);
+        QByteArray data(int(frames * 4), Qt::Uninitialized);
+        auto* p = reinterpret_cast<qint16*>(data.data());
+        for (quint32 i = 0; i < frames; ++i) {
+            const double t = double(i) / rate;
+            p[2 * i] = qint16(12000 * std::sin(2 * M_PI * (220 + 20 * t) * t));
+            p[2 * i + 1] = qint16(12000 * std::sin(2 * M_PI * 330 * t));
+        }
+        auto le32 = [](QByteArray& b, quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                b.append(char((v >> (8 * i)) & 0xff));
+        };
+        auto le16 = [](QByteArray& b, quint16 v) {
+            b.append(char(v & 0xff));
+            b.append(char(v >> 8));
+        };
+        QByteArray h("RIFF");
+        le32(h, 36 + quint32(data.size()));
+        h.append("WAVEfmt ");
+        le32(h, 16);
+        le16(h, 1);
+        le16(h, 2);
+        le32(h, rate);
+        le32(h, rate * 4);
+        le16(h, 4);
+        le16(h, 16);
+        h.append("data");
+        le32(h, quint32(data.size()));
+        QFile f(wav);
+        if (!f.open(QIODevice::WriteOnly) || f.write(h + data) != h.size() + data.size())
+            fail(QStringLiteral("WAV"));
+    }
+
+    void ours(benchmark::State& state)
+    {
+        for (auto _ : state) {
+            cCopyAudioFileNCT copy;
+            copy.setSilentMode(true);
+            const auto t = Clock::now();
+            const bool ok = copy.CopyAudioFile(wav, ours_mp3, 0, 0, QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"));
+            state.SetIterationTime(seconds(t));
+            if (!ok)
+                fail(QStringLiteral("CopyAudioFile: ") + copy.GetLastErrorDescription());
+        }
+    }
+
+    void base(benchmark::State& state)
+    {
+        for (auto _ : state) {
+            const auto t = Clock::now();
+            const int rc = QProcess::execute(QStringLiteral("ffmpeg"),
+                                             {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"),
+                                              QStringLiteral("error"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+                                              QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                                              QStringLiteral("128k"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                                              QStringLiteral("-ac"), QStringLiteral("2"), base_mp3});
+            state.SetIterationTime(seconds(t));
+            if (rc != 0)
+                fail(QStringLiteral("ffmpeg"));
+        }
+    }
+};
+
+// Set up on first use, so a --benchmark_filter run builds only what it measures.
+// Workloads end before the application object does (their connections need the drivers).
+std::vector<std::function<void()>> g_teardown;
+
+template <typename T>
+T& lazy()
+{
+    static std::unique_ptr<T> w;
+    if (!w) {
+        w = std::make_unique<T>();
+        g_teardown.push_back([] { w.reset(); });
+        w->setUp();
+    }
+    return *w;
+}
+
+void registerAll()
+{
+    const int reads = sized(10, 5);
+    add("W1/ours", 1, [](auto& s) { lazy<W1>().ours(s); });
+    add("W1/base", 1, [](auto& s) { lazy<W1>().base(s); });
+    add("W2/ours", reads, [](auto& s) { lazy<W2>().ours(s); });
+    add("W2/base", reads, [](auto& s) { lazy<W2>().base(s); });
+    add("M1-W2/ours", 1, [](auto& s) { lazy<W2>().memory(s); });
+    add("W3/ours", reads, [](auto& s) { lazy<W3>().oursText(s); });
+    add("W3/base", reads, [](auto& s) { lazy<W3>().baseText(s); });
+    add("W3-soundex/ours", reads, [](auto& s) { lazy<W3>().oursSound(s); });
+    add("W3-soundex/base", reads, [](auto& s) { lazy<W3>().baseSound(s); });
+    add("W4/ours", 1, [](auto& s) { lazy<W4>().ours(s); });
+    add("W4/base", 1, [](auto& s) { lazy<W4>().base(s); });
+    add("W5/ours", sized(50, 20), [](auto& s) { lazy<W5>().ours(s); });
+    add("W5/base", sized(50, 20), [](auto& s) { lazy<W5>().base(s); });
+    add("M1-GetBulletin/ours", 1, [](auto& s) { lazy<W5>().memory(s); });
+    add("W6/ours", sized(20, 5), [](auto& s) { lazy<W6>().ours(s); });
+    add("W6/base", sized(20, 5), [](auto& s) { lazy<W6>().base(s); });
+    add("W7/ours", sized(3, 1), [](auto& s) { lazy<W7>().ours(s); });
+    add("W7/base", sized(3, 1), [](auto& s) { lazy<W7>().base(s); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zezebench"));
+    g_quick = qEnvironmentVariableIntValue("ZEZE_BENCH_QUICK") != 0;
+    g_backend = qEnvironmentVariable("ZEZE_BENCH_BACKEND").toLower().startsWith(QStringLiteral("p"))
+                    ? Backend::PostgreSQL
+                    : Backend::SQLite;
+    g_work = qEnvironmentVariable("ZEZE_BENCH_WORK", QDir::temp().filePath(QStringLiteral("zeze-bench")));
+    QDir().mkpath(g_work);
+
+    // A registry of the bench's own: the diagnostic log goes to its folder, off by default.
+    const QString registry = QDir(g_work).filePath(QStringLiteral("registry.ini"));
+    {
+        QFile f(registry);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            fail(QStringLiteral("registry"));
+        f.write((QStringLiteral("[SOFTWARE\\Tarvex]\nDebugPath=") + QDir(g_work).filePath(QStringLiteral("debug")) +
+                 QStringLiteral("\nPasswordKeyFile=") + QDir(g_work).filePath(QStringLiteral("zeze.key")) +
+                 QLatin1Char('\n'))
+                    .toUtf8());
+    }
+    qputenv("ZEZE_REGISTRY", registry.toUtf8());
+    setDebugMode(0);
+    HeadlessUi headless;
+    SetUi(&headless);
+
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (auto it = g_teardown.rbegin(); it != g_teardown.rend(); ++it)
+        (*it)();
+    SetUi(nullptr);
+    return 0;
+}
