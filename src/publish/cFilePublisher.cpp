@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace zeze {
 
 namespace {
@@ -159,12 +161,17 @@ QString cFilePublisher::WritePreparedBytes(const QString& destinationName, const
     // The preparation area is scratch space, written again on every generation:
     // no synchronous flush to disk per page (publishing copies safely).
     QFile out(target);
+    errno = 0;
     bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
     written = out.flush() && written;
+    // A short write (a full disk) sets no QFile error: the system's reason is in errno.
+    const int osError = errno;
+    const QString error = out.error() != QFileDevice::NoError ? out.errorString()
+                          : osError != 0                      ? qt_error_string(osError)
+                                                              : out.errorString();
     out.close();
     if (!written || out.error() != QFileDevice::NoError) {
-        ReportProblem(QStringLiteral("writing the prepared file '") + target + QLatin1Char('\''), out.errorString(),
-                      mSilentMode);
+        ReportProblem(QStringLiteral("writing the prepared file '") + target + QLatin1Char('\''), error, mSilentMode);
         out.remove();
         return {};
     }
