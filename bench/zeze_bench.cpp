@@ -746,6 +746,11 @@ struct W5 {
             state.SetIterationTime(seconds(t));
             if (!b || b->NumberItems() != 40)
                 fail(QStringLiteral("GetBulletin"));
+            for (qint32 i = 1; i <= 40; ++i) {
+                auto s = std::dynamic_pointer_cast<cZezeStory>(b->ZezeItem(i));
+                if (!s || s->HDItems()->Count() != 2 || s->NumberDestinations() != 2 || s->NumberAttachments() != 1)
+                    fail(QStringLiteral("GetBulletin: a story's lists are incomplete"));
+            }
         }
     }
 

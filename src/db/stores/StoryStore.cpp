@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace zeze {
 
@@ -241,9 +242,64 @@ QList<std::shared_ptr<cZezeStory>> StoryStore::GetStories(const QString& sqlQuer
         rs.MoveNext();
     }
     rs.Close();
+    // Many stories (a bulletin's): their lists in a few statements rather than three per story.
+    const bool batched = FullInfo && stories.size() > 1;
+    if (batched)
+        ReadStoryLists(stories);
     for (qsizetype i = 0; i < stories.size(); ++i)
-        FinishStory(stories[i], FullInfo, bodies[i]);
+        FinishStory(stories[i], FullInfo, bodies[i], batched);
     return stories;
+}
+
+void StoryStore::ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories)
+{
+    QHash<qint32, QList<cZezeStory*>> byReference;
+    for (const auto& story : stories) {
+        story->ClearAttachments();
+        story->HDItems()->Clear();
+        if (story->Reference() > 0)
+            byReference[story->Reference()].append(story.get());
+    }
+    const QList<qint32> references = byReference.keys();
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < references.size(); from += kChunk) {
+        QStringList numbers;
+        for (qsizetype i = from; i < std::min(references.size(), from + kChunk); ++i)
+            numbers << QString::number(references[i]);
+        const QString in = QStringLiteral(" IN (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')');
+        Recordset rs;
+        if (rs.Open(QStringLiteral("SELECT [StoryReference],[ImageFilename] FROM [StoryAttachments] WHERE "
+                                   "[StoryReference]") +
+                        in + QStringLiteral(" ORDER BY [StoryReference],[Position]"),
+                    *m_ctx.connection)) {
+            for (; !rs.IsEOF(); rs.MoveNext())
+                for (cZezeStory* story : byReference.value(rs.Fields(0).Int()))
+                    story->AddAttachment(rs.Fields(1).Text());
+        }
+        rs.Close();
+        if (rs.Open(QStringLiteral("SELECT * FROM [StoryDestinations] WHERE [StoryReference]") + in +
+                        QStringLiteral(" ORDER BY [StoryReference],[DestinationItemNumber]"),
+                    *m_ctx.connection)) {
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                for (cZezeStory* story : byReference.value(rs.Fields(QStringLiteral("StoryReference")).Int())) {
+                    auto d = std::make_shared<cStoryDestination>();
+                    d->setDestinationItemNumber(qint16(rs.Fields(QStringLiteral("DestinationItemNumber")).Int()));
+                    d->setStatus(rs.Fields(QStringLiteral("Status")).Int());
+                    d->setDateSent(rs.Fields(QStringLiteral("DateSent")).Date());
+                    story->AddDestination(d);
+                }
+            }
+        }
+        rs.Close();
+        if (rs.Open(QStringLiteral("SELECT StoryReference, HDReference FROM StoriesAudio WHERE StoryReference") + in +
+                        QStringLiteral(" ORDER BY StoryReference, Position"),
+                    *m_ctx.connection)) {
+            for (; !rs.IsEOF(); rs.MoveNext())
+                for (cZezeStory* story : byReference.value(rs.Fields(0).Int()))
+                    story->HDItems()->Add(rs.Fields(1).Text());
+        }
+        rs.Close();
+    }
 }
 
 QString StoryStore::DisplayBaseSql() const
@@ -377,9 +433,10 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStoryRow(Recordset& rs, bool FullInf
     return story;
 }
 
-void StoryStore::FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody)
+void StoryStore::FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody,
+                             bool listsRead)
 {
-    if (FullInfo) {
+    if (FullInfo && !listsRead) {
         ReadStoryAttachments(story);
         ReadStoryDestinations(story);
         Recordset audio;
@@ -390,6 +447,8 @@ void StoryStore::FinishStory(const std::shared_ptr<cZezeStory>& story, bool Full
                 story->HDItems()->Add(audio.Fields(0).Text());
         }
         audio.Close();
+    }
+    if (FullInfo) {
         // Stored bodies carry the marks of their last save; mark afresh with
         // today's words rather than wrapping the old marks again.
         QString body = RemoveHighlightMarkup(storedBody);

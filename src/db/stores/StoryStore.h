@@ -57,7 +57,11 @@ private:
     // story's lists are queried: the row's columns (body returned as stored)...
     std::shared_ptr<cZezeStory> ReadStoryRow(Recordset& rs, bool FullInfo, QString& body);
     // ...then attachments, destinations, carts and the highlight marks.
-    void FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody);
+    // listsRead: the attachments, destinations and carts were read already (ReadStoryLists).
+    void FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody,
+                     bool listsRead = false);
+    // The attachments, destinations and carts of many stories, a few statements in all.
+    void ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories);
     bool HasDatabase() const;
     // Reports in the editor, logs only in other hosts (save and delete paths).
     void ReportSaveProblem(const QString& what, const QString& description) const;
