@@ -9,20 +9,22 @@ namespace zeze {
 
 QString EscapeSQLText(const QString& text, bool isSQLServer, bool escapeUnderscore)
 {
-    QString s = text;
-    s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    // Brackets already in the text are parked so the wildcard escaping below
-    // cannot be confused with them.
-    s.replace(QLatin1Char('['), QChar(1));
-    s.replace(QLatin1Char(']'), QChar(2));
-    if (!isSQLServer) {
-        s.replace(QLatin1Char('%'), QStringLiteral("[%]"));
-    } else if (escapeUnderscore) {
-        s.replace(QLatin1Char('%'), QStringLiteral("[%]"));
-        s.replace(QLatin1Char('_'), QStringLiteral("[_]"));
+    // One pass, character by character: parking brackets on stand-in characters
+    // turned control characters 1 and 2 of the text into brackets.
+    const bool percent = !isSQLServer || escapeUnderscore;
+    const bool underscore = isSQLServer && escapeUnderscore;
+    QString s;
+    s.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\''))
+            s += QStringLiteral("''");
+        else if (percent && c == QLatin1Char('%'))
+            s += QStringLiteral("[%]");
+        else if (underscore && c == QLatin1Char('_'))
+            s += QStringLiteral("[_]");
+        else
+            s += c;
     }
-    s.replace(QChar(1), QLatin1Char('['));
-    s.replace(QChar(2), QLatin1Char(']'));
     return s;
 }
 
