@@ -1,0 +1,227 @@
+#include "FuzzTargets.h"
+
+#include "core/DateText.h"
+#include "core/KeyValueText.h"
+#include "core/SqlText.h"
+#include "core/Text.h"
+#include "db/ado/SqlDialect.h"
+#include "model/cAudioFormat.h"
+#include "publish/TswTemplate.h"
+#include "publish/cRSSWriter.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zeze::fuzz {
+
+namespace {
+
+// Inputs beyond this are cut: the routines are linear and long inputs only slow the search.
+constexpr size_t kMaxInput = 64 * 1024;
+
+QString text(const uint8_t* data, size_t size)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size < kMaxInput ? size : kMaxInput));
+}
+
+[[noreturn]] void broken(const char* rule, const QString& input)
+{
+    std::fprintf(stderr, "fuzz rule broken: %s\ninput: %s\n", rule, input.toUtf8().constData());
+    std::abort();
+}
+
+#define ZEZE_FUZZ_CHECK(cond, input)                                                                                  \
+    do {                                                                                                              \
+        if (!(cond))                                                                                                  \
+            broken(#cond, input);                                                                                     \
+    } while (false)
+
+// Undoes what a pattern escape did: "[x]" -> "x", "''" -> "'".
+QString unescapeLike(const QString& s)
+{
+    QString r;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('[') && i + 2 < s.size() && s[i + 2] == QLatin1Char(']')) {
+            r += s[i + 1];
+            i += 2;
+        } else if (s[i] == QLatin1Char('\'') && i + 1 < s.size() && s[i + 1] == QLatin1Char('\'')) {
+            r += QLatin1Char('\'');
+            ++i;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+// Tag values for the template: each value holds a tag itself, which must not be expanded again.
+class FuzzTags : public TswTagSource {
+public:
+    bool TagValue(const QString& name, QString& value) const override
+    {
+        if (name.size() > 40)
+            return false;
+        value = QStringLiteral("<TSW_AGAIN>") + name.toLower();
+        return true;
+    }
+};
+
+} // namespace
+
+int KeyValueText(const uint8_t* data, size_t size)
+{
+    const QString in = text(data, size);
+    const zeze::KeyValueText parsed = zeze::KeyValueText::Parse(in);
+    // What is written reads back as the same pairs.
+    const QString written = parsed.ToText();
+    const zeze::KeyValueText again = zeze::KeyValueText::Parse(written);
+    ZEZE_FUZZ_CHECK(again.Pairs() == parsed.Pairs(), in);
+    for (const auto& p : parsed.Pairs())
+        ZEZE_FUZZ_CHECK(again.Value(p.first) == parsed.Value(p.first), in);
+    return 0;
+}
+
+int TemplateExpand(const uint8_t* data, size_t size)
+{
+    const QString in = text(data, size);
+    const QString undone = TswUndoEscapes(in);
+    FuzzTags tags;
+    const QString out = TswExpand(undone, tags);
+    // One pass: every tag adds at most its value, and values are never expanded again.
+    ZEZE_FUZZ_CHECK(out.size() <= undone.size() * 16 + 64, in);
+    (void)TswInsertGeneratorHeader(in, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+    return 0;
+}
+
+int RssValues(const uint8_t* data, size_t size)
+{
+    const QStringList f = text(data, size).split(QChar(0x1f));
+    auto field = [&f](qsizetype i) { return i < f.size() ? f[i] : QString(); };
+    cRSSWriter w;
+    w.setTitle(field(0));
+    w.setDescription(field(1));
+    w.setSiteURL(field(2));
+    w.setCopyright(field(3));
+    w.setAuthorsNames(field(4));
+    w.setAuthorsEmails(field(5));
+    w.setFurtherReading(field(6));
+    if (!w.CreateHeader())
+        return 0;
+    for (qsizetype i = 7; i + 6 < f.size() || i == 7; i += 7)
+        w.AddItem(field(i), field(i + 1), field(i + 2), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC),
+                  field(i + 3), field(i + 4), field(i + 5), field(i + 6));
+    const bool footer = w.AppendFooter();
+    if (footer)
+        ZEZE_FUZZ_CHECK(w.RSSXML().endsWith(QStringLiteral("</rdf:RDF>")) ||
+                            w.RSSXML().trimmed().endsWith(QStringLiteral("</rdf:RDF>")),
+                        text(data, size));
+    return 0;
+}
+
+int HtmlToText(const uint8_t* data, size_t size)
+{
+    const QString in = text(data, size);
+    const QString plain = HtmlToPlainText(in);
+    (void)WordCount(plain);
+    bool ok = true;
+    const QString clean = CleanHtml(in, true, &ok);
+    if (ok)
+        (void)HtmlToPlainText(clean);
+    // Text without markup or references reads as itself, blanks aside.
+    if (!in.contains(QLatin1Char('<')) && !in.contains(QLatin1Char('&')) && !in.contains(QLatin1Char('>'))) {
+        QString visible;
+        for (const QChar c : in)
+            if (c.unicode() >= 32 && !c.isSpace() && c.isPrint())
+                visible += c;
+        QString got;
+        for (const QChar c : plain)
+            if (c.unicode() >= 32 && !c.isSpace() && c.isPrint())
+                got += c;
+        ZEZE_FUZZ_CHECK(got == visible || visible.isEmpty() || in.contains(QChar(0)), in);
+    }
+    return 0;
+}
+
+int EscapeSql(const uint8_t* data, size_t size)
+{
+    const QString in = text(data, size);
+    // Every escape undoes to the text itself: nothing in the text becomes syntax.
+    // (EscapeSQLText leaves brackets as they are by contract: only what it escapes is undone.)
+    for (const bool server : {false, true})
+        for (const bool underscore : {false, true}) {
+            QString back = EscapeSQLText(in, server, underscore);
+            if (!server || underscore)
+                back.replace(QStringLiteral("[%]"), QStringLiteral("%"));
+            if (server && underscore)
+                back.replace(QStringLiteral("[_]"), QStringLiteral("_"));
+            back.replace(QStringLiteral("''"), QStringLiteral("'"));
+            ZEZE_FUZZ_CHECK(back == in, in);
+        }
+    QString noNul = in;
+    noNul.remove(QChar(0));
+    const QString literal = SqlDialect::TextLiteral(in);
+    ZEZE_FUZZ_CHECK(literal.startsWith(QLatin1Char('\'')) && literal.endsWith(QLatin1Char('\'')) && literal.size() >= 2,
+                    in);
+    ZEZE_FUZZ_CHECK(literal.mid(1, literal.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")) == noNul, in);
+    const QString like = SqlDialect::LikeText(in);
+    ZEZE_FUZZ_CHECK(unescapeLike(like) == noNul, in);
+    // No unescaped wildcard or set may survive in the pattern text.
+    for (qsizetype i = 0; i < like.size(); ++i) {
+        const QChar c = like[i];
+        if (c == QLatin1Char('[')) {
+            ZEZE_FUZZ_CHECK(i + 2 < like.size() && like[i + 2] == QLatin1Char(']'), in);
+            i += 2;
+        } else {
+            ZEZE_FUZZ_CHECK(c != QLatin1Char('%') && c != QLatin1Char('_'), in);
+        }
+    }
+    return 0;
+}
+
+int Soundex(const uint8_t* data, size_t size)
+{
+    const QString in = text(data, size);
+    const QString phrase = SoundexPhrase(in);
+    // Codes separated by single blanks; nothing a LIKE pattern or SQL text would read.
+    ZEZE_FUZZ_CHECK(phrase == phrase.simplified(), in);
+    for (const QChar c : phrase)
+        ZEZE_FUZZ_CHECK(c == QLatin1Char(' ') || c.isLetterOrNumber(), in);
+    for (const QString& word : in.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 64)) {
+        const QString code = SoundexWord(word);
+        ZEZE_FUZZ_CHECK(!code.contains(QLatin1Char(' ')), in);
+    }
+    return 0;
+}
+
+int FormatString(const uint8_t* data, size_t size)
+{
+    const QString in = text(data, size);
+    cAudioFormat f;
+    if (f.Parse(in)) {
+        // A format that parsed writes a text that parses to the same format.
+        cAudioFormat g;
+        ZEZE_FUZZ_CHECK(g.Parse(f.FormatString()), in);
+        ZEZE_FUZZ_CHECK(g.FormatString() == f.FormatString(), in);
+        (void)f.Description();
+    }
+    const QString date = FormatDate(QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9)), in.left(256));
+    ZEZE_FUZZ_CHECK(date.size() <= 256 * 16 + 64, in);
+    return 0;
+}
+
+const Target* Targets(size_t* count)
+{
+    static const Target targets[] = {
+        {"keyvalue", KeyValueText}, {"template", TemplateExpand}, {"rss", RssValues},
+        {"html", HtmlToText},       {"escapesql", EscapeSql},      {"soundex", Soundex},
+        {"format", FormatString},
+    };
+    *count = sizeof(targets) / sizeof(targets[0]);
+    return targets;
+}
+
+} // namespace zeze::fuzz
