@@ -336,6 +336,32 @@ QDateTime SqlDialect::DateFromText(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDateTime();
+    // The stored form, read for every date of every list row: taken apart by hand,
+    // since the format parser costs more than the query. Anything unusual (a day
+    // that does not exist, a time the clock skips) goes the general way below.
+    if (t.size() == 17 && t[8] == QLatin1Char(' ') && t[11] == QLatin1Char(':') && t[14] == QLatin1Char(':')) {
+        auto number = [&t](int from, int length) {
+            int n = 0;
+            for (int i = from; i < from + length; ++i) {
+                const QChar c = t[i];
+                if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                    return -1;
+                n = n * 10 + (c.unicode() - '0');
+            }
+            return n;
+        };
+        const int y = number(0, 4), mo = number(4, 2), d = number(6, 2);
+        const int h = number(9, 2), mi = number(12, 2), se = number(15, 2);
+        if (y > 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && se >= 0) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, se);
+            if (date.isValid() && time.isValid()) {
+                const QDateTime fast(date, time);
+                if (fast.isValid() && fast.date() == date && fast.time() == time)
+                    return fast;
+            }
+        }
+    }
     static const char* const formats[] = {"yyyyMMdd HH:mm:ss", "yyyyMMdd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
                                           "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
                                           "yyyy-MM-ddTHH:mm:ss.zzz", "yyyyMMdd", "yyyy-MM-dd"};
