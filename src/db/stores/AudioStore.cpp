@@ -8,6 +8,7 @@
 #include "db/ado/Transaction.h"
 #include "db/cZezeDBSettings.h"
 #include "db/stores/AudioRows.h"
+#include "db/stores/StoreSql.h"
 
 #include "components/directory/clsCategories.h"
 #include "components/playout/clsHDItem.h"
@@ -84,21 +85,10 @@ RecordsetPtr AudioStore::GetAudiosDisplayRS(const QString& SQLWhere, const QStri
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return nullptr;
     }
-    // The host's filter and order are SQL by contract.
-    QString sql = QStringLiteral("SELECT [Reference],[Category],[Title],[HDReference],[Created],[LastModified]"
-                                 " FROM [Audio]");
-    if (!SQLWhere.isEmpty())
-        sql += QStringLiteral(" WHERE ") + SQLWhere;
-    if (!SQLOrder.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + SQLOrder;
-    auto rs = std::make_shared<Recordset>();
-    if (!rs->Open(sql, *m_ctx.connection)) {
-        ReportProblem(QStringLiteral("reading the Audios for Display from the database"), rs->LastErrorDescription(),
-                      m_ctx.silentMode);
-        trace.Exit(QStringLiteral("failed to get Recordset"));
-        return nullptr;
-    }
-    return rs;
+    const QString sql = WithWhereOrder(QStringLiteral("SELECT [Reference],[Category],[Title],[HDReference],[Created],"
+                                                      "[LastModified] FROM [Audio]"),
+                                       SQLWhere, SQLOrder);
+    return OpenDisplayRS(m_ctx, trace, sql, QStringLiteral("reading the Audios for Display from the database"));
 }
 
 RecordsetPtr AudioStore::GetAudioDisplayRS(qint32 Reference)
@@ -108,16 +98,10 @@ RecordsetPtr AudioStore::GetAudioDisplayRS(qint32 Reference)
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return nullptr;
     }
-    auto rs = std::make_shared<Recordset>();
-    if (!rs->Open(QStringLiteral("SELECT [Reference],[Category],[Title],[OutCue],[HDReference],[Created],"
-                                 "[LastModified] FROM [Audio] WHERE [Reference]=?"),
-                  *m_ctx.connection, Recordset::adLockReadOnly, {Reference})) {
-        ReportProblem(QStringLiteral("reading the Audios for Display from the database"), rs->LastErrorDescription(),
-                      m_ctx.silentMode);
-        trace.Exit(QStringLiteral("failed to get Recordset"));
-        return nullptr;
-    }
-    return rs;
+    return OpenDisplayRS(m_ctx, trace,
+                         QStringLiteral("SELECT [Reference],[Category],[Title],[OutCue],[HDReference],[Created],"
+                                        "[LastModified] FROM [Audio] WHERE [Reference]=?"),
+                         QStringLiteral("reading the Audios for Display from the database"), {Reference});
 }
 
 std::shared_ptr<cZezeAudio> AudioStore::GetAudio(qint32 Reference)

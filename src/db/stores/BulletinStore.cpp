@@ -6,6 +6,7 @@
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
 #include "db/stores/AudioRows.h"
+#include "db/stores/StoreSql.h"
 
 #include "core/Clock.h"
 #include "core/DateText.h"
@@ -253,20 +254,10 @@ RecordsetPtr BulletinStore::GetBulletinsDisplayRS(const QString& SQLWhere, const
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return nullptr;
     }
-    // The host's filter and order are SQL by contract.
-    QString sql = QStringLiteral("SELECT ") + kDisplayColumns + QStringLiteral(" FROM [Bulletins]");
-    if (!SQLWhere.isEmpty())
-        sql += QStringLiteral(" WHERE ") + SQLWhere;
-    if (!SQLOrder.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + SQLOrder;
-    auto rs = std::make_shared<Recordset>();
-    if (!rs->Open(sql, *m_ctx.connection)) {
-        ReportProblem(QStringLiteral("reading the Audios for Display from the database"), rs->LastErrorDescription(),
-                      m_ctx.silentMode);
-        trace.Exit(QStringLiteral("failed to get Recordset"));
-        return nullptr;
-    }
-    return rs;
+    const QString sql =
+        WithWhereOrder(QStringLiteral("SELECT ") + kDisplayColumns + QStringLiteral(" FROM [Bulletins]"), SQLWhere,
+                       SQLOrder);
+    return OpenDisplayRS(m_ctx, trace, sql, QStringLiteral("reading the Audios for Display from the database"));
 }
 
 RecordsetPtr BulletinStore::GetBulletinDisplayRS(qint32 Reference)
@@ -276,15 +267,10 @@ RecordsetPtr BulletinStore::GetBulletinDisplayRS(qint32 Reference)
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return nullptr;
     }
-    auto rs = std::make_shared<Recordset>();
-    if (!rs->Open(QStringLiteral("SELECT ") + kDisplayColumns + QStringLiteral(" FROM [Bulletins] WHERE [Reference]=?"),
-                  *m_ctx.connection, Recordset::adLockReadOnly, {Reference})) {
-        ReportProblem(QStringLiteral("reading the Audios for Display from the database"), rs->LastErrorDescription(),
-                      m_ctx.silentMode);
-        trace.Exit(QStringLiteral("failed to get Recordset"));
-        return nullptr;
-    }
-    return rs;
+    return OpenDisplayRS(m_ctx, trace,
+                         QStringLiteral("SELECT ") + kDisplayColumns +
+                             QStringLiteral(" FROM [Bulletins] WHERE [Reference]=?"),
+                         QStringLiteral("reading the Audios for Display from the database"), {Reference});
 }
 
 // ---- Saving and deleting ----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
 #include "db/cZezeDBSettings.h"
+#include "db/stores/StoreSql.h"
 #include "db/stores/StoryText.h"
 
 #include "components/directory/clsCategories.h"
@@ -330,14 +331,7 @@ RecordsetPtr StoryStore::GetStoriesDisplayRS(const QString& SQLWhere, const QStr
               OuterSQLWhere;
     if (!SQLOrder.trimmed().isEmpty())
         sql += QStringLiteral(" ORDER BY ") + SQLOrder;
-    auto rs = std::make_shared<Recordset>();
-    if (!rs->Open(sql, *m_ctx.connection)) {
-        ReportProblem(QStringLiteral("reading the Stories for Display from the database"), rs->LastErrorDescription(),
-                      m_ctx.silentMode);
-        trace.Exit(QStringLiteral("failed to get Recordset"));
-        return nullptr;
-    }
-    return rs;
+    return OpenDisplayRS(m_ctx, trace, sql, QStringLiteral("reading the Stories for Display from the database"));
 }
 
 RecordsetPtr StoryStore::GetStoryDisplayRS(qint32 Reference)
@@ -347,15 +341,8 @@ RecordsetPtr StoryStore::GetStoryDisplayRS(qint32 Reference)
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return nullptr;
     }
-    auto rs = std::make_shared<Recordset>();
-    if (!rs->Open(DisplayBaseSql() + QStringLiteral(" WHERE [Reference]=?"), *m_ctx.connection,
-                  Recordset::adLockReadOnly, {Reference})) {
-        ReportProblem(QStringLiteral("reading the Stories for Display from the database"), rs->LastErrorDescription(),
-                      m_ctx.silentMode);
-        trace.Exit(QStringLiteral("failed to get Recordset"));
-        return nullptr;
-    }
-    return rs;
+    return OpenDisplayRS(m_ctx, trace, DisplayBaseSql() + QStringLiteral(" WHERE [Reference]=?"),
+                         QStringLiteral("reading the Stories for Display from the database"), {Reference});
 }
 
 std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)

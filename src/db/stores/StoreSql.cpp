@@ -1,0 +1,32 @@
+#include "db/stores/StoreSql.h"
+
+#include "db/DbContext.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+
+#include "core/Log.h"
+
+namespace zeze {
+
+QString WithWhereOrder(QString sql, const QString& SQLWhere, const QString& SQLOrder)
+{
+    if (!SQLWhere.isEmpty())
+        sql += QStringLiteral(" WHERE ") + SQLWhere;
+    if (!SQLOrder.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + SQLOrder;
+    return sql;
+}
+
+std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, const QString& sql,
+                                         const QString& reading, const QVariantList& parameters)
+{
+    auto rs = std::make_shared<Recordset>();
+    if (!rs->Open(sql, *ctx.connection, Recordset::adLockReadOnly, parameters)) {
+        ReportProblem(reading, rs->LastErrorDescription(), ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to get Recordset"));
+        return nullptr;
+    }
+    return rs;
+}
+
+} // namespace zeze
