@@ -3,6 +3,7 @@
 // command-line tools (independent of the code under test), and a private
 // diagnostic log so tests can read the lines written.
 #include "core/Log.h"
+#include "support/ToneWav.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -20,55 +21,6 @@
 #include <vector>
 
 namespace zeze::test {
-
-struct ToneSpec {
-    quint32 rate = 44100;
-    quint16 channels = 2;
-    double leadingSilence = 0; // seconds of digital silence first
-    double seconds = 1.0;      // tone length after the silence
-    double amplitude = 0.5;    // full scale = 1
-    double frequency = 400;
-    double trailingSilence = 0;
-};
-
-inline bool WriteTone(const QString& fileName, const ToneSpec& t)
-{
-    const auto silent = static_cast<quint32>(std::lround(t.leadingSilence * t.rate));
-    const auto tone = static_cast<quint32>(std::lround(t.seconds * t.rate));
-    const auto tail = static_cast<quint32>(std::lround(t.trailingSilence * t.rate));
-    const quint32 frames = silent + tone + tail;
-    const quint32 dataBytes = frames * t.channels * 2;
-    QByteArray out;
-    auto u32 = [&out](quint32 v) {
-        v = qToLittleEndian(v);
-        out.append(reinterpret_cast<const char*>(&v), 4);
-    };
-    auto u16 = [&out](quint16 v) {
-        v = qToLittleEndian(v);
-        out.append(reinterpret_cast<const char*>(&v), 2);
-    };
-    out.append("RIFF");
-    u32(36 + dataBytes);
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(t.channels);
-    u32(t.rate);
-    u32(t.rate * t.channels * 2);
-    u16(static_cast<quint16>(t.channels * 2));
-    u16(16);
-    out.append("data");
-    u32(dataBytes);
-    for (quint32 i = 0; i < frames; ++i) {
-        double v = 0;
-        if (i >= silent && i < silent + tone)
-            v = t.amplitude * std::sin(2.0 * M_PI * t.frequency * (i - silent) / t.rate);
-        for (quint16 c = 0; c < t.channels; ++c)
-            u16(static_cast<quint16>(static_cast<qint16>(std::lround(v * 32767.0))));
-    }
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
-}
 
 inline QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
 {

@@ -1,4 +1,4 @@
-#include "TestAudio.h"
+#include "support/ToneWav.h"
 #include "components/playout/cFolderCartStore.h"
 #include "components/playout/clsHDItems.h"
 

@@ -10,6 +10,7 @@
 #include "core/PrintQt.h"
 #include "model/EditedRecorder.h"
 #include "model/cZezeStory.h"
+#include "support/ToneWav.h"
 
 using namespace zeze;
 
@@ -286,48 +287,12 @@ TEST_F(StoryFixture, GetAudioDurationWithoutAPlayoutSystem)
     EXPECT_FLOAT_EQ(story->GetAudioDuration(nullptr), 0.0f);
 }
 
-namespace {
-
-// A short PCM WAVE file of the given length (mono, 8 kHz, 16-bit silence).
-void WriteWave(const QString& fileName, double seconds)
-{
-    const quint32 rate = 8000;
-    const quint32 dataBytes = static_cast<quint32>(seconds * rate) * 2;
-    QByteArray out;
-    auto put32 = [&out](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            out.append(char((v >> (8 * i)) & 0xff));
-    };
-    auto put16 = [&out](quint16 v) {
-        out.append(char(v & 0xff));
-        out.append(char(v >> 8));
-    };
-    out.append("RIFF");
-    put32(36 + dataBytes);
-    out.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(rate);
-    put32(rate * 2);
-    put16(2);
-    put16(16);
-    out.append("data");
-    put32(dataBytes);
-    out.append(QByteArray(static_cast<int>(dataBytes), '\0'));
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(out);
-}
-
-} // namespace
-
 TEST_F(StoryFixture, GetAudioDurationRefreshesFromThePlayoutSystemWithoutMarking)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString wave = dir.filePath(QStringLiteral("cut.wav"));
-    WriteWave(wave, 2.5);
+    ASSERT_TRUE(test::WriteSilenceWav(wave, 2.5));
     cFolderCartStore carts(dir.filePath(QStringLiteral("carts")));
     ASSERT_TRUE(carts.ImportAudioFile(wave, QStringLiteral("9500"), QStringLiteral("Mayor"), QString(), 100,
                                       QStringLiteral("Zeze"), false, hdfNone));

@@ -2,7 +2,7 @@
 // store, a tone the test writes, and the real converter.
 #include "publish/tsw_support.h"
 
-#include "components/TestAudio.h"
+#include "support/ToneWav.h"
 #include "components/playout/cFolderCartStore.h"
 #include "publish/cFilePublisher.h"
 

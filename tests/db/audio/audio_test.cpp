@@ -1,6 +1,7 @@
 // Audio rows, cart ranges, category moves and the playout engine's callbacks,
 // against a real folder cart store.
 #include "db/zezedb_fixture.h"
+#include "support/ToneWav.h"
 
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCurrentUser.h"
@@ -21,27 +22,6 @@ using namespace zeze::test;
 
 namespace {
 
-// A short mono 16-bit PCM WAVE file of the given length.
-void writeWave(const QString& path, double seconds)
-{
-    const qint32 rate = 8000;
-    const qint32 samples = qint32(rate * seconds);
-    QByteArray data(samples * 2, '\0');
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s.writeRawData("RIFF", 4);
-    s << quint32(36 + data.size());
-    s.writeRawData("WAVEfmt ", 8);
-    s << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    s.writeRawData("data", 4);
-    s << quint32(data.size());
-    s.writeRawData(data.constData(), data.size());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(out);
-}
-
 class AudioStoreTest : public ZezeDbTest {
 protected:
     void SetUp() override
@@ -55,7 +35,7 @@ protected:
         db->setPlayoutSysAudio(carts);
         carts->RegisterCallback(db.get()); // harmless when the database registered itself
         wave = m_home.filePath(QStringLiteral("tone.wav"));
-        writeWave(wave, 1.5);
+        ASSERT_TRUE(WriteSilenceWav(wave, 1.5));
         QObject::connect(db.get(), &cZezeDB::StorySaved,
                          [this](qint32 r, std::shared_ptr<cZezeStory>, bool) { storySaved.append(r); });
         QObject::connect(db.get(), &cZezeDB::AudioSaved, [this](qint32 r, std::shared_ptr<cZezeAudio>, bool e) {
