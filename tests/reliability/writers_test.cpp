@@ -1,8 +1,8 @@
 // Several workstations writing at once, and a workstation killed mid-save.
 //
 // Writers are this test program started again (ZEZE_RELIABILITY_ROLE=writer or
-// crashloop, with the database in ZEZE_REL_*). Sizes: 200 stories and 10
-// bulletins per writer; ZEZE_RELIABILITY_SCALE=5 gives 1,000 and 50.
+// crashloop, with the database in ZEZE_REL_*). Sizes: 1,000 stories and 50
+// bulletins per writer; ZEZE_RELIABILITY_SCALE=0.2 gives a quick 200 and 10.
 #include "ReliabilitySupport.h"
 
 #include "core/PrintQt.h"
@@ -186,8 +186,8 @@ protected:
 TEST_P(Writers, FourWritersAtOnceLoseNothing)
 {
     const int writers = 4;
-    const int stories = Scaled(200);
-    const int bulletins = Scaled(10);
+    const int stories = Scaled(1000);
+    const int bulletins = Scaled(50);
     QTemporaryDir outDir;
     ASSERT_TRUE(outDir.isValid());
     std::vector<std::unique_ptr<QProcess>> children;
@@ -202,7 +202,7 @@ TEST_P(Writers, FourWritersAtOnceLoseNothing)
         children.push_back(StartChild(QStringLiteral("ReliabilityChild.Writer"), env));
     }
     for (auto& c : children) {
-        const bool finished = c->waitForFinished(stories * 1000 + 60000);
+        const bool finished = c->waitForFinished(stories * 300 + 120000);
         if (!finished)
             c->kill();
         ASSERT_TRUE(finished) << "writer did not finish in time";
