@@ -198,19 +198,23 @@ bool HousekeepingStore::CheckDatabaseHealthy()
         trace.Exit(QStringLiteral("HouseKeeping in progress"));
         return false;
     }
-    if (!m_ctx.HasConnection()) {
+    // A connection the driver closed after a lost server still calls for the
+    // re-open below; only a database that was never opened has nothing to check.
+    if (!m_ctx.connection || !m_ctx.databaseInfo) {
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return false;
     }
     {
         Recordset rs;
-        if (rs.Open(QStringLiteral("SELECT TOP 1 Reference FROM [Stories]"), *m_ctx.connection)) {
+        if (m_ctx.HasConnection() && rs.Open(QStringLiteral("SELECT TOP 1 Reference FROM [Stories]"), *m_ctx.connection)) {
             rs.Close();
             return true;
         }
         QString description = rs.LastErrorDescription();
         if (description.isEmpty())
             description = m_ctx.connection->LastErrorDescription();
+        if (description.isEmpty())
+            description = QStringLiteral("the connection is closed");
         const QString text = QStringLiteral("Error checking Database Health - ") + description;
         WriteDebugLog(text, 5);
         m_ctx.db->AppendToLog(text);

@@ -4,6 +4,10 @@
 #include "db/zezedb_fixture.h"
 
 #include "core/PrintQt.h"
+#include "core/UiServices.h"
+#include "model/cZezeBulletin.h"
+#include "model/cZezeStory.h"
+#include "components/playout/clsHDItems.h"
 #include "db/ado/DatabaseAdmin.h"
 
 #include <QProcess>
@@ -122,6 +126,66 @@ TEST_P(HealthCheck, ReopensAfterTheServerRestartedAndSaysSoWhenItCannot)
     EXPECT_FALSE(db->CheckDatabaseHealthy());
     EXPECT_TRUE(activityLog().contains(QStringLiteral("Failed to re-open database")));
     EXPECT_TRUE(debugLogText().contains(QStringLiteral("Failed to re-open database")));
+}
+
+// Work attempted while the server is down fails with a report and leaves
+// nothing half-written; after the re-open the same work succeeds.
+TEST_P(HealthCheck, SavesWhileTheServerIsDownFailAndLeaveNothingBehind)
+{
+    ScriptedUi ui;
+    ScopedUi scope(&ui);
+    db->setSilentMode(false);
+    ASSERT_EQ(db->OpenZezeDatabase(DBLocation(), m_connect, QStringLiteral("hkreopen"), natEdit), 0);
+    const auto count = [&](const QString& table) {
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT COUNT(*) AS n FROM [") + table + QStringLiteral("]"), *db->ADOConnection()))
+            return -1;
+        return rs.Fields(0).Int();
+    };
+    auto before = db->GetNewStory();
+    before->setTitle(QStringLiteral("Filed before the outage"));
+    before->setBody(QStringLiteral("<p>Body</p>"));
+    before->HDItems()->Add(QStringLiteral("9001"));
+    ASSERT_TRUE(db->SaveStory(before));
+    const int stories = count(QStringLiteral("Stories"));
+    const int links = count(QStringLiteral("StoriesAudio"));
+    const int destinations = count(QStringLiteral("StoryDestinations"));
+    const int bulletins = count(QStringLiteral("Bulletins"));
+    const int items = count(QStringLiteral("BulletinItems"));
+
+    pgCtl({QStringLiteral("stop")});
+    auto during = db->GetNewStory();
+    during->setTitle(QStringLiteral("Filed during the outage"));
+    during->setBody(QStringLiteral("<p>Body</p>"));
+    during->HDItems()->Add(QStringLiteral("9002"));
+    during->HDItems()->Add(QStringLiteral("9003"));
+    during->AddDestinationByNumber(1);
+    EXPECT_FALSE(db->SaveStory(during));
+    EXPECT_EQ(during->Reference(), 0);
+    EXPECT_TRUE(during->Edited());
+    auto bulletin = db->GetNewBulletin();
+    bulletin->AppendItem(before);
+    EXPECT_FALSE(db->SaveBulletin(bulletin));
+    EXPECT_EQ(bulletin->Reference(), 0);
+    EXPECT_TRUE(debugLogText().contains(QStringLiteral("There was a problem")) || !ui.messages.isEmpty())
+        << debugLogText().toStdString();
+
+    pgCtl({QStringLiteral("-o"),
+           QStringLiteral("-k %1 -c listen_addresses='' -p %2")
+               .arg(m_env.value(QStringLiteral("ZEZE_TEST_PG_HOST")), m_env.value(QStringLiteral("ZEZE_TEST_PG_PORT"))),
+           QStringLiteral("start")});
+    ASSERT_TRUE(db->CheckDatabaseHealthy()) << activityLog().toStdString() << debugLogText().right(3000).toStdString();
+    EXPECT_EQ(count(QStringLiteral("Stories")), stories);
+    EXPECT_EQ(count(QStringLiteral("StoriesAudio")), links);
+    EXPECT_EQ(count(QStringLiteral("StoryDestinations")), destinations);
+    EXPECT_EQ(count(QStringLiteral("Bulletins")), bulletins);
+    EXPECT_EQ(count(QStringLiteral("BulletinItems")), items);
+
+    ASSERT_TRUE(db->SaveStory(during));
+    EXPECT_EQ(count(QStringLiteral("StoriesAudio")), links + 2);
+    EXPECT_EQ(count(QStringLiteral("StoryDestinations")), destinations + 1);
+    EXPECT_TRUE(db->SaveBulletin(bulletin));
+    EXPECT_EQ(count(QStringLiteral("BulletinItems")), items + 1);
 }
 
 // The re-open path needs a server to restart.
