@@ -876,6 +876,16 @@ bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudi
                 if (!carts.contains(rs.Fields(0).Text()))
                     carts << rs.Fields(0).Text();
     }
+    // Its attachment names too: the files are removed by name, as listing the
+    // whole story files folder for every story makes housekeeping quadratic.
+    QStringList attachments;
+    {
+        Recordset rs;
+        if (rs.Open(QStringLiteral("SELECT [ImageFilename] FROM [StoryAttachments] WHERE [StoryReference]=?"), conn,
+                    Recordset::adLockReadOnly, ref))
+            for (; !rs.IsEOF(); rs.MoveNext())
+                attachments << rs.Fields(0).Text();
+    }
     {
         Transaction tx(conn);
         if (!tx.IsActive() || conn.Execute(QStringLiteral("DELETE FROM [Stories] WHERE [Reference]=?"), ref) < 0 ||
@@ -893,10 +903,15 @@ bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudi
     // Its files.
     const QString folder = StoryFilesFolder();
     if (!folder.isEmpty()) {
-        QDir dir(folder);
-        for (const QString& name : dir.entryList({QString::number(Reference) + QStringLiteral("-*")}, QDir::Files))
-            if (!dir.remove(name))
-                trace.Line(QStringLiteral("Error deleting file ") + dir.filePath(name));
+        const QDir dir(folder);
+        for (const QString& name : attachments) {
+            // A stored name with a folder part must not reach outside the folder.
+            if (!isPlainFileName(name))
+                continue;
+            const QString file = dir.filePath(QString::number(Reference) + QLatin1Char('-') + name);
+            if (QFileInfo::exists(file) && !QFile::remove(file))
+                trace.Line(QStringLiteral("Error deleting file ") + file);
+        }
     }
 
     // Its carts that no other story uses, when the newsroom may alter them.
