@@ -86,7 +86,10 @@ TEST(CurrentUser, ReadListPersistsAndLoginsStayInTheirFolder)
     EXPECT_TRUE(back->IsStoryRead(13));
     EXPECT_FALSE(back->IsStoryRead(12));
     EXPECT_EQ(back->NumberReadStories(), 1);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    // The user file and its log of read marks, nothing elsewhere.
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        EXPECT_TRUE(name.startsWith(QFileInfo(user->UserFile()).fileName())) << name.toStdString();
+    EXPECT_FALSE(QDir(dir.path()).exists(QStringLiteral("etc")));
 
     // A user held in memory works without any file.
     clsCurrentUser memory(QStringLiteral("guest"));

@@ -1,7 +1,8 @@
 #pragma once
 // The logged-in user: login name, preferences, cart rights and read stories.
 // A user made by clsUserDirectory::Login is saved to its file after each change;
-// one made directly lives in memory only.
+// one made directly lives in memory only. Read marks are appended to a small log
+// beside the user file (ReadLogFile) and folded into the user file by Save.
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <deque>
 #include <vector>
 
 namespace zeze {
@@ -34,6 +36,8 @@ public:
     QString LoginName() const { return m_loginName; }
     // The file the user is kept in; empty for a user held in memory only.
     QString UserFile() const { return m_userFile; }
+    // The append-only log of read marks made since the user file was last written.
+    QString ReadLogFile() const;
 
     // ---- preferences (names compared without case) ----
     QVariant Preference(const QString& Name, const QVariant& Default = QVariant()) const;
@@ -94,8 +98,9 @@ public:
     // Oldest entries are dropped beyond this many.
     static constexpr qint32 kMaxReadStories = 20000;
 
-    // Writes the user file now (done after every change; false on failure or
-    // when the user has no file).
+    // Writes the user file now with the read marks of the log folded in, then
+    // empties the log (done after every change of preferences or cart rights;
+    // false on failure or when the user has no file).
     bool Save() const;
 
 signals:
@@ -106,6 +111,8 @@ private:
     friend class clsUserDirectory;
     bool Load();
     void Changed() const;
+    // Appends one read mark to the log; compacts the log into the user file when it has grown.
+    void LogReadMark(qint32 Reference, bool Read);
 
     QString m_loginName;
     QString m_userFile;
@@ -113,7 +120,12 @@ private:
     QMap<QString, QString> m_prefNames; // lower-case -> name as first stored
     QString m_cartRights;
     QSet<qint32> m_readStories;
-    std::vector<qint32> m_readOrder;
+    std::deque<qint32> m_readOrder; // oldest first
+    // Marks the log refused (e.g. a full disk): +reference read, -reference unread.
+    // Save folds them in after the log.
+    mutable std::vector<qint32> m_unlogged;
+    // The log generation last found to continue the user file (-1 = not checked).
+    mutable qint64 m_logGeneration = -1;
 };
 
 } // namespace zeze
