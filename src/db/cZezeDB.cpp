@@ -48,8 +48,8 @@ QString loggedOnUserName()
 
 struct cZezeDB::Private {
     explicit Private(cZezeDB* owner)
-        : history(ctx), categories(ctx), stories(ctx), audio(ctx), bulletins(ctx), housekeeping(ctx), feeds(ctx),
-          sendTo(ctx)
+        : history(ctx), categories(ctx), stories(ctx), audio(ctx), bulletins(ctx), housekeeping(ctx, stories),
+          feeds(ctx), sendTo(ctx)
     {
         ctx.db = owner;
         ctx.history = &history;

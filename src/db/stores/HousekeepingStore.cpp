@@ -4,6 +4,7 @@
 #include "db/ado/Connection.h"
 #include "db/ado/ConnectionText.h"
 #include "db/ado/Recordset.h"
+#include "db/stores/StoryStore.h"
 
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCategory.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -23,7 +25,7 @@ namespace zeze {
 namespace {
 
 // Pending events are processed, and progress raised, on rows 1, 12, 23, ...
-constexpr qint32 kProgressEvery = 11;
+constexpr std::size_t kProgressEvery = 11;
 
 constexpr qint64 kMegabyte = qint64(1024) * 1024;
 constexpr qint64 kGigabyte = kMegabyte * 1024;
@@ -166,22 +168,22 @@ bool HousekeepingStore::expireCategory(qint16 number, qint32 hours)
     trace.Line(QStringLiteral("Category ") + QString::number(number) + QStringLiteral(": ") +
                QString::number(references.size()) + QStringLiteral(" expired"));
 
+    // The stories between two progress points are deleted together, a few
+    // statements for the lot; a batch that fails is reported and left whole.
     DeleteBatch batch(m_ctx);
-    qint32 count = 0;
-    for (const qint32 reference : references) {
-        ++count;
-        if (count % kProgressEvery == 1) {
-            batch.Commit();
-            Ui().ProcessEvents();
-            if (!m_ctx.HasConnection()) {
-                trace.Exit(QStringLiteral("Database closed"));
-                return false;
-            }
-            emit m_ctx.db->HouseKeepingCategory(
-                nitStory, number, QStringLiteral("Expired ") + QString::number(count) + QStringLiteral(" Stories"));
-            batch.Begin();
+    for (std::size_t from = 0; from < references.size(); from += kProgressEvery) {
+        batch.Commit();
+        Ui().ProcessEvents();
+        if (!m_ctx.HasConnection()) {
+            trace.Exit(QStringLiteral("Database closed"));
+            return false;
         }
-        m_ctx.db->DeleteStory(reference, true, false);
+        emit m_ctx.db->HouseKeepingCategory(
+            nitStory, number, QStringLiteral("Expired ") + QString::number(from + 1) + QStringLiteral(" Stories"));
+        batch.Begin();
+        const auto first = references.begin() + std::ptrdiff_t(from);
+        const auto last = references.begin() + std::ptrdiff_t(std::min(references.size(), from + kProgressEvery));
+        m_stories.DeleteStories(std::vector<qint32>(first, last));
     }
     return true;
 }

@@ -7,10 +7,11 @@
 namespace zeze {
 
 struct DbContext;
+class StoryStore;
 
 class HousekeepingStore {
 public:
-    explicit HousekeepingStore(DbContext& ctx) : m_ctx(ctx) {}
+    HousekeepingStore(DbContext& ctx, StoryStore& stories) : m_ctx(ctx), m_stories(stories) {}
 
     bool PerformHouseKeeping();
     bool HouseKeeping() const;
@@ -24,6 +25,7 @@ private:
     void appendToActivityLog(const QString& location, const QString& text) const;
 
     DbContext& m_ctx;
+    StoryStore& m_stories; // deletes the expired stories a batch at a time
 };
 
 } // namespace zeze

@@ -10,12 +10,14 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "db/cZezeDB.h"
 
 namespace zeze {
 
 struct DbContext;
+class LogTrace;
 class Recordset;
 
 class StoryStore {
@@ -35,6 +37,12 @@ public:
     bool MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename, bool MoveUp);
     bool SaveStory(const std::shared_ptr<cZezeStory>& clsStory);
     bool DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks);
+    // Deletes many stories as DeleteStory deletes one, with a few statements for
+    // them all: their rows go in one transaction (all or none), then their
+    // attachment files, the alterable carts no remaining story uses, one
+    // "Story Deleted" history line and one ItemDeleted per story. False when the
+    // rows could not be deleted (reported; nothing else is done).
+    bool DeleteStories(const std::vector<qint32>& References);
     bool ChangeStoryPriority(qint32 Reference, qint16 NewPriority);
     void AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>& Story);
 
@@ -63,6 +71,8 @@ private:
     // The attachments, destinations and carts of many stories, a few statements in all.
     void ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories);
     bool HasDatabase() const;
+    // DeleteStories' work once the database and the references were checked.
+    bool deleteStories(const std::vector<qint32>& references, LogTrace& trace);
     // Reports in the editor, logs only in other hosts (save and delete paths).
     void ReportSaveProblem(const QString& what, const QString& description) const;
     // Defined sizes of the Stories text columns that SaveStory cuts to fit.

@@ -8,8 +8,10 @@
 #include "core/PrintQt.h"
 #include "core/UiServices.h"
 #include "db/ado/Command.h"
+#include "components/playout/cFolderCartStore.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QUuid>
 
 using namespace zeze;
@@ -90,6 +92,55 @@ protected:
                    QStringLiteral("SELECT COUNT(*) FROM [StoryAttachments] WHERE [StoryReference]=%1").arg(reference)) +
                (QFile::exists(attachment(reference)) ? 1 : 0);
     }
+
+    // A cart in the stand-in playout store with its Audio row; the newsroom may
+    // alter carts 9001..9999.
+    void audio(const QString& hd)
+    {
+        if (!m_carts) {
+            m_carts = std::make_shared<cFolderCartStore>(QDir(m_home.path()).filePath(QStringLiteral("carts")));
+            m_carts->setSilentMode(true);
+            db->setPlayoutSysAudio(m_carts);
+        }
+        clsHDItem item(hd);
+        item.setTitle(QStringLiteral("Cart ") + hd);
+        EXPECT_TRUE(m_carts->SaveHDItem(hd, item, hdmFull, hdfNone));
+        EXPECT_EQ(Db().Execute(QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title]) VALUES (?,'Cart')"), {hd}),
+                  1);
+    }
+    void useCart(qint32 reference, const QString& hd, qint32 position = 1)
+    {
+        EXPECT_EQ(Db().Execute(QStringLiteral("INSERT INTO [StoriesAudio] ([StoryReference],[Position],"
+                                              "[HDReference]) VALUES (?,?,?)"),
+                               {reference, position, hd}),
+                  1);
+    }
+    // The cart's Audio row and its item in the playout store are both there.
+    bool cartKept(const QString& hd)
+    {
+        const bool row =
+            count(Db(), QStringLiteral("SELECT COUNT(*) FROM [Audio] WHERE [HDReference]='%1'").arg(hd)) == 1;
+        const bool item = m_carts->GetHDItem(hd) != nullptr;
+        EXPECT_EQ(row, item) << hd.toStdString();
+        return row && item;
+    }
+    qint64 historyLines(qint32 reference)
+    {
+        return count(Db(), QStringLiteral("SELECT COUNT(*) FROM [EditHistory] WHERE [ItemType]=%1 AND "
+                                          "[ItemReference]=%2 AND [Notes]='Story Deleted'")
+                               .arg(qint32(nitStory))
+                               .arg(reference));
+    }
+    // Housekeeping's progress is reported per 11 stories, so these expire in two batches.
+    std::vector<qint32> expiredStories(qint32 number = 13)
+    {
+        std::vector<qint32> references;
+        for (qint32 i = 0; i < number; ++i)
+            references.push_back(story(602, kNow.addDays(-2)));
+        return references;
+    }
+
+    std::shared_ptr<cFolderCartStore> m_carts;
 
     struct Events {
         QStringList all; // "started", "<category>:<action>", "finished"
@@ -244,6 +295,113 @@ TEST_P(HouseKeeping, DatabaseSizeOfTheNamedDatabase)
         EXPECT_EQ(logMb, 0);
         big.remove();
     }
+}
+
+TEST_P(HouseKeeping, BatchesCleanUpOnlyTheCartsNoRemainingStoryUses)
+{
+    ASSERT_EQ(open(), 0);
+    category(602, 24);
+    const std::vector<qint32> e = expiredStories();
+    const qint32 kept = story(602, kNow.addSecs(-3600));
+    for (const char* hd : {"9500", "9501", "9502", "9503", "1200", "9506"})
+        audio(QLatin1String(hd));
+    useCart(e[0], QStringLiteral("9500")); // two stories of one batch share a cart
+    useCart(e[2], QStringLiteral("9500"));
+    useCart(e[1], QStringLiteral("9501")); // a story that stays uses this one too
+    useCart(kept, QStringLiteral("9501"));
+    useCart(e[3], QStringLiteral("9502"));
+    useCart(e[3], QStringLiteral("9502"), 2); // twice in one story
+    useCart(e[4], QStringLiteral("9503"));    // shared across the two batches
+    useCart(e[12], QStringLiteral("9503"));
+    useCart(e[5], QStringLiteral("1200")); // outside the range the newsroom may alter
+
+    // Files that are not a recorded attachment of an expired story stay.
+    const QString unrecorded = QDir(DBLocation()).filePath(QStringLiteral("StoryFiles/%1-notes.txt").arg(e[0]));
+    const QString outside = QDir(DBLocation()).filePath(QStringLiteral("outside.txt"));
+    ASSERT_TRUE(QDir(DBLocation()).mkpath(QStringLiteral("StoryFiles/%1-x").arg(e[6])));
+    for (const QString& path : {unrecorded, outside}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    ASSERT_EQ(Db().Execute(QStringLiteral("INSERT INTO [StoryAttachments] ([StoryReference],[Position],"
+                                          "[ImageFilename]) VALUES (?,2,'x/../../outside.txt')"),
+                           {e[6]}),
+              1);
+
+    QList<qint32> stories, audios;
+    QObject::connect(db.get(), &cZezeDB::ItemDeleted, [&](enZezeItemType type, qint32 reference) {
+        (type == nitStory ? stories : audios) << reference;
+    });
+    ASSERT_TRUE(db->PerformHouseKeeping());
+
+    EXPECT_EQ(stories, QList<qint32>(e.begin(), e.end()));
+    EXPECT_EQ(audios.size(), 3);
+    for (const qint32 gone : e) {
+        EXPECT_FALSE(stored(gone)) << gone;
+        EXPECT_EQ(leftovers(gone), 0) << gone;
+        EXPECT_EQ(historyLines(gone), 1) << gone;
+        EXPECT_EQ(count(Db(), QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=%1").arg(gone)),
+                  0);
+    }
+    EXPECT_TRUE(stored(kept));
+    EXPECT_EQ(leftovers(kept), 3);
+    EXPECT_EQ(historyLines(kept), 0);
+
+    for (const char* hd : {"9500", "9502", "9503"})
+        EXPECT_FALSE(cartKept(QLatin1String(hd))) << hd;
+    for (const char* hd : {"9501", "1200", "9506"})
+        EXPECT_TRUE(cartKept(QLatin1String(hd))) << hd;
+    EXPECT_TRUE(QFile::exists(unrecorded));
+    EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_P(HouseKeeping, AFailedBatchIsLeftWholeAndTheNextOneStillRuns)
+{
+    ASSERT_EQ(open(), 0);
+    category(602, 24);
+    const std::vector<qint32> e = expiredStories();
+    audio(QStringLiteral("9500"));
+    useCart(e[0], QStringLiteral("9500"));
+
+    // The database refuses to delete the destinations of one story of the first batch.
+    QSqlQuery q(Db().Database());
+    if (backend() == Backend::SQLite) {
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse_one BEFORE DELETE ON StoryDestinations WHEN "
+                                          "OLD.StoryReference=%1 BEGIN SELECT RAISE(ABORT,'refused'); END")
+                               .arg(e[4])));
+    } else {
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE FUNCTION refuse_one() RETURNS trigger AS $$ BEGIN IF "
+                                          "OLD.storyreference=%1 THEN RAISE EXCEPTION 'refused'; END IF; RETURN OLD; "
+                                          "END $$ LANGUAGE plpgsql")
+                               .arg(e[4])));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse_one BEFORE DELETE ON storydestinations FOR EACH ROW "
+                                          "EXECUTE FUNCTION refuse_one()")));
+    }
+
+    Events events;
+    record(events);
+    QList<qint32> deleted;
+    QObject::connect(db.get(), &cZezeDB::ItemDeleted, [&deleted](enZezeItemType, qint32 reference) {
+        deleted << reference;
+    });
+    ASSERT_TRUE(db->PerformHouseKeeping());
+
+    for (std::size_t i = 0; i < 11; ++i) {
+        EXPECT_TRUE(stored(e[i])) << e[i];
+        EXPECT_EQ(leftovers(e[i]), 3) << e[i];
+        EXPECT_EQ(historyLines(e[i]), 0) << e[i];
+    }
+    EXPECT_EQ(count(Db(), QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=%1").arg(e[0])), 1);
+    EXPECT_TRUE(cartKept(QStringLiteral("9500")));
+    for (std::size_t i = 11; i < e.size(); ++i) {
+        EXPECT_FALSE(stored(e[i])) << e[i];
+        EXPECT_EQ(leftovers(e[i]), 0) << e[i];
+        EXPECT_EQ(historyLines(e[i]), 1) << e[i];
+    }
+    EXPECT_EQ(deleted, (QList<qint32>{e[11], e[12]}));
+    EXPECT_EQ(events.of(602), (QStringList{QStringLiteral("Expiring Stories"), QStringLiteral("Expired 1 Stories"),
+                                           QStringLiteral("Expired 12 Stories")}));
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(HouseKeeping);

@@ -1,0 +1,237 @@
+// Deleting stories: one, or many with a few statements for them all
+// (housekeeping deletes its expired stories this way).
+#include "db/stores/StoryStore.h"
+
+#include "db/DbContext.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+#include "db/ado/Transaction.h"
+
+#include "core/Clock.h"
+#include "core/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace zeze {
+
+namespace {
+
+// References per IN list; the history insert binds six values per reference,
+// which stays far below either backend's parameter limit.
+constexpr std::size_t kChunk = 100;
+
+// "(?,?,...)" with n placeholders.
+QString placeholders(std::size_t n)
+{
+    QString text(QLatin1Char('('));
+    for (std::size_t i = 0; i < n; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return text + QLatin1Char(')');
+}
+
+template <typename T>
+QVariantList slice(const std::vector<T>& values, std::size_t from)
+{
+    QVariantList list;
+    for (std::size_t i = from; i < std::min(values.size(), from + kChunk); ++i)
+        list << QVariant::fromValue(values[i]);
+    return list;
+}
+
+// A plain file name (no folder part), so it stays inside the story files folder.
+bool isPlainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+bool canDelete(const DbContext& ctx, LogTrace& trace)
+{
+    if (!ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return false;
+    }
+    if (!ctx.databaseInfo) {
+        trace.Exit(QStringLiteral("No DBInfo"));
+        return false;
+    }
+    if (ctx.DBName().isEmpty()) {
+        trace.Exit(QStringLiteral("No DBInfo.DBName"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks)
+{
+    // The audio clean-up runs whatever these say.
+    Q_UNUSED(CheckAudio);
+    Q_UNUSED(TriggerAudioCallbacks);
+    LogTrace trace(QStringLiteral("cZezeDB:DeleteStory"), 5);
+    if (!canDelete(m_ctx, trace))
+        return false;
+    if (Reference <= 0) {
+        trace.Exit(QStringLiteral("No Reference"));
+        return false;
+    }
+    return deleteStories({Reference}, trace);
+}
+
+bool StoryStore::DeleteStories(const std::vector<qint32>& References)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:DeleteStories"), 5);
+    if (!canDelete(m_ctx, trace))
+        return false;
+    std::vector<qint32> references;
+    QSet<qint32> seen;
+    for (const qint32 reference : References)
+        if (reference > 0 && !seen.contains(reference)) {
+            seen.insert(reference);
+            references.push_back(reference);
+        }
+    if (references.empty()) {
+        trace.Exit(QStringLiteral("No Reference"));
+        return false;
+    }
+    return deleteStories(references, trace);
+}
+
+bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& trace)
+{
+    Connection& conn = *m_ctx.connection;
+    QStringList numbers;
+    for (const qint32 reference : references)
+        numbers << QString::number(reference);
+    const QString what = references.size() == 1
+                             ? QStringLiteral("deleting Story Reference ") + numbers.first()
+                             : QStringLiteral("deleting Story References ") + numbers.join(QStringLiteral(", "));
+
+    // The carts and attachment names first: the files and the audio clean-up
+    // need them after the rows are gone. Without them the files would stay
+    // behind unseen, so a failed read deletes nothing.
+    QStringList carts;
+    std::vector<std::pair<qint32, QString>> attachments;
+    for (std::size_t from = 0; from < references.size(); from += kChunk) {
+        const QVariantList chunk = slice(references, from);
+        const QString in = placeholders(chunk.size());
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT 0 AS [Kind],[StoryReference],[HDReference] AS [Name] FROM [StoriesAudio] "
+                                    "WHERE [StoryReference] IN ") +
+                         in +
+                         QStringLiteral(" UNION ALL SELECT 1,[StoryReference],[ImageFilename] FROM "
+                                        "[StoryAttachments] WHERE [StoryReference] IN ") +
+                         in,
+                     conn, Recordset::adLockReadOnly, chunk + chunk)) {
+            const QString description = rs.LastErrorDescription();
+            ReportSaveProblem(what, description);
+            trace.Exit(QStringLiteral("Failed to read the carts and attachments - ") + description);
+            return false;
+        }
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            const QString name = rs.Fields(2).Text();
+            if (rs.Fields(0).Int() == 0) {
+                if (!carts.contains(name))
+                    carts << name;
+            } else {
+                attachments.emplace_back(rs.Fields(1).Int(), name);
+            }
+        }
+    }
+
+    // The rows of all the stories, or none of them.
+    {
+        static const QString kDeletes[] = {
+            QStringLiteral("DELETE FROM [Stories] WHERE [Reference] IN "),
+            QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference] IN "),
+            QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference] IN "),
+            QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference] IN "),
+        };
+        Transaction tx(conn);
+        bool ok = tx.IsActive();
+        for (const QString& statement : kDeletes)
+            for (std::size_t from = 0; ok && from < references.size(); from += kChunk) {
+                const QVariantList chunk = slice(references, from);
+                ok = conn.Execute(statement + placeholders(chunk.size()), chunk) >= 0;
+            }
+        if (!ok || !tx.Commit()) {
+            const QString description = conn.LastErrorDescription();
+            ReportSaveProblem(what, description);
+            trace.Exit(QStringLiteral("Failed - ") + description);
+            return false;
+        }
+    }
+
+    // Their files, by the recorded names only.
+    const QString folder = StoryFilesFolder();
+    if (!folder.isEmpty()) {
+        const QDir dir(folder);
+        for (const auto& [reference, name] : attachments) {
+            // A stored name with a folder part must not reach outside the folder.
+            if (!isPlainName(name))
+                continue;
+            const QString file = dir.filePath(QString::number(reference) + QLatin1Char('-') + name);
+            if (QFileInfo::exists(file) && !QFile::remove(file))
+                trace.Line(QStringLiteral("Error deleting file ") + file);
+        }
+    }
+
+    // Their carts that no other story uses, when the newsroom may alter them.
+    // The deleted stories' own rows are gone, so every row still naming a cart
+    // is another story's: two deleted stories sharing a cart do not keep it.
+    std::vector<QString> candidates;
+    for (const QString& hd : carts)
+        if (!hd.isEmpty() && m_ctx.db->CanAutoAlterAudio(hd))
+            candidates.push_back(hd);
+    QSet<QString> used;
+    bool usersRead = true;
+    for (std::size_t from = 0; usersRead && from < candidates.size(); from += kChunk) {
+        const QVariantList chunk = slice(candidates, from);
+        Recordset rs;
+        usersRead = rs.Open(QStringLiteral("SELECT DISTINCT [HDReference] FROM [StoriesAudio] WHERE [HDReference] IN ") +
+                                placeholders(chunk.size()),
+                            conn, Recordset::adLockReadOnly, chunk);
+        for (; usersRead && !rs.IsEOF(); rs.MoveNext())
+            used.insert(rs.Fields(0).Text());
+    }
+    if (!usersRead)
+        trace.Line(QStringLiteral("Couldn't read which stories use the carts; they are kept - ") +
+                   conn.LastErrorDescription());
+    else
+        for (const QString& hd : candidates) {
+            if (used.contains(hd))
+                continue;
+            const qint32 audio = m_ctx.db->GetAudioReferenceByHDRef(hd);
+            if (audio > 0)
+                m_ctx.db->DeleteAudio(audio, false, true, false);
+        }
+
+    // One history line per story; a failure here is only logged, as the stories are gone.
+    const QDateTime now = Clock::Now();
+    const QString login = m_ctx.LoginName();
+    for (std::size_t from = 0; from < references.size(); from += kChunk) {
+        QString sql = QStringLiteral("INSERT INTO [EditHistory] (ItemType,ItemReference,ActionDate,LoginName,"
+                                     "ComputerName,Notes) VALUES ");
+        QVariantList parameters;
+        for (std::size_t i = from; i < std::min(references.size(), from + kChunk); ++i) {
+            sql += i == from ? QStringLiteral("(?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?)");
+            parameters << qint32(nitStory) << references[i] << now << login << m_ctx.computerName
+                       << QStringLiteral("Story Deleted");
+        }
+        if (conn.Execute(sql, parameters) < 0)
+            trace.Line(QStringLiteral("Adding to Edit History failed - ") + conn.LastErrorDescription());
+    }
+
+    trace.Line(QStringLiteral("Raising Story Deleted Events"));
+    for (const qint32 reference : references)
+        emit m_ctx.db->ItemDeleted(nitStory, reference);
+    return true;
+}
+
+} // namespace zeze
