@@ -5,6 +5,9 @@
 // "[" finds brackets rather than nothing.
 #include <QString>
 
+#include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +22,9 @@ public:
     bool Matches(const QString& text) const;
     // Text as UTF-8 bytes (the SQLite function's input).
     bool MatchesUtf8(std::string_view text) const;
+    // The same without the byte-level shortcut: every character decoded and
+    // folded. The reference the shortcut must agree with.
+    bool MatchesUtf8Full(std::string_view text) const;
 
     // The same pattern for PostgreSQL's ILIKE (backslash escapes); false when a
     // character set cannot be written that way.
@@ -40,9 +46,27 @@ private:
         std::vector<Range> ranges; // Set
         bool Accepts(char32_t folded, char32_t raw) const;
     };
+    // The pattern between two "%": one byte position per token, each with the
+    // ASCII bytes it accepts. Plain characters only also keep their folded bytes
+    // for the vectorised search.
+    struct Segment {
+        std::vector<std::array<uint64_t, 2>> accept;
+        std::string folded;
+        bool literal = true;
+        size_t size() const { return accept.size(); }
+        bool At(const unsigned char* p) const;
+    };
     void parse(const QString& pattern, bool hasEscape, char32_t escape);
-    bool matchCodes(const char32_t* text, size_t n, bool folded) const;
+    void buildSegments();
+    bool matchCodes(const char32_t* text, size_t n) const;
+    bool matchBytes(const unsigned char* text, size_t n) const;
+    size_t find(const Segment& s, const unsigned char* text, size_t n, size_t from) const;
     std::vector<Token> m_tokens;
+    std::vector<Segment> m_segments;
+    // True when the byte walk holds for any UTF-8 text whose other characters
+    // fold to nothing in ASCII (only ASCII letters, "%" and ASCII sets); otherwise
+    // it is used for pure ASCII text only.
+    bool m_bytesForAnyText = false;
 };
 
 } // namespace zeze
