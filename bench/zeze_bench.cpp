@@ -612,9 +612,7 @@ struct W4 {
     void setUp()
     {
         n = openFresh(QStringLiteral("w4"));
-        // 10,000 rather than 50,000 in the full run: DeleteStory lists the whole attachment
-        // folder per story (quadratic), so 50,000 would take hours here.
-        count = sized(10000, 1000);
+        count = sized(50000, 1000);
         const QDateTime old = QDateTime::currentDateTime().addDays(-3);
         const QString files = QDir(n->location).filePath(QStringLiteral("StoryFiles"));
         QDir().mkpath(files);

@@ -1,5 +1,6 @@
 // zezetool: the news database from the command line (administration, scripts,
 // publishing, export) and the sample newsroom.
+#include "core/Clock.h"
 #include "Commands.h"
 #include "Tool.h"
 
@@ -72,6 +73,7 @@ void printCommandHelp(const Command& c)
 
 int main(int argc, char** argv)
 {
+    zeze::Clock::UseMachineTimeZoneFile(); // before any thread could read the environment
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zezetool"));
 

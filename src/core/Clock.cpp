@@ -1,6 +1,9 @@
 #include "core/Clock.h"
 
+#include <QFileInfo>
+
 #include <atomic>
+#include <ctime>
 #include <mutex>
 
 namespace zeze {
@@ -18,6 +21,17 @@ QDateTime Clock::Now()
 
 QDateTime Clock::NowUtc() { return Now().toUTC(); }
 QDate Clock::Today() { return Now().date(); }
+
+void Clock::UseMachineTimeZoneFile()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
+    });
+}
 
 double Clock::Timer()
 {

@@ -15,6 +15,13 @@ public:
     // Tests: move a frozen clock forward.
     static void Advance(qint64 milliseconds);
     static bool IsFixed();
+
+    // Names the machine's zone file in TZ when TZ is unset. Without it the C
+    // library checks /etc/localtime on every local-time conversion, which made
+    // reading dates from a database some twenty times slower. The zone is the
+    // same; a zone file replaced while the process runs is then only seen after a
+    // restart. Called once by cZezeDB; hosts may call it first thing in main.
+    static void UseMachineTimeZoneFile();
 };
 
 // Restores the real clock when leaving scope.

@@ -223,9 +223,17 @@ void cZezeStory::setWordsPerMinute(float value)
 
 void cZezeStory::UpdateReadDuration()
 {
+    m_readDurationStale = true;
+}
+
+float cZezeStory::ReadDuration() const
+{
+    if (!m_readDurationStale)
+        return m_readDuration;
+    m_readDurationStale = false;
     if (m_wordsPerMinute <= 0 || m_body.isEmpty()) {
         m_readDuration = 0;
-        return;
+        return m_readDuration;
     }
     static const char* const htmlMarkers[] = {"<html>", "<body ", "<font ", "<p>", "<p "};
     bool isHtml = false;
@@ -238,11 +246,12 @@ void cZezeStory::UpdateReadDuration()
     const QString text = isHtml ? HtmlToPlainText(m_body) : m_body;
     const qint32 words = WordCount(text);
     m_readDuration = static_cast<float>(static_cast<double>(words) / m_wordsPerMinute * 60.0);
+    return m_readDuration;
 }
 
 float cZezeStory::TotalDuration() const
 {
-    return m_hdItems->TotalDuration() + m_readDuration;
+    return m_hdItems->TotalDuration() + ReadDuration();
 }
 
 QString cZezeStory::AttachmentFileName(qint32 index) const

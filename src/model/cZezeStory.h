@@ -108,7 +108,7 @@ public:
     void setEdited(bool value);
 
     // Seconds to read the body aloud at WordsPerMinute.
-    float ReadDuration() const { return m_readDuration; }
+    float ReadDuration() const;
     // The attached audio plus the reading time.
     float TotalDuration() const;
     // The story's own collection; its Changed marks the story edited.
@@ -197,7 +197,10 @@ private:
     bool m_fullStory = false;
     QString m_corruptedReason;
     bool m_edited = false;
-    float m_readDuration = 0;
+    // Worked out when first asked for: it parses the HTML body, and lists of
+    // stories are loaded far more often than their durations are read.
+    mutable float m_readDuration = 0;
+    mutable bool m_readDurationStale = false;
     float m_wordsPerMinute = 0;
     QString m_attachmentPath;
     QStringList m_attachments;
