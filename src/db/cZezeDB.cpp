@@ -71,6 +71,7 @@ struct cZezeDB::Private {
 
 cZezeDB::cZezeDB(QObject* parent) : QObject(parent), d(std::make_unique<Private>(this))
 {
+    Clock::UseMachineTimeZoneFile();
     d->settings = std::make_unique<cZezeDBSettings>();
     d->settings->setZezeDB(this);
     d->ctx.settings = d->settings.get();
