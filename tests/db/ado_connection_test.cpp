@@ -225,6 +225,211 @@ TEST_P(AdoTest, TransactionsRollBackUnlessCommittedAndNest)
     EXPECT_FALSE(c.CommitTrans()); // none active
 }
 
+// Kept (prepared once) statements: each run binds its own values, and the
+// LIKE and NUL handling of parameters applies every time.
+TEST_P(AdoTest, KeptStatementsRunAgainWithNewParameters)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    const QString insert = QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)");
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(c.Execute(insert, {QStringLiteral("item %1").arg(i), i % 2}), 1) << c.LastErrorDescription().toStdString();
+    ASSERT_EQ(c.Execute(insert, {QStringLiteral("with%1nul").arg(QChar(0)), 7}), 1);
+    ASSERT_EQ(c.Execute(insert, {QStringLiteral("50% off"), 8}), 1);
+    const QString byCount = QStringLiteral("SELECT [Title] FROM [Items] WHERE [Count]=? ORDER BY [Title]");
+    const auto titles = [&](const QString& sql, const QVariantList& parameters) {
+        QStringList out;
+        Recordset rs;
+        EXPECT_TRUE(rs.Open(sql, c, Recordset::adLockReadOnly, parameters)) << c.LastErrorDescription().toStdString();
+        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext())
+            out << rs.Fields(0).Text();
+        return out;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(titles(byCount, {1}), (QStringList{"item 1", "item 3", "item 5"}));
+        EXPECT_EQ(titles(byCount, {0}), (QStringList{"item 2", "item 4"}));
+        EXPECT_EQ(titles(byCount, {7}), QStringList{"withnul"});
+        EXPECT_TRUE(titles(byCount, {99}).isEmpty());
+        const QString like = QStringLiteral("SELECT [Title] FROM [Items] WHERE [Title] LIKE ? ORDER BY [Title]");
+        EXPECT_EQ(titles(like, {QStringLiteral("50[%]%")}), QStringList{"50% off"});
+        EXPECT_EQ(titles(like, {QStringLiteral("item [24]")}), (QStringList{"item 2", "item 4"}));
+        EXPECT_EQ(titles(like, {QStringLiteral("%nul")}), QStringList{"withnul"});
+    }
+    EXPECT_EQ(c.Execute(QStringLiteral("UPDATE [Items] SET [Count]=? WHERE [Count]=?"), {5, 1}), 3);
+    EXPECT_EQ(c.Execute(QStringLiteral("UPDATE [Items] SET [Count]=? WHERE [Count]=?"), {6, 0}), 2);
+    EXPECT_EQ(titles(byCount, {5}).size(), 3);
+    // A failing run (duplicate title) is not kept; the text works next time.
+    EXPECT_EQ(c.Execute(insert, {QStringLiteral("item 1"), 1}), -1);
+    EXPECT_EQ(c.LastErrorNumber(), zeze::adErrIntegrityViolation);
+    EXPECT_EQ(c.Execute(insert, {QStringLiteral("item 6"), 1}), 1);
+}
+
+// A structure change, through this connection or another one, is seen by the
+// next run of a kept "SELECT *", inside a transaction too.
+TEST_P(AdoTest, KeptStatementsFollowStructureChanges)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)"), {QStringLiteral("a"), 1}), 1);
+    const QString all = QStringLiteral("SELECT * FROM [Items] WHERE [Count]=?");
+    const auto columns = [&](zeze::Connection& on) {
+        Recordset rs;
+        EXPECT_TRUE(rs.Open(all, on, Recordset::adLockReadOnly, {1})) << on.LastErrorDescription().toStdString();
+        EXPECT_FALSE(rs.IsEOF());
+        QStringList names;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            names << rs.Fields(i).Name().toLower();
+        return names;
+    };
+    const qint32 before = qint32(columns(c).size());
+    ASSERT_EQ(columns(c).size(), before); // now run from the cache
+    const auto addColumn = [&](zeze::Connection& on, const QString& name) {
+        ASSERT_GE(on.Execute(on.Dialect().AddColumn(QStringLiteral("Items"), {name, zeze::adInteger, 0, true, false})), 0)
+            << on.LastErrorDescription().toStdString();
+    };
+    addColumn(c, QStringLiteral("Added"));
+    EXPECT_EQ(columns(c).size(), before + 1);
+    EXPECT_TRUE(columns(c).contains(QStringLiteral("added")));
+    ASSERT_EQ(c.Execute(QStringLiteral("UPDATE [Items] SET [Added]=? WHERE [Count]=?"), {42, 1}), 1);
+
+    // Another connection (another workstation's structure check).
+    auto other = OpenConnection();
+    addColumn(*other, QStringLiteral("Later"));
+    EXPECT_EQ(columns(c).size(), before + 2);
+    {
+        zeze::Transaction tx(c);
+        EXPECT_EQ(columns(c).size(), before + 2);
+        EXPECT_EQ(c.Execute(QStringLiteral("UPDATE [Items] SET [Added]=? WHERE [Count]=?"), {43, 1}), 1);
+        EXPECT_TRUE(tx.Commit());
+    }
+    addColumn(*other, QStringLiteral("Latest"));
+    {
+        zeze::Transaction tx(c);
+        const QStringList names = columns(c);
+        EXPECT_EQ(names.size(), before + 3);
+        EXPECT_TRUE(names.contains(QStringLiteral("latest")));
+        EXPECT_EQ(c.Execute(QStringLiteral("UPDATE [Items] SET [Latest]=? WHERE [Count]=?"), {1, 1}), 1)
+            << c.LastErrorDescription().toStdString();
+        EXPECT_TRUE(tx.Commit());
+    }
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(all, c, Recordset::adLockReadOnly, {1}));
+    EXPECT_EQ(rs.Fields(QStringLiteral("Added")).Int(), 43);
+    EXPECT_EQ(rs.Fields(QStringLiteral("Latest")).Int(), 1);
+}
+
+// Record sets of one text kept open together each yield their own rows, and a
+// statement given back holds no old snapshot.
+TEST_P(AdoTest, OpenRecordsetsOfOneTextKeepTheirOwnRows)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)"),
+                            {QStringLiteral("t%1").arg(i), i % 2}),
+                  1);
+    const QString sql = QStringLiteral("SELECT [Title] FROM [Items] WHERE [Count]=? ORDER BY [Title]");
+    Recordset even, odd;
+    ASSERT_TRUE(even.Open(sql, c, Recordset::adLockReadOnly, {0}));
+    EXPECT_EQ(even.Fields(0).Text(), QStringLiteral("t0"));
+    ASSERT_TRUE(odd.Open(sql, c, Recordset::adLockReadOnly, {1}));
+    EXPECT_EQ(odd.Fields(0).Text(), QStringLiteral("t1"));
+    // The same text again through Execute, and a third set, while both are open.
+    EXPECT_GE(c.Execute(sql, {1}), 0);
+    Recordset none;
+    ASSERT_TRUE(none.Open(sql, c, Recordset::adLockReadOnly, {9}));
+    EXPECT_TRUE(none.IsEOF());
+    QStringList evens, odds;
+    for (; !even.IsEOF(); even.MoveNext())
+        evens << even.Fields(0).Text();
+    for (; !odd.IsEOF(); odd.MoveNext())
+        odds << odd.Fields(0).Text();
+    EXPECT_EQ(evens, (QStringList{"t0", "t2", "t4"}));
+    EXPECT_EQ(odds, (QStringList{"t1", "t3", "t5"}));
+
+    // A SELECT run by Execute stops after its first row; another connection's
+    // write must still be seen afterwards.
+    EXPECT_GE(c.Execute(sql, {0}), 0);
+    auto other = OpenConnection();
+    ASSERT_EQ(other->Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)"),
+                             {QStringLiteral("t6"), 0}),
+              1);
+    EXPECT_EQ(count(c), 7);
+    Recordset again;
+    ASSERT_TRUE(again.Open(sql, c, Recordset::adLockReadOnly, {0}));
+    int n = 0;
+    for (; !again.IsEOF(); again.MoveNext())
+        ++n;
+    EXPECT_EQ(n, 4);
+}
+
+// A failing kept statement inside a transaction is undone alone, and the
+// transaction goes on with the same statement texts.
+TEST_P(AdoTest, FailingKeptStatementLeavesTheTransactionUsable)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    const QString insert = QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)");
+    const QString update = QStringLiteral("UPDATE [Items] SET [Count]=? WHERE [Title]=?");
+    {
+        zeze::Transaction tx(c);
+        for (const QString& title : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}) {
+            // "Insert, else update".
+            if (c.Execute(insert, {title, 1}) != 1) {
+                EXPECT_EQ(c.LastErrorNumber(), zeze::adErrIntegrityViolation);
+                EXPECT_EQ(c.Execute(update, {2, title}), 1) << c.LastErrorDescription().toStdString();
+            }
+        }
+        EXPECT_EQ(c.Execute(insert, {QStringLiteral("c"), 3}), 1) << c.LastErrorDescription().toStdString();
+        EXPECT_EQ(c.Execute(QStringLiteral("SELECT [Title] FROM [NoSuchTable] WHERE [Count]=?"), {1}), -1);
+        EXPECT_EQ(c.Execute(update, {4, QStringLiteral("b")}), 1) << c.LastErrorDescription().toStdString();
+        EXPECT_TRUE(tx.Commit()) << c.LastErrorDescription().toStdString();
+    }
+    auto other = OpenConnection();
+    auto rs = other->OpenRecordset(QStringLiteral("SELECT [Title],[Count] FROM [Items] ORDER BY [Title]"));
+    ASSERT_TRUE(rs);
+    QStringList rows;
+    for (; !rs->IsEOF(); rs->MoveNext())
+        rows << rs->Fields(0).Text() + QString::number(rs->Fields(1).Int());
+    EXPECT_EQ(rows, (QStringList{"a2", "b4", "c3"}));
+}
+
+namespace {
+QStringList g_warnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << message;
+}
+} // namespace
+
+// Closing with kept statements and an open record set: nothing left in use.
+TEST_P(AdoTest, CloseDropsKeptStatementsQuietly)
+{
+    makeTable();
+    auto c = OpenConnection();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(c->Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)"),
+                             {QStringLiteral("x%1").arg(i), i}),
+                  1);
+    Recordset open;
+    ASSERT_TRUE(open.Open(QStringLiteral("SELECT [Title] FROM [Items] WHERE [Count]>=?"), *c, Recordset::adLockReadOnly,
+                          {0}));
+    ASSERT_GE(c->BeginTrans(), 1);
+    ASSERT_EQ(c->Execute(QStringLiteral("UPDATE [Items] SET [Count]=? WHERE [Count]=?"), {5, 0}), 1);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    c->Close();
+    c.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(open.IsOpen());
+    EXPECT_EQ(count(Db()), 3);
+    auto rs = Db().OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM [Items] WHERE [Count]=5"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->Fields(0).Int(), 0); // the open transaction was rolled back
+}
+
 TEST_P(AdoTest, DatabaseExistsCreateAndOpenRefusesMissingOne)
 {
     const QString missing = DBConnect() + QStringLiteral(";Initial Catalog=") + DBName() + QStringLiteral("x");

@@ -7,13 +7,113 @@
 
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
 
+#include <list>
+
 namespace zeze {
+
+namespace {
+
+// Least recently used first out; small, keyed by statement text.
+template <typename V>
+class Lru {
+public:
+    explicit Lru(qsizetype capacity) : m_capacity(capacity) {}
+    V* find(const QString& key)
+    {
+        const auto it = m_index.constFind(key);
+        if (it == m_index.constEnd())
+            return nullptr;
+        m_items.splice(m_items.begin(), m_items, *it);
+        return &(*it)->second;
+    }
+    // The value under key, removed (a default V when there is none).
+    V take(const QString& key)
+    {
+        const auto it = m_index.find(key);
+        if (it == m_index.end())
+            return V();
+        V v = std::move((*it)->second);
+        m_items.erase(*it);
+        m_index.erase(it);
+        return v;
+    }
+    // Stores value unless key is already there; drops the oldest beyond capacity.
+    V* insert(const QString& key, V value)
+    {
+        if (m_index.contains(key))
+            return nullptr;
+        m_items.emplace_front(key, std::move(value));
+        m_index.insert(key, m_items.begin());
+        while (m_items.size() > size_t(m_capacity)) {
+            m_index.remove(m_items.back().first);
+            m_items.pop_back();
+        }
+        return &m_items.front().second;
+    }
+    void clear()
+    {
+        m_index.clear();
+        m_items.clear();
+    }
+
+private:
+    using Items = std::list<std::pair<QString, V>>;
+    qsizetype m_capacity;
+    Items m_items;
+    QHash<QString, typename Items::iterator> m_index;
+};
+
+struct Translation {
+    TranslatedSql t;
+    bool structure = false; // CREATE / ALTER / DROP
+    bool wildcard = false;  // result columns follow the tables ("*")
+};
+
+// Texts longer than this are neither kept translated nor prepared for reuse
+// (they carry literals, and would only crowd the cache).
+constexpr qsizetype kMaxCachedText = 4000;
+// A query holding more result rows than this is not kept (PostgreSQL keeps a
+// complete result in the query until its next run).
+constexpr int kMaxKeptResultRows = 200;
+
+} // namespace
+
+struct StatementCache {
+    Lru<std::shared_ptr<const Translation>> translations{512};
+    Lru<std::unique_ptr<QSqlQuery>> queries{64};
+    quint64 generation = 1;
+    std::unique_ptr<QSqlQuery> schemaProbe; // SQLite: PRAGMA schema_version
+    qint64 schemaVersion = -1;
+    // The outermost transaction the schema was last checked in (SQLite holds
+    // the write lock for the whole transaction, so once is enough).
+    quint64 transactionSerial = 0;
+    quint64 checkedInTransaction = 0;
+
+    std::shared_ptr<const Translation> translate(const SqlDialect& dialect, const QString& sql)
+    {
+        if (auto* found = translations.find(sql))
+            return *found;
+        auto t = std::make_shared<Translation>();
+        t->t = dialect.Translate(sql);
+        static const QRegularExpression structure(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression wildcard(QStringLiteral("(\\bSELECT|\\bDISTINCT|\\bRETURNING|,|\\.)\\s*\\*"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        t->structure = structure.match(t->t.sql).hasMatch();
+        t->wildcard = wildcard.match(t->t.sql).hasMatch();
+        if (sql.size() <= kMaxCachedText)
+            translations.insert(sql, t);
+        return t;
+    }
+};
 
 namespace {
 
@@ -42,7 +142,7 @@ QString describe(const QSqlError& e)
 } // namespace
 
 Connection::Connection()
-    : m_dialect(SqlDialect::Create(Backend::SQLite))
+    : m_dialect(SqlDialect::Create(Backend::SQLite)), m_cache(std::make_unique<StatementCache>())
 {
 }
 
@@ -93,6 +193,7 @@ bool Connection::Open(const QString& connectionText)
     m_connectionText = connectionText;
     m_settings = settings;
     m_dialect = SqlDialect::Create(settings.backend);
+    m_cache->translations.clear();
     m_name = QStringLiteral("zeze-ado-%1").arg(++g_connectionCounter);
     trace.Line(QStringLiteral("Opening ") + MaskConnectionText(connectionText));
     const bool ok = settings.backend == Backend::SQLite ? openSqlite() : openPostgres();
@@ -210,11 +311,14 @@ void Connection::Close()
     m_recordsets.clear();
     {
         QSqlDatabase db = Database();
-        if (db.isOpen()) {
-            if (m_depth > 0)
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        if (db.isOpen() && m_depth > 0)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        // Every query goes before the Qt connection does.
+        clearStatements();
+        m_cache->schemaProbe.reset();
+        m_cache->schemaVersion = -1;
+        if (db.isOpen())
             db.close();
-        }
     }
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
@@ -254,43 +358,148 @@ bool Connection::simple(const QString& sql)
     return true;
 }
 
+void Connection::clearStatements()
+{
+    // Queries lent out now are dropped when given back.
+    ++m_cache->generation;
+    m_cache->queries.clear();
+}
+
+bool Connection::sqliteSchemaUnchanged()
+{
+    // A kept SQLite statement re-prepares itself after a structure change, but
+    // Qt sizes a row by the column count from before that: a statement whose
+    // columns follow the tables ("SELECT *") must not outlive a change made by
+    // another connection.
+    StatementCache& c = *m_cache;
+    if (m_depth > 0 && c.checkedInTransaction == c.transactionSerial)
+        return true;
+    if (!c.schemaProbe) {
+        c.schemaProbe = std::make_unique<QSqlQuery>(Database());
+        if (!c.schemaProbe->prepare(QStringLiteral("PRAGMA schema_version"))) {
+            c.schemaProbe.reset();
+            return false;
+        }
+    }
+    qint64 version = -1;
+    if (c.schemaProbe->exec() && c.schemaProbe->next())
+        version = c.schemaProbe->value(0).toLongLong();
+    c.schemaProbe->finish();
+    if (version < 0)
+        return false;
+    if (m_depth > 0)
+        c.checkedInTransaction = c.transactionSerial;
+    const bool same = version == c.schemaVersion;
+    c.schemaVersion = version;
+    return same;
+}
+
+bool Connection::bindAndExec(QSqlQuery& query, const QString& sql, const std::vector<int>& likeParameters,
+                             const QVariantList& parameters, bool prepare)
+{
+    if (parameters.isEmpty() && prepare)
+        return query.exec(sql);
+    if (prepare && !query.prepare(sql))
+        return false;
+    for (int i = 0; i < parameters.size(); ++i) {
+        QVariant v = m_dialect->BindValue(parameters[i]);
+        // PostgreSQL cannot hold NUL in a text at all, and SQL Server's
+        // clients cut texts at it: it is dropped on both backends alike.
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            v = v.toString().remove(QChar(0));
+        if (!v.isNull() && std::find(likeParameters.begin(), likeParameters.end(), i) != likeParameters.end())
+            v = m_dialect->LikePatternParameter(v.toString());
+        query.bindValue(i, v);
+    }
+    return query.exec();
+}
+
 bool Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& parameters, bool forwardOnly)
 {
+    return runOn(&query, nullptr, sql, parameters, forwardOnly, false);
+}
+
+bool Connection::run(LentQuery& statement, const QString& sql, const QVariantList& parameters, bool forwardOnly,
+                     bool cacheable)
+{
+    return runOn(nullptr, &statement, sql, parameters, forwardOnly, cacheable);
+}
+
+void Connection::release(LentQuery& statement)
+{
+    std::unique_ptr<QSqlQuery> q = std::move(statement.query);
+    if (!q)
+        return;
+    // Finished, a SQLite statement holds no read snapshot and PostgreSQL no
+    // pending rows.
+    q->finish();
+    if (statement.key.isEmpty() || statement.generation != m_cache->generation || !m_open)
+        return;
+    if (!q->isForwardOnly() && q->size() > kMaxKeptResultRows)
+        return;
+    m_cache->queries.insert(statement.key, std::move(q));
+}
+
+bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, const QVariantList& parameters,
+                       bool forwardOnly, bool cacheable)
+{
+    if (lent) {
+        release(*lent);
+        lent->key.clear();
+    }
     if (!IsOpen()) {
         setError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         return false;
     }
-    const TranslatedSql t = m_dialect->Translate(sql);
+    const std::shared_ptr<const Translation> tr = m_cache->translate(*m_dialect, sql);
+    const TranslatedSql& t = tr->t;
     detachRecordsets();
+    if (tr->structure)
+        clearStatements();
+    // Texts without parameters mostly carry literals: run directly.
+    cacheable = cacheable && lent && !parameters.isEmpty() && !tr->structure && sql.size() <= kMaxCachedText;
+    QSqlQuery* query = fixed;
+    bool reused = false;
+    if (lent) {
+        if (cacheable) {
+            lent->key = t.sql;
+            lent->generation = m_cache->generation;
+            lent->wildcard = tr->wildcard;
+            lent->query = m_cache->queries.take(t.sql);
+            if (lent->query && tr->wildcard && m_settings.backend == Backend::SQLite && !sqliteSchemaUnchanged()) {
+                clearStatements();
+                lent->generation = m_cache->generation;
+                lent->query.reset();
+            }
+            reused = lent->query != nullptr;
+        }
+        if (!lent->query)
+            lent->query = std::make_unique<QSqlQuery>(Database());
+        query = lent->query.get();
+    }
     // PostgreSQL aborts the whole transaction on an error; a savepoint per
     // statement keeps the rest of the transaction, as SQL Server does.
     const bool guard = m_depth > 0 && m_dialect->hasFeature(SqlDialect::PartialTransactionFailure);
     if (guard && !simple(QStringLiteral("SAVEPOINT zeze_statement")))
         return false;
     // Under a savepoint the result must be complete before RELEASE runs.
-    query.setForwardOnly(forwardOnly && !guard);
-    bool ok;
-    if (parameters.isEmpty()) {
-        ok = query.exec(t.sql);
-    } else {
-        ok = query.prepare(t.sql);
-        if (ok) {
-            for (int i = 0; i < parameters.size(); ++i) {
-                QVariant v = m_dialect->BindValue(parameters[i]);
-                // PostgreSQL cannot hold NUL in a text at all, and SQL Server's
-                // clients cut texts at it: it is dropped on both backends alike.
-                if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
-                    v = v.toString().remove(QChar(0));
-                if (std::find(t.likeParameters.begin(), t.likeParameters.end(), i) != t.likeParameters.end() &&
-                    !v.isNull())
-                    v = m_dialect->LikePatternParameter(v.toString());
-                query.addBindValue(v);
-            }
-            ok = query.exec();
-        }
+    query->setForwardOnly(forwardOnly && !guard);
+    bool ok = bindAndExec(*query, t.sql, t.likeParameters, parameters, !reused);
+    if (!ok && reused && m_settings.backend == Backend::PostgreSQL &&
+        query->lastError().nativeErrorCode() == QLatin1String("0A000")) {
+        // A kept plan whose result columns changed under it (another
+        // connection altered a table): prepared afresh, the statement runs.
+        if (guard)
+            simple(QStringLiteral("ROLLBACK TO SAVEPOINT zeze_statement"));
+        clearStatements();
+        lent->generation = m_cache->generation;
+        lent->query = std::make_unique<QSqlQuery>(Database());
+        query = lent->query.get();
+        query->setForwardOnly(forwardOnly && !guard);
+        ok = bindAndExec(*query, t.sql, t.likeParameters, parameters, true);
     }
     if (!ok) {
-        errorFromQuery(query);
+        errorFromQuery(*query);
         if (guard) {
             const qint32 n = m_errorNumber;
             const QString d = m_errorDescription;
@@ -298,12 +507,18 @@ bool Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
             simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"));
             setError(n, d);
         }
+        // A failed statement is not kept.
+        if (lent)
+            lent->key.clear();
         WriteDebugLog(QStringLiteral("SQL failed: ") + m_errorDescription + QStringLiteral(" - ") + t.sql.left(500),
                       10);
         return false;
     }
-    if (guard && !simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement")))
+    if (guard && !simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"))) {
+        if (lent)
+            lent->key.clear();
         return false;
+    }
     return true;
 }
 
@@ -315,10 +530,11 @@ qint64 Connection::Execute(const QString& sql)
 qint64 Connection::Execute(const QString& sql, const QVariantList& parameters)
 {
     ClearError();
-    QSqlQuery q(Database());
-    if (!run(q, sql, parameters, true))
+    LentQuery q;
+    if (!run(q, sql, parameters, true, true))
         return -1;
-    const int n = q.numRowsAffected();
+    const int n = q.query->numRowsAffected();
+    release(q);
     return n < 0 ? 0 : n;
 }
 
@@ -338,11 +554,13 @@ qint32 Connection::BeginTrans()
         return 0;
     }
     bool ok;
-    if (m_depth == 0)
+    if (m_depth == 0) {
+        ++m_cache->transactionSerial;
         ok = simple(m_settings.backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
                                                           : QStringLiteral("BEGIN"));
-    else
+    } else {
         ok = simple(QStringLiteral("SAVEPOINT zeze_level%1").arg(m_depth));
+    }
     if (!ok)
         return 0;
     return ++m_depth;
@@ -389,6 +607,7 @@ bool Connection::BeginSchemaChange()
         return false;
     if (m_schemaDepth++ > 0)
         return true;
+    clearStatements();
     if (m_settings.backend == Backend::PostgreSQL)
         return simple(QStringLiteral("SELECT pg_advisory_lock(hashtext('zeze:structure'))"));
     // SQLite: the write lock, held until EndSchemaChange (inside a caller's
@@ -403,6 +622,7 @@ void Connection::EndSchemaChange()
 {
     if (m_schemaDepth <= 0 || --m_schemaDepth > 0 || !IsOpen())
         return;
+    clearStatements();
     if (m_settings.backend == Backend::PostgreSQL) {
         simple(QStringLiteral("SELECT pg_advisory_unlock(hashtext('zeze:structure'))"));
     } else if (m_schemaTransaction) {

@@ -19,6 +19,10 @@
 // set savepoints. On PostgreSQL a failing statement inside a transaction is
 // undone alone (each statement runs under its own savepoint), so "try INSERT,
 // else UPDATE" works as on SQL Server.
+//
+// Statements with parameters are prepared once and kept (a bounded cache per
+// connection, as are the translations of statement texts); structure changes
+// through this connection empty the cache.
 #include "db/ado/Backend.h"
 #include "db/ado/ConnectionText.h"
 #include "db/ado/SqlDialect.h"
@@ -35,6 +39,16 @@ class QSqlQuery;
 namespace zeze {
 
 class Recordset;
+struct StatementCache;
+
+// A query lent by the connection's statement cache; Connection::release gives
+// it back (or drops it).
+struct LentQuery {
+    std::unique_ptr<QSqlQuery> query;
+    QString key;             // the translated text; empty: not to be kept
+    quint64 generation = 0;  // the cache's generation when lent
+    bool wildcard = false;   // the result columns follow the tables ("SELECT *")
+};
 
 class Connection {
 public:
@@ -86,6 +100,12 @@ public:
     // Prepares and runs translated SQL with parameters on query, guarded by a
     // savepoint inside PostgreSQL transactions. Records the error on failure.
     bool run(QSqlQuery& query, const QString& sql, const QVariantList& parameters, bool forwardOnly);
+    // The same on a query from the statement cache when cacheable (statement.query
+    // is set in any case, and holds the result on success).
+    bool run(LentQuery& statement, const QString& sql, const QVariantList& parameters, bool forwardOnly,
+             bool cacheable);
+    // Finishes the query and keeps it for the next run of the same text.
+    void release(LentQuery& statement);
     void setError(qint32 number, const QString& description);
     void registerRecordset(Recordset* rs);
     void unregisterRecordset(Recordset* rs);
@@ -96,6 +116,13 @@ private:
     bool simple(const QString& sql);
     void detachRecordsets();
     void errorFromQuery(const QSqlQuery& query);
+    bool runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, const QVariantList& parameters,
+               bool forwardOnly, bool cacheable);
+    bool bindAndExec(QSqlQuery& query, const QString& sql, const std::vector<int>& likeParameters,
+                     const QVariantList& parameters, bool prepare);
+    // Drops every kept statement (structure changed, or closing).
+    void clearStatements();
+    bool sqliteSchemaUnchanged();
 
     QString m_connectionText;
     ConnectionText m_settings;
@@ -108,6 +135,7 @@ private:
     qint32 m_errorNumber = 0;
     QString m_errorDescription;
     QList<Recordset*> m_recordsets;
+    std::unique_ptr<StatementCache> m_cache;
 };
 
 } // namespace zeze

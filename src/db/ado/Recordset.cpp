@@ -151,11 +151,11 @@ bool Recordset::Open(const QString& sql, Connection& connection, LockType lock, 
     m_tableColumns.clear();
     if (!m_table.isEmpty())
         m_tableColumns = Catalog::Columns(connection, m_table);
-    m_query = std::make_unique<QSqlQuery>(connection.Database());
-    if (!connection.run(*m_query, statement, parameters, true)) {
+    // Read-only sets take a kept statement; an editable one has its own.
+    if (!connection.run(m_query, statement, parameters, true, lock == adLockReadOnly)) {
         m_errorNumber = connection.LastErrorNumber();
         m_errorDescription = connection.LastErrorDescription();
-        m_query.reset();
+        m_query = LentQuery();
         m_table.clear();
         m_connection = nullptr;
         return false;
@@ -174,10 +174,10 @@ void Recordset::readColumns()
 {
     m_columns.clear();
     m_rowIdColumn = -1;
-    const QSqlRecord rec = m_query->record();
+    const QSqlRecord rec = m_query.query->record();
     sqlite3_stmt* stmt = nullptr;
     if (m_connection->backend() == Backend::SQLite) {
-        const QVariant h = m_query->result()->handle();
+        const QVariant h = m_query.query->result()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
             stmt = *static_cast<sqlite3_stmt* const*>(h.data());
     }
@@ -243,37 +243,48 @@ bool Recordset::fetch()
         m_raw = std::move(m_buffered.front());
         m_buffered.pop_front();
     } else {
-        if (!m_query || m_queryDone)
+        if (!m_query.query || m_queryDone)
             return false;
-        if (!m_query->next()) {
+        QSqlQuery& q = *m_query.query;
+        if (!q.next()) {
             m_queryDone = true;
-            m_query->finish();
+            releaseQuery();
             return false;
         }
         m_raw.clear();
+        m_raw.reserve(n);
         for (int i = 0; i < n; ++i)
-            m_raw.append(m_query->value(i));
+            m_raw.append(q.value(i));
     }
     m_values.clear();
+    m_values.reserve(n);
     for (int i = 0; i < n; ++i)
         m_values.append(convert(i, m_raw[i]));
     return true;
 }
 
+void Recordset::releaseQuery()
+{
+    if (m_connection)
+        m_connection->release(m_query);
+    m_query = LentQuery();
+}
+
 void Recordset::detach()
 {
-    if (!m_query || m_queryDone)
+    if (!m_query.query || m_queryDone)
         return;
     const int n = int(m_columns.size());
-    while (m_query->next()) {
+    QSqlQuery& q = *m_query.query;
+    while (q.next()) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row.append(m_query->value(i));
+            row.append(q.value(i));
         m_buffered.push_back(std::move(row));
     }
     m_queryDone = true;
-    m_query->finish();
+    releaseQuery();
 }
 
 bool Recordset::MoveNext()
@@ -296,10 +307,8 @@ bool Recordset::MoveNext()
 
 void Recordset::Close()
 {
-    if (m_query) {
-        m_query->finish();
-        m_query.reset();
-    }
+    if (m_query.query)
+        releaseQuery();
     if (m_connection && m_open)
         m_connection->unregisterRecordset(this);
     m_open = false;

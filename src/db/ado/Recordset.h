@@ -14,6 +14,7 @@
 //
 // ADO's EOF and BOF are IsEOF() / IsBOF() (EOF is a C macro).
 #include "db/ado/Catalog.h"
+#include "db/ado/Connection.h"
 #include "db/ado/Field.h"
 
 #include <QList>
@@ -88,13 +89,15 @@ private:
     bool fetch();
     // Reads the rest of the rows into memory and releases the statement.
     void detach();
+    // Gives the statement back to the connection (all its rows are read).
+    void releaseQuery();
     QVariant convert(int column, const QVariant& raw) const;
     bool fail(qint32 number, const QString& description);
     bool loadReturnedRow(QSqlQuery& q);
     QString returningList() const;
 
     Connection* m_connection = nullptr;
-    std::unique_ptr<QSqlQuery> m_query;
+    LentQuery m_query;
     bool m_open = false;
     bool m_bof = true;
     bool m_eof = true;
