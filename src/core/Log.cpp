@@ -274,6 +274,8 @@ LogTrace::LogTrace(QString name, qint32 level) : m_name(std::move(name)), m_leve
     WriteDebugLog(QStringLiteral("Start ") + m_name, m_level, liStart);
 }
 
+LogTrace::LogTrace(QString name, qint32 level, StartWritten) : m_name(std::move(name)), m_level(level) {}
+
 LogTrace::~LogTrace()
 {
     if (!m_done)
@@ -286,6 +288,14 @@ void LogTrace::Exit(const QString& reason)
         return;
     m_done = true;
     WriteDebugLog(QStringLiteral("Exit ") + m_name + QStringLiteral(" - ") + reason, m_level, liEnd);
+}
+
+void LogTrace::End(const QString& line, qint32 level)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    WriteDebugLog(line, level == -2 ? m_level : level, liEnd);
 }
 
 void LogTrace::Line(const QString& text, qint32 level) const

@@ -37,9 +37,17 @@ public:
     explicit LogTrace(QString name, qint32 level = 5);
     ~LogTrace();
     void Exit(const QString& reason);
+    // Ends with a line of another form (indent mode 2); level -2 is the trace's own.
+    void End(const QString& line, qint32 level = -2);
     void Line(const QString& text, qint32 level = 10) const;
     LogTrace(const LogTrace&) = delete;
     LogTrace& operator=(const LogTrace&) = delete;
+
+protected:
+    // For a caller that wrote a richer Start line itself.
+    struct StartWritten {};
+    LogTrace(QString name, qint32 level, StartWritten);
+
 private:
     QString m_name;
     qint32 m_level;
