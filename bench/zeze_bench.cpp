@@ -979,7 +979,9 @@ void registerAll()
     add("W3-soundex/base", reads, [](auto& s) { lazy<W3>().baseSound(s); });
     add("W4/ours", 1, [](auto& s) { lazy<W4>().ours(s); });
     add("W4/base", 1, [](auto& s) { lazy<W4>().base(s); });
-    add("W5/ours", sized(50, 20), [](auto& s) { lazy<W5>().ours(s); });
+    // ZEZE_BENCH_REPEAT multiplies the GetBulletin calls, for profiling.
+    const int repeat = std::max(1, qEnvironmentVariableIntValue("ZEZE_BENCH_REPEAT"));
+    add("W5/ours", sized(50, 20) * repeat, [](auto& s) { lazy<W5>().ours(s); });
     add("W5/base", sized(50, 20), [](auto& s) { lazy<W5>().base(s); });
     add("M1-GetBulletin/ours", 1, [](auto& s) { lazy<W5>().memory(s); });
     add("W6/ours", sized(20, 5), [](auto& s) { lazy<W6>().ours(s); });

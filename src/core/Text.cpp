@@ -7,7 +7,10 @@
 #include <libxml/HTMLtree.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 namespace zeze {
 
@@ -38,32 +41,52 @@ DocPtr parseHtml(const QString& html, bool noImplied)
     return DocPtr(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options));
 }
 
-// Elements whose content is never shown.
-bool isHidden(const QString& name)
-{
-    static const QSet<QString> hidden = {
-        QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("head"),   QStringLiteral("title"),
-        QStringLiteral("noscript"), QStringLiteral("template"), QStringLiteral("iframe"), QStringLiteral("object")};
-    return hidden.contains(name);
-}
+// What the text walk needs to know of an element.
+enum class ElementKind { Other, Hidden, Block, Break, Cell, Pre };
 
-bool isBlock(const QString& name)
+// The HTML parser gives lower-case element names; the walk meets one per node,
+// so the look-up works on the parser's bytes rather than building strings.
+ElementKind elementKind(const xmlChar* rawName)
 {
-    static const QSet<QString> blocks = {
-        QStringLiteral("p"),        QStringLiteral("div"),        QStringLiteral("h1"),
-        QStringLiteral("h2"),       QStringLiteral("h3"),         QStringLiteral("h4"),
-        QStringLiteral("h5"),       QStringLiteral("h6"),         QStringLiteral("ul"),
-        QStringLiteral("ol"),       QStringLiteral("li"),         QStringLiteral("dl"),
-        QStringLiteral("dt"),       QStringLiteral("dd"),         QStringLiteral("table"),
-        QStringLiteral("tr"),       QStringLiteral("thead"),      QStringLiteral("tbody"),
-        QStringLiteral("tfoot"),    QStringLiteral("caption"),    QStringLiteral("blockquote"),
-        QStringLiteral("pre"),      QStringLiteral("address"),    QStringLiteral("hr"),
-        QStringLiteral("section"),  QStringLiteral("article"),    QStringLiteral("header"),
-        QStringLiteral("footer"),   QStringLiteral("nav"),        QStringLiteral("aside"),
-        QStringLiteral("figure"),   QStringLiteral("figcaption"), QStringLiteral("form"),
-        QStringLiteral("fieldset"), QStringLiteral("center"),     QStringLiteral("main"),
-        QStringLiteral("body"),     QStringLiteral("html")};
-    return blocks.contains(name);
+    struct Entry {
+        std::string_view name;
+        ElementKind kind;
+    };
+    // Sorted by name for the binary search.
+    static constexpr Entry entries[] = {
+        {"address", ElementKind::Block},   {"article", ElementKind::Block},    {"aside", ElementKind::Block},
+        {"blockquote", ElementKind::Block}, {"body", ElementKind::Block},      {"br", ElementKind::Break},
+        {"caption", ElementKind::Block},   {"center", ElementKind::Block},     {"dd", ElementKind::Block},
+        {"div", ElementKind::Block},       {"dl", ElementKind::Block},         {"dt", ElementKind::Block},
+        {"fieldset", ElementKind::Block},  {"figcaption", ElementKind::Block}, {"figure", ElementKind::Block},
+        {"footer", ElementKind::Block},    {"form", ElementKind::Block},       {"h1", ElementKind::Block},
+        {"h2", ElementKind::Block},        {"h3", ElementKind::Block},         {"h4", ElementKind::Block},
+        {"h5", ElementKind::Block},        {"h6", ElementKind::Block},         {"head", ElementKind::Hidden},
+        {"header", ElementKind::Block},    {"hr", ElementKind::Block},         {"html", ElementKind::Block},
+        {"iframe", ElementKind::Hidden},   {"li", ElementKind::Block},         {"main", ElementKind::Block},
+        {"nav", ElementKind::Block},       {"noscript", ElementKind::Hidden},  {"object", ElementKind::Hidden},
+        {"ol", ElementKind::Block},        {"p", ElementKind::Block},          {"pre", ElementKind::Pre},
+        {"script", ElementKind::Hidden},   {"section", ElementKind::Block},    {"style", ElementKind::Hidden},
+        {"table", ElementKind::Block},     {"tbody", ElementKind::Block},      {"td", ElementKind::Cell},
+        {"template", ElementKind::Hidden}, {"tfoot", ElementKind::Block},      {"th", ElementKind::Cell},
+        {"thead", ElementKind::Block},     {"title", ElementKind::Hidden},     {"tr", ElementKind::Block},
+        {"ul", ElementKind::Block},
+    };
+    static_assert(std::is_sorted(std::begin(entries), std::end(entries),
+                                 [](const Entry& a, const Entry& b) { return a.name < b.name; }));
+    if (!rawName)
+        return ElementKind::Other;
+    char lower[16];
+    std::size_t length = 0;
+    for (const xmlChar* c = rawName; *c; ++c) {
+        if (length == sizeof lower)
+            return ElementKind::Other; // longer than any name listed
+        lower[length++] = (*c >= 'A' && *c <= 'Z') ? char(*c - 'A' + 'a') : char(*c);
+    }
+    const std::string_view name(lower, length);
+    const auto it = std::lower_bound(std::begin(entries), std::end(entries), name,
+                                     [](const Entry& e, std::string_view n) { return e.name < n; });
+    return (it != std::end(entries) && it->name == name) ? it->kind : ElementKind::Other;
 }
 
 // Collects visible text, collapsing white space as a browser does outside <pre>.
@@ -78,19 +101,19 @@ public:
             }
             if (n->type != XML_ELEMENT_NODE)
                 continue;
-            const QString name = nodeName(n);
-            if (isHidden(name))
+            const ElementKind kind = elementKind(n->name);
+            if (kind == ElementKind::Hidden)
                 continue;
-            if (name == QLatin1String("br")) {
+            if (kind == ElementKind::Break) {
                 LineBreak(true);
                 continue;
             }
-            const bool block = isBlock(name);
+            const bool block = kind == ElementKind::Block || kind == ElementKind::Pre;
             if (block)
                 LineBreak(false);
-            else if (name == QLatin1String("td") || name == QLatin1String("th"))
+            else if (kind == ElementKind::Cell)
                 Space();
-            Walk(n->children, pre || name == QLatin1String("pre"));
+            Walk(n->children, pre || kind == ElementKind::Pre);
             if (block)
                 LineBreak(false);
         }

@@ -235,12 +235,20 @@ float cZezeStory::ReadDuration() const
         m_readDuration = 0;
         return m_readDuration;
     }
-    static const char* const htmlMarkers[] = {"<html>", "<body ", "<font ", "<p>", "<p "};
+    // Only a '<' can start a marker, so the body is searched for those once
+    // rather than once per marker.
+    static constexpr QLatin1StringView htmlMarkers[] = {QLatin1StringView("<html>"), QLatin1StringView("<body "),
+                                                        QLatin1StringView("<font "), QLatin1StringView("<p>"),
+                                                        QLatin1StringView("<p ")};
     bool isHtml = false;
-    for (const char* marker : htmlMarkers) {
-        if (m_body.contains(QLatin1String(marker), Qt::CaseInsensitive)) {
-            isHtml = true;
-            break;
+    const QStringView body(m_body);
+    for (qsizetype at = body.indexOf(QLatin1Char('<')); at >= 0 && !isHtml;
+         at = body.indexOf(QLatin1Char('<'), at + 1)) {
+        for (const QLatin1StringView marker : htmlMarkers) {
+            if (body.mid(at).startsWith(marker, Qt::CaseInsensitive)) {
+                isHtml = true;
+                break;
+            }
         }
     }
     const QString text = isHtml ? HtmlToPlainText(m_body) : m_body;

@@ -92,6 +92,8 @@ TEST_F(StoryFixture, ReadDurationFromTheBodyText)
         {"One two three four five six", 180, 2.0f},
         // Text that merely mentions a tag is not HTML: every word counts.
         {"a <b> c", 60, 3.0f},
+        // A marker after other tags still makes it HTML.
+        {"<b>One two</b><p>three</p>", 60, 3.0f},
         {"<p>One two three four</p>", 0, 0.0f},
         {"<p>One two three four</p>", -10, 0.0f},
         {"", 200, 0.0f},
