@@ -63,6 +63,13 @@ public:
         m_index.clear();
         m_items.clear();
     }
+    // Every value, moved to out.
+    void drainInto(std::vector<V>& out)
+    {
+        for (auto& item : m_items)
+            out.push_back(std::move(item.second));
+        clear();
+    }
 
 private:
     using Items = std::list<std::pair<QString, V>>;
@@ -91,6 +98,9 @@ struct StatementCache {
     Lru<std::unique_ptr<QSqlQuery>> queries{64};
     quint64 generation = 1;
     std::unique_ptr<QSqlQuery> schemaProbe; // SQLite: PRAGMA schema_version
+    // PostgreSQL statements of a lost connection: Qt would try to DEALLOCATE
+    // them (and warn) if they went now; they go when the connection is removed.
+    std::vector<std::unique_ptr<QSqlQuery>> orphans;
     qint64 schemaVersion = -1;
     // The outermost transaction the schema was last checked in (SQLite holds
     // the write lock for the whole transaction, so once is enough).
@@ -176,6 +186,9 @@ void Connection::setError(qint32 number, const QString& description)
 void Connection::errorFromQuery(const QSqlQuery& query)
 {
     setError(errorNumberFor(query.lastError()), describe(query.lastError()));
+    // The server sends a SQLSTATE with each of its errors; none means the
+    // client could not reach it.
+    m_connectionLost = m_settings.backend == Backend::PostgreSQL && query.lastError().nativeErrorCode().isEmpty();
 }
 
 bool Connection::Open(const QString& connectionText)
@@ -309,18 +322,28 @@ void Connection::Close()
     for (Recordset* rs : open)
         rs->Close();
     m_recordsets.clear();
+    std::vector<std::unique_ptr<QSqlQuery>> kept;
     {
         QSqlDatabase db = Database();
         if (db.isOpen() && m_depth > 0)
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        // Every query goes before the Qt connection does.
-        clearStatements();
-        m_cache->schemaProbe.reset();
+        ++m_cache->generation;
+        m_cache->queries.drainInto(kept);
+        kept.push_back(std::move(m_cache->schemaProbe));
+        for (auto& q : m_cache->orphans)
+            kept.push_back(std::move(q));
+        m_cache->orphans.clear();
         m_cache->schemaVersion = -1;
+        // SQLite statements go before the connection does; PostgreSQL ones
+        // after it, as the server drops a session's prepared statements itself
+        // (and a lost connection could not DEALLOCATE them).
+        if (m_settings.backend == Backend::SQLite)
+            kept.clear();
         if (db.isOpen())
             db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+    kept.clear();
     m_name.clear();
     m_open = false;
     m_depth = 0;
@@ -425,6 +448,15 @@ bool Connection::run(LentQuery& statement, const QString& sql, const QVariantLis
     return runOn(nullptr, &statement, sql, parameters, forwardOnly, cacheable);
 }
 
+void Connection::dropLent(LentQuery& statement)
+{
+    // A statement that failed is not kept.
+    statement.key.clear();
+    if (m_connectionLost && statement.query && m_cache->orphans.size() < 64)
+        m_cache->orphans.push_back(std::move(statement.query));
+    statement.query.reset();
+}
+
 void Connection::release(LentQuery& statement)
 {
     std::unique_ptr<QSqlQuery> q = std::move(statement.query);
@@ -480,8 +512,11 @@ bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, co
     // PostgreSQL aborts the whole transaction on an error; a savepoint per
     // statement keeps the rest of the transaction, as SQL Server does.
     const bool guard = m_depth > 0 && m_dialect->hasFeature(SqlDialect::PartialTransactionFailure);
-    if (guard && !simple(QStringLiteral("SAVEPOINT zeze_statement")))
+    if (guard && !simple(QStringLiteral("SAVEPOINT zeze_statement"))) {
+        if (lent)
+            dropLent(*lent);
         return false;
+    }
     // Under a savepoint the result must be complete before RELEASE runs.
     query->setForwardOnly(forwardOnly && !guard);
     bool ok = bindAndExec(*query, t.sql, t.likeParameters, parameters, !reused);
@@ -507,16 +542,15 @@ bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, co
             simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"));
             setError(n, d);
         }
-        // A failed statement is not kept.
         if (lent)
-            lent->key.clear();
+            dropLent(*lent);
         WriteDebugLog(QStringLiteral("SQL failed: ") + m_errorDescription + QStringLiteral(" - ") + t.sql.left(500),
                       10);
         return false;
     }
     if (guard && !simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"))) {
         if (lent)
-            lent->key.clear();
+            dropLent(*lent);
         return false;
     }
     return true;

@@ -122,6 +122,7 @@ private:
                      const QVariantList& parameters, bool prepare);
     // Drops every kept statement (structure changed, or closing).
     void clearStatements();
+    void dropLent(LentQuery& statement);
     bool sqliteSchemaUnchanged();
 
     QString m_connectionText;
@@ -134,6 +135,7 @@ private:
     bool m_schemaTransaction = false;
     qint32 m_errorNumber = 0;
     QString m_errorDescription;
+    bool m_connectionLost = false;
     QList<Recordset*> m_recordsets;
     std::unique_ptr<StatementCache> m_cache;
 };
