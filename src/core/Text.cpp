@@ -230,14 +230,15 @@ xmlNode* findElement(xmlNode* node, const char* name)
     return nullptr;
 }
 
-QString soundexCodeOf(QChar c)
+// The digit of a consonant, 0 for the letters without one.
+char soundexDigit(char16_t c)
 {
-    switch (c.unicode()) {
+    switch (c) {
     case 'B':
     case 'F':
     case 'P':
     case 'V':
-        return QStringLiteral("1");
+        return '1';
     case 'C':
     case 'G':
     case 'J':
@@ -246,32 +247,82 @@ QString soundexCodeOf(QChar c)
     case 'S':
     case 'X':
     case 'Z':
-        return QStringLiteral("2");
+        return '2';
     case 'D':
     case 'T':
-        return QStringLiteral("3");
+        return '3';
     case 'L':
-        return QStringLiteral("4");
+        return '4';
     case 'M':
     case 'N':
-        return QStringLiteral("5");
+        return '5';
     case 'R':
-        return QStringLiteral("6");
+        return '6';
     default:
-        return QString();
+        return 0;
     }
 }
 
-// Upper-case ASCII letters and digits of a word; accents folded away.
-QString foldWord(const QString& word)
+bool isAsciiLetterOrDigit(char16_t c)
 {
-    const QString decomposed = word.normalized(QString::NormalizationForm_KD).toUpper();
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Upper-case ASCII letters and digits of a word; accents folded away. Plain
+// ASCII words (nearly all of them) skip the Unicode decomposition, which is the
+// identity for them.
+QString foldWord(QStringView word)
+{
     QString out;
-    for (const QChar c : decomposed) {
-        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            out += c;
+    out.reserve(word.size());
+    const bool ascii = std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        for (const QChar c : word) {
+            char16_t u = c.unicode();
+            if (u >= 'a' && u <= 'z')
+                u = char16_t(u - 'a' + 'A');
+            if (isAsciiLetterOrDigit(u))
+                out += QChar(u);
+        }
+        return out;
     }
+    const QString decomposed = word.toString().normalized(QString::NormalizationForm_KD).toUpper();
+    for (const QChar c : decomposed)
+        if (isAsciiLetterOrDigit(c.unicode()))
+            out += c;
     return out;
+}
+
+QString soundexOf(QStringView word)
+{
+    const QString w = foldWord(word);
+    if (w.isEmpty())
+        return QString();
+    // Numbers have no sound; they are kept so that searches for them still match.
+    if (!w.at(0).isLetter())
+        return w;
+    char code[4];
+    int length = 0;
+    code[length++] = char(w.at(0).unicode());
+    char last = soundexDigit(w.at(0).unicode());
+    for (qsizetype i = 1; i < w.size() && length < 4; ++i) {
+        const char16_t c = w.at(i).unicode();
+        if (c < 'A' || c > 'Z')
+            continue;
+        const char d = soundexDigit(c);
+        if (d == 0) {
+            // H and W do not separate equal codes; vowels do.
+            if (c != 'H' && c != 'W')
+                last = 0;
+            continue;
+        }
+        if (d != last)
+            code[length++] = d;
+        last = d;
+    }
+    while (length < 4)
+        code[length++] = '0';
+    return QString::fromLatin1(code, 4);
 }
 
 } // namespace
@@ -312,56 +363,38 @@ qint32 WordCount(const QString& text)
 
 QString SoundexWord(const QString& word)
 {
-    const QString w = foldWord(word);
-    if (w.isEmpty())
-        return QString();
-    // Numbers have no sound; they are kept so that searches for them still match.
-    if (!w.at(0).isLetter())
-        return w;
-    QString code(w.at(0));
-    QString last = soundexCodeOf(w.at(0));
-    for (int i = 1; i < w.size() && code.size() < 4; ++i) {
-        const QChar c = w.at(i);
-        if (!c.isLetter())
-            continue;
-        const QString d = soundexCodeOf(c);
-        if (d.isEmpty()) {
-            // H and W do not separate equal codes; vowels do.
-            if (c != QLatin1Char('H') && c != QLatin1Char('W'))
-                last.clear();
-            continue;
-        }
-        if (d != last)
-            code += d;
-        last = d;
-    }
-    while (code.size() < 4)
-        code += QLatin1Char('0');
-    return code;
+    return soundexOf(word);
 }
 
 QString SoundexPhrase(const QString& text)
 {
-    QStringList codes;
-    QString word;
-    auto flush = [&]() {
-        if (!word.isEmpty()) {
-            const QString c = SoundexWord(word);
-            if (!c.isEmpty())
-                codes << c;
-            word.clear();
+    QString codes;
+    codes.reserve(text.size() / 2);
+    qsizetype start = -1;
+    auto flush = [&](qsizetype end) {
+        if (start < 0)
+            return;
+        const QString c = soundexOf(QStringView(text).mid(start, end - start));
+        if (!c.isEmpty()) {
+            if (!codes.isEmpty())
+                codes += QLatin1Char(' ');
+            codes += c;
         }
+        start = -1;
     };
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         // Apostrophes stay inside words (O'Neil); everything else that is not a
         // letter or digit separates them.
-        if (c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QChar(0x2019))
-            word += c;
-        else
-            flush();
+        if (c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QChar(0x2019)) {
+            if (start < 0)
+                start = i;
+        } else {
+            flush(i);
+        }
     }
-    flush();
-    return codes.join(QLatin1Char(' '));
+    flush(text.size());
+    return codes;
 }
 
 QString NewGuidText()
