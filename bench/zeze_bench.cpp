@@ -14,6 +14,7 @@
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCategory.h"
 #include "components/directory/clsCurrentUser.h"
+#include "components/directory/clsUserDirectory.h"
 #include "components/playout/clsHDItems.h"
 #include "controls/storylist/StoryListQuery.h"
 #include "core/Log.h"
@@ -179,8 +180,9 @@ std::unique_ptr<NewsDb> openFresh(const QString& name)
         fail(QStringLiteral("cannot create ") + n->name + QStringLiteral(": ") + error);
     n->db = std::make_unique<cZezeDB>();
     n->db->setSilentMode(true);
-    auto user = std::make_shared<clsCurrentUser>(QStringLiteral("bench"));
-    n->db->setCurrentUser(user);
+    // Logged in as a host does, so saves pay for the user's read marks on disk.
+    clsUserDirectory users(clsUserDirectory::UsersFolderFor(n->location));
+    n->db->setCurrentUser(users.Login(QStringLiteral("bench")));
     const qint32 rc = n->db->OpenZezeDatabase(n->location, n->connect, n->name, natEdit);
     if (rc != 0)
         fail(QStringLiteral("cannot open ") + n->name + QStringLiteral(": ") + QString::number(rc));
