@@ -46,6 +46,9 @@ std::vector<std::string> texts()
         accented.insert(at, "zeppelin");
         t.push_back(accented);
     }
+    for (size_t tail = 0; tail <= 20; ++tail) // near the end: the last, overlapping block
+        for (const char* word : {"zeppelin", "Z145", "K"})
+            t.push_back(filler + word + filler.substr(0, tail));
     return t;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -198,6 +199,15 @@ HighBytes scanHigh(const unsigned char* p, const unsigned char* end)
 {
     HighBytes result = HighBytes::None;
     while (p < end) {
+#if defined(__SSE2__)
+        while (end - p >= 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            if (_mm_movemask_epi8(_mm_or_si128(a, b)))
+                break;
+            p += 32;
+        }
+#endif
         while (end - p >= 8 && !(load64(p) & kHigh))
             p += 8;
         while (p < end && *p < 0x80)
@@ -272,25 +282,32 @@ size_t LikePattern::find(const Segment& s, const unsigned char* text, size_t n, 
     const size_t last = n - len;
     size_t i = from;
 #if defined(__SSE2__)
-    if (s.literal) {
+    if (s.literal && last - from + 1 >= 16) {
         // Sixteen places at a time on the first and the last byte; a letter is
-        // either case (bit 5 set), anything else exactly.
+        // either case (bit 5 set), anything else exactly. The final block overlaps
+        // the one before it, so no place is left to a byte-by-byte walk.
         const auto first = static_cast<unsigned char>(s.folded.front());
         const auto final = static_cast<unsigned char>(s.folded.back());
         const auto letter = [](unsigned char c) { return char((c >= 'a' && c <= 'z') ? 0x20 : 0); };
         const __m128i f0 = _mm_set1_epi8(char(first)), f1 = _mm_set1_epi8(char(final));
         const __m128i m0 = _mm_set1_epi8(letter(first)), m1 = _mm_set1_epi8(letter(final));
-        for (; i + 16 <= last + 1; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + len - 1));
+        const size_t lastBlock = last + 1 - 16;
+        for (size_t done = from;;) {
+            const size_t at0 = std::min(i, lastBlock);
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at0));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at0 + len - 1));
             unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, m0), f0),
                                                                      _mm_cmpeq_epi8(_mm_or_si128(b, m1), f1))));
+            bits &= ~0u << (done - at0); // places already tried in the overlap
             while (bits) {
-                const size_t at = i + size_t(__builtin_ctz(bits));
+                const size_t at = at0 + size_t(__builtin_ctz(bits));
                 if (s.At(text + at))
                     return at;
                 bits &= bits - 1;
             }
+            if (at0 == lastBlock)
+                return SIZE_MAX;
+            i = done = at0 + 16;
         }
     }
 #endif
