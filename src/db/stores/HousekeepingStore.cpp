@@ -208,7 +208,8 @@ bool HousekeepingStore::CheckDatabaseHealthy()
     }
     {
         Recordset rs;
-        if (m_ctx.HasConnection() && rs.Open(QStringLiteral("SELECT TOP 1 Reference FROM [Stories]"), *m_ctx.connection)) {
+        if (m_ctx.HasConnection() &&
+            rs.Open(QStringLiteral("SELECT TOP 1 Reference FROM [Stories]"), *m_ctx.connection)) {
             rs.Close();
             return true;
         }

@@ -34,8 +34,7 @@ QString placeholders(std::size_t n)
     return text + QLatin1Char(')');
 }
 
-template <typename T>
-QVariantList slice(const std::vector<T>& values, std::size_t from)
+template <typename T> QVariantList slice(const std::vector<T>& values, std::size_t from)
 {
     QVariantList list;
     for (std::size_t i = from; i < std::min(values.size(), from + kChunk); ++i)
@@ -194,9 +193,10 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     for (std::size_t from = 0; usersRead && from < candidates.size(); from += kChunk) {
         const QVariantList chunk = slice(candidates, from);
         Recordset rs;
-        usersRead = rs.Open(QStringLiteral("SELECT DISTINCT [HDReference] FROM [StoriesAudio] WHERE [HDReference] IN ") +
-                                placeholders(chunk.size()),
-                            conn, Recordset::adLockReadOnly, chunk);
+        usersRead =
+            rs.Open(QStringLiteral("SELECT DISTINCT [HDReference] FROM [StoriesAudio] WHERE [HDReference] IN ") +
+                        placeholders(chunk.size()),
+                    conn, Recordset::adLockReadOnly, chunk);
         for (; usersRead && !rs.IsEOF(); rs.MoveNext())
             used.insert(rs.Fields(0).Text());
     }

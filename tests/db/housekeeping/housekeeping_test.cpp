@@ -4,11 +4,11 @@
 
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCategory.h"
+#include "components/playout/cFolderCartStore.h"
 #include "core/Clock.h"
 #include "core/PrintQt.h"
 #include "core/UiServices.h"
 #include "db/ado/Command.h"
-#include "components/playout/cFolderCartStore.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -341,8 +341,8 @@ TEST_P(HouseKeeping, BatchesCleanUpOnlyTheCartsNoRemainingStoryUses)
         EXPECT_FALSE(stored(gone)) << gone;
         EXPECT_EQ(leftovers(gone), 0) << gone;
         EXPECT_EQ(historyLines(gone), 1) << gone;
-        EXPECT_EQ(count(Db(), QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=%1").arg(gone)),
-                  0);
+        EXPECT_EQ(
+            count(Db(), QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=%1").arg(gone)), 0);
     }
     EXPECT_TRUE(stored(kept));
     EXPECT_EQ(leftovers(kept), 3);
@@ -382,9 +382,8 @@ TEST_P(HouseKeeping, AFailedBatchIsLeftWholeAndTheNextOneStillRuns)
     Events events;
     record(events);
     QList<qint32> deleted;
-    QObject::connect(db.get(), &cZezeDB::ItemDeleted, [&deleted](enZezeItemType, qint32 reference) {
-        deleted << reference;
-    });
+    QObject::connect(db.get(), &cZezeDB::ItemDeleted,
+                     [&deleted](enZezeItemType, qint32 reference) { deleted << reference; });
     ASSERT_TRUE(db->PerformHouseKeeping());
 
     for (std::size_t i = 0; i < 11; ++i) {
@@ -392,7 +391,8 @@ TEST_P(HouseKeeping, AFailedBatchIsLeftWholeAndTheNextOneStillRuns)
         EXPECT_EQ(leftovers(e[i]), 3) << e[i];
         EXPECT_EQ(historyLines(e[i]), 0) << e[i];
     }
-    EXPECT_EQ(count(Db(), QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=%1").arg(e[0])), 1);
+    EXPECT_EQ(count(Db(), QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=%1").arg(e[0])),
+              1);
     EXPECT_TRUE(cartKept(QStringLiteral("9500")));
     for (std::size_t i = 11; i < e.size(); ++i) {
         EXPECT_FALSE(stored(e[i])) << e[i];
