@@ -390,10 +390,12 @@ void Connection::clearStatements()
 
 bool Connection::sqliteSchemaUnchanged()
 {
-    // A kept SQLite statement re-prepares itself after a structure change, but
-    // Qt sizes a row by the column count from before that: a statement whose
-    // columns follow the tables ("SELECT *") must not outlive a change made by
-    // another connection.
+    // A SQLite statement re-prepares itself on its first step after a structure
+    // change by another connection, but Qt sizes its row by the column count
+    // from before that step (and writes past it). A statement whose columns
+    // follow the tables ("SELECT *") must therefore be prepared, kept or not,
+    // against the current structure: the connection reloads it when the
+    // structure's version moved.
     StatementCache& c = *m_cache;
     if (m_depth > 0 && c.checkedInTransaction == c.transactionSerial)
         return true;
@@ -414,6 +416,12 @@ bool Connection::sqliteSchemaUnchanged()
         c.checkedInTransaction = c.transactionSerial;
     const bool same = version == c.schemaVersion;
     c.schemaVersion = version;
+    if (!same) {
+        // Any statement reading the catalogue makes SQLite reload it.
+        QSqlQuery reload(Database());
+        reload.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        reload.finish();
+    }
     return same;
 }
 
@@ -488,6 +496,8 @@ bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, co
     detachRecordsets();
     if (tr->structure)
         clearStatements();
+    else if (tr->wildcard && m_settings.backend == Backend::SQLite && !sqliteSchemaUnchanged())
+        clearStatements();
     // Texts without parameters mostly carry literals: run directly.
     cacheable = cacheable && lent && !parameters.isEmpty() && !tr->structure && sql.size() <= kMaxCachedText;
     QSqlQuery* query = fixed;
@@ -498,11 +508,6 @@ bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, co
             lent->generation = m_cache->generation;
             lent->wildcard = tr->wildcard;
             lent->query = m_cache->queries.take(t.sql);
-            if (lent->query && tr->wildcard && m_settings.backend == Backend::SQLite && !sqliteSchemaUnchanged()) {
-                clearStatements();
-                lent->generation = m_cache->generation;
-                lent->query.reset();
-            }
             reused = lent->query != nullptr;
         }
         if (!lent->query)
