@@ -272,7 +272,8 @@ void LikePattern::buildSegments()
 }
 
 // Leftmost place of a segment at or after "from"; SIZE_MAX when none.
-size_t LikePattern::find(const Segment& s, const unsigned char* text, size_t n, size_t from) const
+size_t LikePattern::find(const Segment& s, const unsigned char* text, size_t n, size_t from,
+                         size_t* asciiPrefix) const
 {
     const size_t len = s.size();
     if (len == 0)
@@ -292,21 +293,36 @@ size_t LikePattern::find(const Segment& s, const unsigned char* text, size_t n, 
         const __m128i f0 = _mm_set1_epi8(char(first)), f1 = _mm_set1_epi8(char(final));
         const __m128i m0 = _mm_set1_epi8(letter(first)), m1 = _mm_set1_epi8(letter(final));
         const size_t lastBlock = last + 1 - 16;
+        const auto* needle = reinterpret_cast<const unsigned char*>(s.folded.data());
+        // No calls in this loop: they would push the vectors out of registers.
+        const auto verify = [&](const unsigned char* q) {
+            for (size_t j = 1; j + 1 < len; ++j) {
+                const unsigned char c = q[j];
+                if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != needle[j])
+                    return false;
+            }
+            return true;
+        };
+        __m128i high = _mm_setzero_si128();
         for (size_t done = from;;) {
             const size_t at0 = std::min(i, lastBlock);
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at0));
+            high = _mm_or_si128(high, a);
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at0 + len - 1));
             unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, m0), f0),
                                                                      _mm_cmpeq_epi8(_mm_or_si128(b, m1), f1))));
             bits &= ~0u << (done - at0); // places already tried in the overlap
             while (bits) {
                 const size_t at = at0 + size_t(__builtin_ctz(bits));
-                if (s.At(text + at))
+                if (verify(text + at))
                     return at;
                 bits &= bits - 1;
             }
-            if (at0 == lastBlock)
+            if (at0 == lastBlock) {
+                if (asciiPrefix && from == 0 && !_mm_movemask_epi8(high))
+                    *asciiPrefix = last + 1;
                 return SIZE_MAX;
+            }
             i = done = at0 + 16;
         }
     }
@@ -320,7 +336,7 @@ size_t LikePattern::find(const Segment& s, const unsigned char* text, size_t n, 
 // The pattern over bytes: the first segment at the start, the last at the end,
 // those between at their leftmost places (each has a fixed length, so the
 // leftmost place never loses a match).
-bool LikePattern::matchBytes(const unsigned char* text, size_t n) const
+bool LikePattern::matchBytes(const unsigned char* text, size_t n, size_t* asciiPrefix) const
 {
     const size_t k = m_segments.size();
     const Segment& head = m_segments.front();
@@ -330,7 +346,7 @@ bool LikePattern::matchBytes(const unsigned char* text, size_t n) const
         return false;
     size_t pos = head.size();
     for (size_t i = 1; i + 1 < k; ++i) {
-        const size_t at = find(m_segments[i], text, n, pos);
+        const size_t at = find(m_segments[i], text, n, pos, asciiPrefix);
         if (at == SIZE_MAX)
             return false;
         pos = at + m_segments[i].size();
@@ -346,9 +362,10 @@ bool LikePattern::MatchesUtf8(std::string_view text) const
     if (m_bytesForAnyText) {
         // Bytes beyond ASCII match no token here, so a match over the bytes is a
         // match; without one, only characters that fold into ASCII can change that.
-        if (matchBytes(p, n))
+        size_t ascii = 0;
+        if (matchBytes(p, n, &ascii))
             return true;
-        return scanHigh(p, p + n) == HighBytes::FoldToAscii && MatchesUtf8Full(text);
+        return scanHigh(p + ascii, p + n) == HighBytes::FoldToAscii && MatchesUtf8Full(text);
     }
     if (scanHigh(p, p + n) == HighBytes::None)
         return matchBytes(p, n);

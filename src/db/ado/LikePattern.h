@@ -59,8 +59,12 @@ private:
     void parse(const QString& pattern, bool hasEscape, char32_t escape);
     void buildSegments();
     bool matchCodes(const char32_t* text, size_t n) const;
-    bool matchBytes(const unsigned char* text, size_t n) const;
-    size_t find(const Segment& s, const unsigned char* text, size_t n, size_t from) const;
+    // Both may report how many leading bytes they saw to be ASCII on the way
+    // (left alone when they cannot tell), so the check for characters beyond
+    // ASCII need not read those again.
+    bool matchBytes(const unsigned char* text, size_t n, size_t* asciiPrefix = nullptr) const;
+    size_t find(const Segment& s, const unsigned char* text, size_t n, size_t from,
+                size_t* asciiPrefix = nullptr) const;
     std::vector<Token> m_tokens;
     std::vector<Segment> m_segments;
     // True when the byte walk holds for any UTF-8 text whose other characters
