@@ -161,6 +161,16 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
             }
         if (!ok || !tx.Commit()) {
             const QString description = conn.LastErrorDescription();
+            if (references.size() > 1) {
+                tx.Rollback();
+                // One story the database refuses must not keep the others of
+                // its batch from going: they are tried one at a time.
+                trace.Line(QStringLiteral("Batch failed (") + description + QStringLiteral("), deleting one by one"));
+                bool all = true;
+                for (const qint32 reference : references)
+                    all = deleteStories({reference}, trace) && all;
+                return all;
+            }
             ReportSaveProblem(what, description);
             trace.Exit(QStringLiteral("Failed - ") + description);
             return false;

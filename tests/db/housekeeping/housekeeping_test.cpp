@@ -356,13 +356,13 @@ TEST_P(HouseKeeping, BatchesCleanUpOnlyTheCartsNoRemainingStoryUses)
     EXPECT_TRUE(QFile::exists(outside));
 }
 
-TEST_P(HouseKeeping, AFailedBatchIsLeftWholeAndTheNextOneStillRuns)
+TEST_P(HouseKeeping, AStoryTheDatabaseRefusesKeepsOnlyItself)
 {
     ASSERT_EQ(open(), 0);
     category(602, 24);
     const std::vector<qint32> e = expiredStories();
     audio(QStringLiteral("9500"));
-    useCart(e[0], QStringLiteral("9500"));
+    useCart(e[4], QStringLiteral("9500"));
 
     // The database refuses to delete the destinations of one story of the first batch.
     QSqlQuery q(Db().Database());
@@ -386,20 +386,24 @@ TEST_P(HouseKeeping, AFailedBatchIsLeftWholeAndTheNextOneStillRuns)
                      [&deleted](enZezeItemType, qint32 reference) { deleted << reference; });
     ASSERT_TRUE(db->PerformHouseKeeping());
 
-    for (std::size_t i = 0; i < 11; ++i) {
-        EXPECT_TRUE(stored(e[i])) << e[i];
-        EXPECT_EQ(leftovers(e[i]), 3) << e[i];
-        EXPECT_EQ(historyLines(e[i]), 0) << e[i];
-    }
-    EXPECT_EQ(count(Db(), QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=%1").arg(e[0])),
+    // The refused story stays whole, with its cart; the rest of its batch and the
+    // next batch go.
+    EXPECT_TRUE(stored(e[4]));
+    EXPECT_EQ(leftovers(e[4]), 3);
+    EXPECT_EQ(historyLines(e[4]), 0);
+    EXPECT_EQ(count(Db(), QStringLiteral("SELECT COUNT(*) FROM [StoriesAudio] WHERE [StoryReference]=%1").arg(e[4])),
               1);
     EXPECT_TRUE(cartKept(QStringLiteral("9500")));
-    for (std::size_t i = 11; i < e.size(); ++i) {
+    QList<qint32> expected;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        if (i == 4)
+            continue;
         EXPECT_FALSE(stored(e[i])) << e[i];
         EXPECT_EQ(leftovers(e[i]), 0) << e[i];
         EXPECT_EQ(historyLines(e[i]), 1) << e[i];
+        expected << e[i];
     }
-    EXPECT_EQ(deleted, (QList<qint32>{e[11], e[12]}));
+    EXPECT_EQ(deleted, expected);
     EXPECT_EQ(events.of(602), (QStringList{QStringLiteral("Expiring Stories"), QStringLiteral("Expired 1 Stories"),
                                            QStringLiteral("Expired 12 Stories")}));
 }
