@@ -43,6 +43,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -94,8 +96,11 @@ qint64 statusKb(const char* key)
 }
 
 // Resets the peak so VmHWM measures what follows; returns the resident size now.
+// Freed heap is handed back first: otherwise the workload reuses pages an earlier
+// run left resident and the peak reads as nothing.
 qint64 startPeak()
 {
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
