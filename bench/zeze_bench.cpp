@@ -499,7 +499,7 @@ struct W3 {
     void setUp()
     {
         n = openFresh(QStringLiteral("w3"));
-        // Below some tens of thousands of rows PostgreSQL rightly prefers a scan to the
+        // Below some tens of thousands of rows the PostgreSQL planner prefers a scan to the
         // trigram index, so the quick set stays above that to measure the same thing.
         const int count = sized(200000, 40000);
         std::mt19937 rng(3);
