@@ -169,7 +169,8 @@ bool HousekeepingStore::expireCategory(qint16 number, qint32 hours)
                QString::number(references.size()) + QStringLiteral(" expired"));
 
     // The stories between two progress points are deleted together, a few
-    // statements for the lot; a batch that fails is reported and left whole.
+    // statements for the lot; when the database refuses a batch its stories are
+    // deleted one at a time, so only the refused one stays.
     DeleteBatch batch(m_ctx);
     for (std::size_t from = 0; from < references.size(); from += kProgressEvery) {
         batch.Commit();
