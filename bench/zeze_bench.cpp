@@ -297,6 +297,32 @@ void batch(benchmark::State& state, const std::function<void()>& work)
     }
 }
 
+// Times each read after one untimed read that warms the caches alike for both
+// sides; reports the rows of the last.
+void timedReads(benchmark::State& state, const std::function<qint64()>& read)
+{
+    read();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        rows = read();
+        state.SetIterationTime(seconds(t));
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// The resident peak that one run of `work` adds (M1).
+void peakOf(benchmark::State& state, const std::function<void()>& work)
+{
+    for (auto _ : state) {
+        const qint64 idle = startPeak();
+        const auto t = Clock::now();
+        work();
+        state.SetIterationTime(seconds(t));
+        state.counters["peak_mb"] = peakMbSince(idle);
+    }
+}
+
 // ---- W1: SaveStory -----------------------------------------------------------------
 
 struct W1 {
@@ -451,40 +477,9 @@ struct W2 {
         return rows;
     }
 
-    void ours(benchmark::State& state)
-    {
-        readOurs(); // warm the cache alike for both
-        qint64 rows = 0;
-        for (auto _ : state) {
-            const auto t = Clock::now();
-            rows = readOurs();
-            state.SetIterationTime(seconds(t));
-        }
-        state.counters["rows"] = double(rows);
-    }
-
-    void base(benchmark::State& state)
-    {
-        readBase();
-        qint64 rows = 0;
-        for (auto _ : state) {
-            const auto t = Clock::now();
-            rows = readBase();
-            state.SetIterationTime(seconds(t));
-        }
-        state.counters["rows"] = double(rows);
-    }
-
-    void memory(benchmark::State& state)
-    {
-        for (auto _ : state) {
-            const qint64 idle = startPeak();
-            const auto t = Clock::now();
-            readOurs();
-            state.SetIterationTime(seconds(t));
-            state.counters["peak_mb"] = peakMbSince(idle);
-        }
-    }
+    void ours(benchmark::State& state) { timedReads(state, [&] { return readOurs(); }); }
+    void base(benchmark::State& state) { timedReads(state, [&] { return readBase(); }); }
+    void memory(benchmark::State& state) { peakOf(state, [&] { readOurs(); }); }
 };
 
 // ---- W3: searches ------------------------------------------------------------------
@@ -583,28 +578,21 @@ struct W3 {
                QStringLiteral("%'");
     }
 
-    void run(benchmark::State& state, const std::function<qint64()>& read)
-    {
-        read();
-        qint64 rows = 0;
-        for (auto _ : state) {
-            const auto t = Clock::now();
-            rows = read();
-            state.SetIterationTime(seconds(t));
-        }
-        state.counters["rows"] = double(rows);
-    }
-
-    void oursText(benchmark::State& s) { run(s, [&] { return readOurs(text); }); }
+    void oursText(benchmark::State& s) { timedReads(s, [&] { return readOurs(text); }); }
     void baseText(benchmark::State& s)
     {
-        run(s, [&] { return readBase(like(QStringLiteral("Title"), word) + QStringLiteral(" OR ") +
-                                     like(QStringLiteral("Body"), word)); });
+        timedReads(s, [&] {
+            return readBase(like(QStringLiteral("Title"), word) + QStringLiteral(" OR ") +
+                            like(QStringLiteral("Body"), word));
+        });
     }
-    void oursSound(benchmark::State& s) { run(s, [&] { return readOurs(sound); }); }
+    void oursSound(benchmark::State& s)
+    {
+        timedReads(s, [&] { return readOurs(sound); });
+    }
     void baseSound(benchmark::State& s)
     {
-        run(s, [&] {
+        timedReads(s, [&] {
             return readBase(like(QStringLiteral("Title"), soundWord) + QStringLiteral(" OR ") +
                             like(QStringLiteral("TitleSoundEx"), SoundexPhrase(soundWord)));
         });
@@ -777,28 +765,8 @@ struct W5 {
         return rows;
     }
 
-    void base(benchmark::State& state)
-    {
-        readBase();
-        qint64 rows = 0;
-        for (auto _ : state) {
-            const auto t = Clock::now();
-            rows = readBase();
-            state.SetIterationTime(seconds(t));
-        }
-        state.counters["rows"] = double(rows);
-    }
-
-    void memory(benchmark::State& state)
-    {
-        for (auto _ : state) {
-            const qint64 idle = startPeak();
-            const auto t = Clock::now();
-            auto b = n->db->GetBulletin(bulletin);
-            state.SetIterationTime(seconds(t));
-            state.counters["peak_mb"] = peakMbSince(idle);
-        }
-    }
+    void base(benchmark::State& state) { timedReads(state, [&] { return readBase(); }); }
+    void memory(benchmark::State& state) { peakOf(state, [&] { n->db->GetBulletin(bulletin); }); }
 };
 
 // ---- W6: GenerateBulletin ----------------------------------------------------------------
