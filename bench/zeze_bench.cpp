@@ -944,7 +944,8 @@ T& lazy()
 
 void registerAll()
 {
-    const int reads = sized(10, 5);
+    // Quick reads take tens of milliseconds; a handful would let one preempted read decide.
+    const int reads = sized(10, 12);
     add("W1/ours", 1, [](auto& s) { lazy<W1>().ours(s); });
     add("W1/base", 1, [](auto& s) { lazy<W1>().base(s); });
     add("W2/ours", reads, [](auto& s) { lazy<W2>().ours(s); });
