@@ -69,20 +69,8 @@ const std::vector<TswCart>& TswStoryTags::carts() const
 {
     if (!m_cartsLoaded) {
         m_cartsLoaded = true;
-        if (m_page.LoadCarts) {
+        if (m_page.LoadCarts)
             m_carts = m_page.LoadCarts();
-        } else if (m_page.Story && m_page.Story->HDItems()) {
-            const clsHDItems& items = *m_page.Story->HDItems();
-            for (qint32 i = 1; i <= items.Count(); ++i) {
-                const auto item = items.Item(i);
-                TswCart cart;
-                cart.Number = item->HDReference();
-                cart.Description = item->Title();
-                cart.Duration = item->Duration();
-                cart.AudioFile = item->AudioFilename();
-                m_carts.push_back(cart);
-            }
-        }
     }
     return m_carts;
 }

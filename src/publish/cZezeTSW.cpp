@@ -138,12 +138,14 @@ public:
 
 } // namespace
 
-// What one generation shares between its pages: the moment, and each template
-// read once.
+// What one generation shares between its pages: the moment, each template read
+// once, and each story's carts asked of the playout system once (a repeat block
+// lists every story on every page).
 struct cZezeTSW::Run {
     QDateTime now = Clock::Now();
     QDateTime gmtNow = ToGmt(now);
     QHash<QString, QString> templates;
+    QHash<const cZezeStory*, std::vector<TswCart>> carts;
 };
 
 // ---- Creation ----------------------------------------------------------------------
@@ -424,9 +426,12 @@ QString cZezeTSW::priorityName(qint16 priority) const
 
 // The story's carts with what the playout system knows of them now. The story
 // itself is left untouched (refreshing its list would mark it edited).
-std::vector<TswCart> cZezeTSW::cartsOf(const cZezeStory& story) const
+const std::vector<TswCart>& cZezeTSW::cartsOf(const cZezeStory& story, Run& run) const
 {
-    std::vector<TswCart> carts;
+    const auto known = run.carts.constFind(&story);
+    if (known != run.carts.constEnd())
+        return *known;
+    std::vector<TswCart>& carts = run.carts[&story];
     const clsHDItems* items = story.HDItems();
     if (!items)
         return carts;
@@ -461,21 +466,30 @@ std::vector<TswCart> cZezeTSW::cartsOf(const cZezeStory& story) const
 
 // ---- Pages ---------------------------------------------------------------------------
 
-QString cZezeTSW::storyPage(const cZezeStory& story, const QString& templateText, const QString& destination,
-                            qint32 position, bool stripTags, Run* run)
+TswStoryPage cZezeTSW::pageFor(const cZezeStory& story, bool stripTags, const QString& mediaBase,
+                                const QString& audioExtension, Run& run) const
 {
-    Q_UNUSED(position);
     TswStoryPage page;
     page.Story = &story;
     page.StripTags = stripTags;
-    page.MediaBase = baseNameOf(destination);
-    cAudioFormat format;
-    if (format.Parse(m_publishedAudioFormat))
-        page.AudioExtension = format.Extension();
+    page.MediaBase = mediaBase;
+    page.AudioExtension = audioExtension;
     page.CategoryName = categoryName(story.Category());
     page.PriorityName = priorityName(story.Priority());
-    page.LoadCarts = [this, &story] { return cartsOf(story); };
-    const TswStoryTags storyTags(std::move(page));
+    page.LoadCarts = [this, &story, &run] { return cartsOf(story, run); };
+    return page;
+}
+
+QString cZezeTSW::publishedAudioExtension() const
+{
+    cAudioFormat format;
+    return format.Parse(m_publishedAudioFormat) ? format.Extension() : QString();
+}
+
+QString cZezeTSW::storyPage(const cZezeStory& story, const QString& templateText, const QString& destination,
+                            bool stripTags, Run* run)
+{
+    const TswStoryTags storyTags(pageFor(story, stripTags, baseNameOf(destination), publishedAudioExtension(), *run));
     const TswDateTags dates(run->now, run->gmtNow);
     return TswExpand(templateText, TswTagSources{&storyTags, &dates});
 }
@@ -510,7 +524,7 @@ QString cZezeTSW::ProcessStory(const std::shared_ptr<cZezeStory>& clsStory, cons
             trace.Exit(QStringLiteral("No Destination File"));
             return {};
         }
-        const QString page = storyPage(*clsStory, text, destination, BulletinPosition, strip, &run);
+        const QString page = storyPage(*clsStory, text, destination, strip, &run);
         if (page.isEmpty()) {
             trace.Exit(QStringLiteral("Empty Page"));
             return {};
@@ -549,7 +563,6 @@ QString cZezeTSW::GenerateIndividualStory(const std::shared_ptr<cZezeStory>& cls
 
 void cZezeTSW::publishMedia(const cZezeStory& story, const QString& pageName, bool images, Run* run)
 {
-    Q_UNUSED(run);
     const QString folder = folderOf(pageName);
     const QString base = baseNameOf(pageName);
     if (PublishImages() && images && story.NumberAttachedImages() > 0) {
@@ -567,7 +580,6 @@ void cZezeTSW::publishMedia(const cZezeStory& story, const QString& pageName, bo
 
 bool cZezeTSW::publishAudio(const cZezeStory& story, const QString& pageName, Run* run)
 {
-    Q_UNUSED(run);
     LogTrace trace(QStringLiteral("cZezeTSW:PublishAudio"));
     if (!story.HDItems() || story.HDItems()->Count() == 0) {
         trace.Exit(QStringLiteral("No Audio"));
@@ -583,7 +595,7 @@ bool cZezeTSW::publishAudio(const cZezeStory& story, const QString& pageName, Ru
     const QString extension = format.Extension();
     const QString folder = folderOf(pageName);
     const QString base = baseNameOf(pageName);
-    const std::vector<TswCart> carts = cartsOf(story);
+    const std::vector<TswCart>& carts = cartsOf(story, *run);
     bool allOk = true;
     for (size_t i = 0; i < carts.size(); ++i) {
         const TswCart& cart = carts[i];
@@ -632,8 +644,7 @@ QString cZezeTSW::bulletinPage(const cZezeBulletin& bulletin, const cZezeStory* 
     if (expanded.isEmpty())
         return {};
     const bool strip = isXmlDestination(destination);
-    cAudioFormat format;
-    const QString audioExtension = format.Parse(m_publishedAudioFormat) ? format.Extension() : QString();
+    const QString audioExtension = publishedAudioExtension();
 
     // "<TSW_REPEAT>": one copy per story of the bulletin, in running order.
     class RepeatBlock : public TswTagSource {
@@ -658,17 +669,10 @@ QString cZezeTSW::bulletinPage(const cZezeBulletin& bulletin, const cZezeStory* 
                 ++copies;
                 const QString href = relativeLink(
                     TswExpandDestination(m_tsw.BulletinStoryDestination(), story->Reference(), pos, m_run.now));
-                TswStoryPage page;
-                page.Story = story.get();
+                TswStoryPage page =
+                    m_tsw.pageFor(*story, m_strip, folderOf(href) + baseNameOf(href), m_audioExtension, m_run);
                 page.Prefix = QStringLiteral("BULLETINSTORY");
-                page.StripTags = m_strip;
                 page.Href = href;
-                page.MediaBase = folderOf(href) + baseNameOf(href);
-                page.AudioExtension = m_audioExtension;
-                page.CategoryName = m_tsw.categoryName(story->Category());
-                page.PriorityName = m_tsw.priorityName(story->Priority());
-                const cZezeStory* s = story.get();
-                page.LoadCarts = [this, s] { return m_tsw.cartsOf(*s); };
                 const TswStoryTags tags(std::move(page));
                 TswExpandInto(content, TswTagSources{&tags, &outer}, out);
             }
@@ -685,17 +689,8 @@ QString cZezeTSW::bulletinPage(const cZezeBulletin& bulletin, const cZezeStory* 
 
     const RepeatBlock repeat(*this, bulletin, printBulletin, strip, audioExtension, *run);
     std::unique_ptr<TswStoryTags> storyTags;
-    if (story) {
-        TswStoryPage page;
-        page.Story = story;
-        page.StripTags = strip;
-        page.MediaBase = baseNameOf(expanded);
-        page.AudioExtension = audioExtension;
-        page.CategoryName = categoryName(story->Category());
-        page.PriorityName = priorityName(story->Priority());
-        page.LoadCarts = [this, story] { return cartsOf(*story); };
-        storyTags = std::make_unique<TswStoryTags>(std::move(page));
-    }
+    if (story)
+        storyTags = std::make_unique<TswStoryTags>(pageFor(*story, strip, baseNameOf(expanded), audioExtension, *run));
     const BulletinTags bulletinTags(bulletin);
     const TswDateTags dates(run->now, run->gmtNow);
     const QString page = TswExpand(text, TswTagSources{&repeat, storyTags.get(), &bulletinTags, &dates});

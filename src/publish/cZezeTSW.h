@@ -25,6 +25,7 @@ class cCopyAudioFileNCT;
 class clsPlayoutSysAudio;
 class iZezeTSWCallback;
 struct TswCart;
+struct TswStoryPage;
 
 class cZezeTSW : public QObject {
     Q_OBJECT
@@ -138,14 +139,17 @@ private:
     void syncFeedChannel();
     void raiseStatus(const QString& current, const QString& overall);
     QString templateText(const QString& name, Run* run);
-    QString storyPage(const cZezeStory& story, const QString& templateText, const QString& destination, qint32 position,
-                      bool stripTags, Run* run);
+    QString storyPage(const cZezeStory& story, const QString& templateText, const QString& destination, bool stripTags,
+                      Run* run);
+    TswStoryPage pageFor(const cZezeStory& story, bool stripTags, const QString& mediaBase,
+                         const QString& audioExtension, Run& run) const;
+    QString publishedAudioExtension() const;
     QString bulletinPage(const cZezeBulletin& bulletin, const cZezeStory* story, qint32 position,
                          const QString& templateName, const QString& destination, Run* run);
     void publishMedia(const cZezeStory& story, const QString& pageName, bool images, Run* run);
     bool publishAudio(const cZezeStory& story, const QString& pageName, Run* run);
     void generateFeed(const cZezeBulletin& bulletin, const QDateTime& now);
-    std::vector<TswCart> cartsOf(const cZezeStory& story) const;
+    const std::vector<TswCart>& cartsOf(const cZezeStory& story, Run& run) const;
     QString categoryName(qint16 category) const;
     QString priorityName(qint16 priority) const;
 
