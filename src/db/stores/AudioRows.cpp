@@ -14,18 +14,18 @@ std::shared_ptr<cZezeAudio> AudioFromRow(const Recordset& rs)
         if (!f.IsNull())
             (audio.get()->*set)(f.Text());
     };
-    if (!rs.IsNull(QStringLiteral("Category")))
-        audio->setCategory(qint16(rs.Fields(QStringLiteral("Category")).Int()));
+    if (const Field f = rs.Fields(QStringLiteral("Category")); !f.IsNull())
+        audio->setCategory(qint16(f.Int()));
     text("Title", &cZezeAudio::setTitle);
     text("HDReference", &cZezeAudio::setHDReference);
     text("Author", &cZezeAudio::setAuthor);
     text("OutCue", &cZezeAudio::setOutCue);
-    if (!rs.IsNull(QStringLiteral("AudioDuration")))
-        audio->setAudioDuration(float(rs.Fields(QStringLiteral("AudioDuration")).Double()));
-    if (!rs.IsNull(QStringLiteral("Created")))
-        audio->setCreated(rs.Fields(QStringLiteral("Created")).Date());
-    if (!rs.IsNull(QStringLiteral("LastModified")))
-        audio->setLastModified(rs.Fields(QStringLiteral("LastModified")).Date());
+    if (const Field f = rs.Fields(QStringLiteral("AudioDuration")); !f.IsNull())
+        audio->setAudioDuration(float(f.Double()));
+    if (const Field f = rs.Fields(QStringLiteral("Created")); !f.IsNull())
+        audio->setCreated(f.Date());
+    if (const Field f = rs.Fields(QStringLiteral("LastModified")); !f.IsNull())
+        audio->setLastModified(f.Date());
     audio->setEdited(false);
     return audio;
 }

@@ -96,43 +96,42 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
             trace.Exit(QStringLiteral("Bulletin not found"));
             return nullptr;
         }
-        auto has = [&](const char* column) { return !rs.IsNull(QLatin1String(column)); };
         auto field = [&](const char* column) { return rs.Fields(QLatin1String(column)); };
         bulletin->setReference(Reference);
-        if (has("Category"))
-            bulletin->setCategory(qint16(field("Category").Int()));
+        if (const Field f = field("Category"); !f.IsNull())
+            bulletin->setCategory(qint16(f.Int()));
         // The time goes first: set after the title, it could regenerate a stored
         // title that happens to equal the default one.
-        if (has("BulletinTime"))
-            bulletin->setBulletinTime(float(field("BulletinTime").Double()));
-        if (has("Title"))
-            bulletin->setTitle(field("Title").Text());
-        if (has("BulletinType"))
-            bulletin->setBulletinType(enBulletinType(field("BulletinType").Int()));
-        if (has("RecordHDReference"))
-            bulletin->setRecordHDReference(field("RecordHDReference").Text());
-        if (has("MaxRecordingLength"))
-            bulletin->setMaxRecordingLength(float(field("MaxRecordingLength").Double()));
-        if (has("PostRecordingTasks"))
-            bulletin->setPostRecordingTasks(field("PostRecordingTasks").Text());
-        if (has("Created"))
-            bulletin->setCreated(field("Created").Date());
-        if (has("LastModified"))
-            bulletin->setLastModified(field("LastModified").Date());
-        if (has("ImportAdverts"))
-            bulletin->setImportAdverts(field("ImportAdverts").Int() != 0);
-        if (has("StationDatabase"))
-            bulletin->setStationDatabase(field("StationDatabase").Text());
-        if (has("PadList"))
-            bulletin->setPadList(field("PadList").Text());
-        if (has("PadPauses"))
-            bulletin->setPadPauses(qint16(field("PadPauses").Int()));
-        if (has("UsedCount"))
-            bulletin->setUsedCount(field("UsedCount").Int());
-        if (has("UsedHistory"))
-            bulletin->setUsedHistory(field("UsedHistory").Text());
-        if (has("Locked"))
-            bulletin->setLocked(field("Locked").Int() != 0);
+        if (const Field f = field("BulletinTime"); !f.IsNull())
+            bulletin->setBulletinTime(float(f.Double()));
+        if (const Field f = field("Title"); !f.IsNull())
+            bulletin->setTitle(f.Text());
+        if (const Field f = field("BulletinType"); !f.IsNull())
+            bulletin->setBulletinType(enBulletinType(f.Int()));
+        if (const Field f = field("RecordHDReference"); !f.IsNull())
+            bulletin->setRecordHDReference(f.Text());
+        if (const Field f = field("MaxRecordingLength"); !f.IsNull())
+            bulletin->setMaxRecordingLength(float(f.Double()));
+        if (const Field f = field("PostRecordingTasks"); !f.IsNull())
+            bulletin->setPostRecordingTasks(f.Text());
+        if (const Field f = field("Created"); !f.IsNull())
+            bulletin->setCreated(f.Date());
+        if (const Field f = field("LastModified"); !f.IsNull())
+            bulletin->setLastModified(f.Date());
+        if (const Field f = field("ImportAdverts"); !f.IsNull())
+            bulletin->setImportAdverts(f.Int() != 0);
+        if (const Field f = field("StationDatabase"); !f.IsNull())
+            bulletin->setStationDatabase(f.Text());
+        if (const Field f = field("PadList"); !f.IsNull())
+            bulletin->setPadList(f.Text());
+        if (const Field f = field("PadPauses"); !f.IsNull())
+            bulletin->setPadPauses(qint16(f.Int()));
+        if (const Field f = field("UsedCount"); !f.IsNull())
+            bulletin->setUsedCount(f.Int());
+        if (const Field f = field("UsedHistory"); !f.IsNull())
+            bulletin->setUsedHistory(f.Text());
+        if (const Field f = field("Locked"); !f.IsNull())
+            bulletin->setLocked(f.Int() != 0);
     }
 
     // The item rows first, then every story and audio item in a few batched reads
@@ -150,8 +149,9 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
         for (; !rs.IsEOF(); rs.MoveNext()) {
             ItemRow row;
             row.type = rs.Fields(QStringLiteral("ItemType")).Int();
-            row.referenceNull = rs.IsNull(QStringLiteral("ItemReference"));
-            row.reference = rs.Fields(QStringLiteral("ItemReference")).Int();
+            const Field reference = rs.Fields(QStringLiteral("ItemReference"));
+            row.referenceNull = reference.IsNull();
+            row.reference = reference.Int();
             row.locked = rs.Fields(QStringLiteral("Locked")).Int() != 0;
             row.amends = rs.Fields(QStringLiteral("BulletinAmends")).Text();
             row.referenceTime = rs.Value(QStringLiteral("ReferenceTime"));

@@ -167,10 +167,10 @@ bool CategoryStore::loadList(clsCategories& collection, const QString& table, co
         node->setEndHours(rs.Fields(QStringLiteral("EndHours")).Int());
         node->setKillHours(rs.Fields(QStringLiteral("KillHours")).Int());
         node->setAverageDuration(rs.Fields(QStringLiteral("AverageDuration")).Int());
-        if (!rs.IsNull(QStringLiteral("BackColour")))
-            node->setBackColour(rs.Fields(QStringLiteral("BackColour")).Int());
-        if (!rs.IsNull(QStringLiteral("ForeColour")))
-            node->setForeColour(rs.Fields(QStringLiteral("ForeColour")).Int());
+        if (const Field f = rs.Fields(QStringLiteral("BackColour")); !f.IsNull())
+            node->setBackColour(f.Int());
+        if (const Field f = rs.Fields(QStringLiteral("ForeColour")); !f.IsNull())
+            node->setForeColour(f.Int());
         node->setUserLong(rs.Fields(QStringLiteral("UserLong")).Int());
         node->setUserString(rs.Fields(QStringLiteral("UserString")).Text());
         node->setIconReference(rs.Fields(QStringLiteral("IconReference")).Text());

@@ -363,35 +363,32 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStoryRow(Recordset& rs, bool FullInf
     if (!FullInfo)
         story->setFullStory(false);
 
-    auto has = [&rs](const char* name) {
-        const Field f = rs.Fields(QLatin1String(name));
-        return f.IsValid() && !f.IsNull();
-    };
-    auto text = [&rs](const char* name) { return rs.Fields(QLatin1String(name)).Text(); };
-    auto number = [&rs](const char* name) { return rs.Fields(QLatin1String(name)).Int(); };
+    // Each column is looked up once; a column the row lacks reads as NULL.
+    auto field = [&rs](const char* name) { return rs.Fields(QLatin1String(name)); };
+    auto text = [&field](const char* name) { return field(name).Text(); };
 
     if (FullInfo) {
-        if (has("GUID"))
-            story->setGUID(text("GUID"));
-        if (has("SourceReference"))
-            story->setSourceReference(number("SourceReference"));
+        if (const Field f = field("GUID"); !f.IsNull())
+            story->setGUID(f.Text());
+        if (const Field f = field("SourceReference"); !f.IsNull())
+            story->setSourceReference(f.Int());
     }
-    if (has("Category"))
-        story->setCategory(qint16(number("Category")));
-    if (has("Type"))
-        story->setStoryType(enStoryType(number("Type")));
-    if (has("Priority"))
-        story->setPriority(qint16(number("Priority")));
-    if (has("HasHighlightWords"))
-        story->setHasHighlightWords(number("HasHighlightWords") != 0);
-    if (has("Flags"))
-        story->setflags(number("Flags"));
-    if (has("Title"))
-        story->setTitle(text("Title"));
-    if (has("OutCue"))
-        story->setOutCue(text("OutCue"));
-    if (has("Cut"))
-        story->setCut(text("Cut"));
+    if (const Field f = field("Category"); !f.IsNull())
+        story->setCategory(qint16(f.Int()));
+    if (const Field f = field("Type"); !f.IsNull())
+        story->setStoryType(enStoryType(f.Int()));
+    if (const Field f = field("Priority"); !f.IsNull())
+        story->setPriority(qint16(f.Int()));
+    if (const Field f = field("HasHighlightWords"); !f.IsNull())
+        story->setHasHighlightWords(f.Int() != 0);
+    if (const Field f = field("Flags"); !f.IsNull())
+        story->setflags(f.Int());
+    if (const Field f = field("Title"); !f.IsNull())
+        story->setTitle(f.Text());
+    if (const Field f = field("OutCue"); !f.IsNull())
+        story->setOutCue(f.Text());
+    if (const Field f = field("Cut"); !f.IsNull())
+        story->setCut(f.Text());
     if (FullInfo) {
         body = text("Body");
         story->setHyperlink(text("Hyperlink"));
@@ -406,17 +403,16 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStoryRow(Recordset& rs, bool FullInf
         story->setExternalReference(text("ExternalReference"));
         story->setNotes(text("Notes"));
     }
-    auto date = [&rs](const char* name) { return rs.Fields(QLatin1String(name)).Date(); };
-    if (has("StartDate"))
-        story->setStartDate(date("StartDate"));
-    if (has("EndDate"))
-        story->setEndDate(date("EndDate"));
-    if (has("KillDate"))
-        story->setKillDate(date("KillDate"));
-    if (has("Created"))
-        story->setCreated(date("Created"));
-    if (has("LastModified"))
-        story->setLastModified(date("LastModified"));
+    if (const Field f = field("StartDate"); !f.IsNull())
+        story->setStartDate(f.Date());
+    if (const Field f = field("EndDate"); !f.IsNull())
+        story->setEndDate(f.Date());
+    if (const Field f = field("KillDate"); !f.IsNull())
+        story->setKillDate(f.Date());
+    if (const Field f = field("Created"); !f.IsNull())
+        story->setCreated(f.Date());
+    if (const Field f = field("LastModified"); !f.IsNull())
+        story->setLastModified(f.Date());
     return story;
 }
 
