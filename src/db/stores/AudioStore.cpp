@@ -47,16 +47,6 @@ QString fitColumn(const Recordset& rs, const QString& column, const QString& tex
 
 } // namespace
 
-void AudioStore::ReportInEditor(const QString& what, const QString& description) const
-{
-    if (m_ctx.applicationType == natEdit)
-        ReportProblem(what, description, m_ctx.silentMode);
-    else
-        WriteDebugLog(QStringLiteral("There was a problem ") + what +
-                          (description.isEmpty() ? QString() : QStringLiteral(" - ") + description),
-                      5);
-}
-
 QString AudioStore::MovedNote(const QString& kind, const clsCategories& categories, qint16 category)
 {
     const auto node = categories.Item(category);
@@ -181,7 +171,7 @@ bool AudioStore::SaveAudio(const std::shared_ptr<cZezeAudio>& clsAudio, bool Upd
     if (isNew) {
         trace.Line(QStringLiteral("Create new Audio record"), 10);
         if (!rs.AddNew()) {
-            ReportInEditor(QStringLiteral("creating a new blank Audio record in the Zeze Database"),
+            ReportInEditor(m_ctx, QStringLiteral("creating a new blank Audio record in the Zeze Database"),
                            rs.LastErrorDescription());
             trace.Line(QStringLiteral("Failed - ") + rs.LastErrorDescription(), 5);
             trace.Exit(QStringLiteral("Failed to add a row"));
@@ -211,7 +201,8 @@ bool AudioStore::SaveAudio(const std::shared_ptr<cZezeAudio>& clsAudio, bool Upd
     if (!rs.Update()) {
         const QString error = rs.LastErrorDescription();
         rs.CancelUpdate();
-        ReportInEditor(QStringLiteral("saving an Audio Item to the database (Cart ") + clsAudio->HDReference() +
+        ReportInEditor(m_ctx,
+                       QStringLiteral("saving an Audio Item to the database (Cart ") + clsAudio->HDReference() +
                            QLatin1Char(')'),
                        error);
         trace.Line(QStringLiteral("Couldn't save Audio - ") + error, 5);
@@ -325,18 +316,8 @@ bool AudioStore::DeleteAudio(qint32 Reference, bool CheckStories, bool DeleteHDI
 {
     WriteDebugLog(QStringLiteral("Start cZezeDB:DeleteAudio ") + QString::number(Reference), 5, liStart);
     TraceEnd trace(QStringLiteral("cZezeDB:DeleteAudio"), 5);
-    if (!m_ctx.HasConnection()) {
-        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+    if (!CanChangeDatabase(m_ctx, trace))
         return false;
-    }
-    if (!m_ctx.databaseInfo) {
-        trace.Exit(QStringLiteral("No DBInfo"));
-        return false;
-    }
-    if (m_ctx.DBName().isEmpty()) {
-        trace.Exit(QStringLiteral("No DBInfo.DBName"));
-        return false;
-    }
     if (Reference <= 0) {
         trace.Exit(QStringLiteral("No Reference"));
         return false;

@@ -50,8 +50,6 @@ private:
     void MoveCartToArchiveRange(qint32 reference);
     // "<Kind> moved to <name>" (or "... category <number>" for an unknown number).
     static QString MovedNote(const QString& kind, const clsCategories& categories, qint16 category);
-    // Reports a failure in the editor; other hosts only log it.
-    void ReportInEditor(const QString& what, const QString& description) const;
 
     DbContext& m_ctx;
 };

@@ -454,18 +454,8 @@ bool BulletinStore::DeleteBulletin(qint32 Reference)
 {
     WriteDebugLog(QStringLiteral("Start cZezeDB:DeleteBulletin ") + QString::number(Reference), 5, liStart);
     TraceEnd trace(QStringLiteral("cZezeDB:DeleteBulletin"), 5);
-    if (!m_ctx.HasConnection()) {
-        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+    if (!CanChangeDatabase(m_ctx, trace))
         return false;
-    }
-    if (!m_ctx.databaseInfo) {
-        trace.Exit(QStringLiteral("No DBInfo"));
-        return false;
-    }
-    if (m_ctx.DBName().isEmpty()) {
-        trace.Exit(QStringLiteral("No DBInfo.DBName"));
-        return false;
-    }
     if (Reference < 1) {
         trace.Exit(QStringLiteral("No Reference"));
         return false;

@@ -29,4 +29,31 @@ std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, 
     return rs;
 }
 
+bool CanChangeDatabase(const DbContext& ctx, LogTrace& trace)
+{
+    if (!ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return false;
+    }
+    if (!ctx.databaseInfo) {
+        trace.Exit(QStringLiteral("No DBInfo"));
+        return false;
+    }
+    if (ctx.DBName().isEmpty()) {
+        trace.Exit(QStringLiteral("No DBInfo.DBName"));
+        return false;
+    }
+    return true;
+}
+
+void ReportInEditor(const DbContext& ctx, const QString& what, const QString& description)
+{
+    if (ctx.applicationType == natEdit)
+        ReportProblem(what, description, ctx.silentMode);
+    else
+        WriteDebugLog(QStringLiteral("There was a problem ") + what +
+                          (description.isEmpty() ? QString() : QStringLiteral(" - ") + description),
+                      5);
+}
+
 } // namespace zeze

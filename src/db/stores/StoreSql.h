@@ -1,5 +1,6 @@
 #pragma once
-// Small pieces the stores share around reading recordsets.
+// Small pieces the stores share: reading display recordsets, the guard before
+// a change, reporting a failed change.
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -19,5 +20,12 @@ QString WithWhereOrder(QString sql, const QString& SQLWhere, const QString& SQLO
 // database") with the backend's description, exits `trace` and returns nullptr.
 std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, const QString& sql,
                                          const QString& reading, const QVariantList& parameters = {});
+
+// False, after exiting `trace` with the reason, while there is no open
+// connection or no database information or name (the delete paths' guard).
+bool CanChangeDatabase(const DbContext& ctx, LogTrace& trace);
+
+// Reports a failed change in the editor; other hosts only log it.
+void ReportInEditor(const DbContext& ctx, const QString& what, const QString& description);
 
 } // namespace zeze

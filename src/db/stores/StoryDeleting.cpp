@@ -6,6 +6,7 @@
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
+#include "db/stores/StoreSql.h"
 
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -49,23 +50,6 @@ bool isPlainName(const QString& name)
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-bool canDelete(const DbContext& ctx, LogTrace& trace)
-{
-    if (!ctx.HasConnection()) {
-        trace.Exit(QStringLiteral("No ZezeADO Connection"));
-        return false;
-    }
-    if (!ctx.databaseInfo) {
-        trace.Exit(QStringLiteral("No DBInfo"));
-        return false;
-    }
-    if (ctx.DBName().isEmpty()) {
-        trace.Exit(QStringLiteral("No DBInfo.DBName"));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks)
@@ -74,7 +58,7 @@ bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudi
     Q_UNUSED(CheckAudio);
     Q_UNUSED(TriggerAudioCallbacks);
     LogTrace trace(QStringLiteral("cZezeDB:DeleteStory"), 5);
-    if (!canDelete(m_ctx, trace))
+    if (!CanChangeDatabase(m_ctx, trace))
         return false;
     if (Reference <= 0) {
         trace.Exit(QStringLiteral("No Reference"));
@@ -86,7 +70,7 @@ bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudi
 bool StoryStore::DeleteStories(const std::vector<qint32>& References)
 {
     LogTrace trace(QStringLiteral("cZezeDB:DeleteStories"), 5);
-    if (!canDelete(m_ctx, trace))
+    if (!CanChangeDatabase(m_ctx, trace))
         return false;
     std::vector<qint32> references;
     QSet<qint32> seen;
@@ -129,7 +113,7 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
                          in,
                      conn, Recordset::adLockReadOnly, chunk + chunk)) {
             const QString description = rs.LastErrorDescription();
-            ReportSaveProblem(what, description);
+            ReportInEditor(m_ctx, what, description);
             trace.Exit(QStringLiteral("Failed to read the carts and attachments - ") + description);
             return false;
         }
@@ -171,7 +155,7 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
                     all = deleteStories({reference}, trace) && all;
                 return all;
             }
-            ReportSaveProblem(what, description);
+            ReportInEditor(m_ctx, what, description);
             trace.Exit(QStringLiteral("Failed - ") + description);
             return false;
         }

@@ -141,16 +141,6 @@ QString StoryStore::StoryFilesFolder() const
     return location.isEmpty() ? QString() : QDir(location).filePath(QStringLiteral("StoryFiles"));
 }
 
-void StoryStore::ReportSaveProblem(const QString& what, const QString& description) const
-{
-    if (m_ctx.applicationType == natEdit)
-        ReportProblem(what, description, m_ctx.silentMode);
-    else
-        WriteDebugLog(QStringLiteral("There was a problem ") + what +
-                          (description.isEmpty() ? QString() : QStringLiteral(" - ") + description),
-                      5);
-}
-
 qint32 StoryStore::ColumnSize(const QString& column)
 {
     Connection& c = *m_ctx.connection;
@@ -502,19 +492,19 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
 
     // 1. Refusals.
     if (!m_ctx.databaseInfo || !m_ctx.HasConnection()) {
-        ReportSaveProblem(QStringLiteral("saving a story because no Story Database has been opened"), QString());
+        ReportInEditor(m_ctx, QStringLiteral("saving a story because no Story Database has been opened"), QString());
         end.exit(QStringLiteral("No Database File so exiting"));
         return false;
     }
     if (!clsStory) {
-        ReportSaveProblem(QStringLiteral("saving a story because no Story was supplied to save"), QString());
+        ReportInEditor(m_ctx, QStringLiteral("saving a story because no Story was supplied to save"), QString());
         end.exit(QStringLiteral("No Story Object supplied"));
         return false;
     }
     cZezeStory& story = *clsStory;
     if (!story.FullStory()) {
-        ReportSaveProblem(QStringLiteral("saving a story because the supplied Story was not a 'Full' story"),
-                          QString());
+        ReportInEditor(m_ctx, QStringLiteral("saving a story because the supplied Story was not a 'Full' story"),
+                       QString());
         end.exit(QStringLiteral("Not full story so can't save"));
         return false;
     }
@@ -650,7 +640,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     line(QStringLiteral("Opening Stories table in database"));
     Transaction tx(conn);
     if (!tx.IsActive()) {
-        ReportSaveProblem(QStringLiteral("saving the Story"), conn.LastErrorDescription());
+        ReportInEditor(m_ctx, QStringLiteral("saving the Story"), conn.LastErrorDescription());
         end.exit(QStringLiteral("Couldn't open Story Records - ") + conn.LastErrorDescription());
         return false;
     }
@@ -690,16 +680,17 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         written = writeRow(raw);
     }
     if (!written) {
-        ReportSaveProblem(isNew ? QStringLiteral("creating a new blank record in the Zeze Database")
-                                : QStringLiteral("saving the Story"),
-                          error);
+        ReportInEditor(m_ctx,
+                       isNew ? QStringLiteral("creating a new blank record in the Zeze Database")
+                             : QStringLiteral("saving the Story"),
+                       error);
         end.exit(QStringLiteral("Couldn't save story - ") + error);
         return false;
     }
     const QVariant ref(reference);
     auto fail = [&](const QString& what) {
         const QString description = conn.LastErrorDescription();
-        ReportSaveProblem(what, description);
+        ReportInEditor(m_ctx, what, description);
         end.exit(QStringLiteral("Couldn't save story - ") + description);
         return false;
     };
@@ -785,7 +776,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         // open on SQLite; end it so nothing half-done is kept.
         if (conn.backend() == Backend::SQLite)
             conn.Execute(QStringLiteral("ROLLBACK"));
-        ReportSaveProblem(QStringLiteral("saving the Story"), description);
+        ReportInEditor(m_ctx, QStringLiteral("saving the Story"), description);
         end.exit(QStringLiteral("Couldn't save story - ") + description);
         return false;
     }

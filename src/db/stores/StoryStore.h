@@ -73,8 +73,6 @@ private:
     bool HasDatabase() const;
     // DeleteStories' work once the database and the references were checked.
     bool deleteStories(const std::vector<qint32>& references, LogTrace& trace);
-    // Reports in the editor, logs only in other hosts (save and delete paths).
-    void ReportSaveProblem(const QString& what, const QString& description) const;
     // Defined sizes of the Stories text columns that SaveStory cuts to fit.
     qint32 ColumnSize(const QString& column);
 
