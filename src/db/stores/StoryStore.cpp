@@ -475,37 +475,24 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
                       (clsStory ? QString::number(clsStory->Reference()) + QStringLiteral(" Story:") + clsStory->Title()
                                 : QString()),
                   10, liStart);
-    struct End {
-        bool done = false;
-        ~End()
-        {
-            if (!done)
-                WriteDebugLog(QStringLiteral("Finish cZezeDB:SaveStory"), 10, liEnd);
-        }
-        void exit(const QString& reason)
-        {
-            done = true;
-            WriteDebugLog(QStringLiteral("Exit cZezeDB:SaveStory - ") + reason, 10, liEnd);
-        }
-    } end;
-    auto line = [](const QString& text) { WriteDebugLog(text, 10); };
+    TraceEnd trace(QStringLiteral("cZezeDB:SaveStory"), 10);
 
     // 1. Refusals.
     if (!m_ctx.databaseInfo || !m_ctx.HasConnection()) {
         ReportInEditor(m_ctx, QStringLiteral("saving a story because no Story Database has been opened"), QString());
-        end.exit(QStringLiteral("No Database File so exiting"));
+        trace.Exit(QStringLiteral("No Database File so exiting"));
         return false;
     }
     if (!clsStory) {
         ReportInEditor(m_ctx, QStringLiteral("saving a story because no Story was supplied to save"), QString());
-        end.exit(QStringLiteral("No Story Object supplied"));
+        trace.Exit(QStringLiteral("No Story Object supplied"));
         return false;
     }
     cZezeStory& story = *clsStory;
     if (!story.FullStory()) {
         ReportInEditor(m_ctx, QStringLiteral("saving a story because the supplied Story was not a 'Full' story"),
                        QString());
-        end.exit(QStringLiteral("Not full story so can't save"));
+        trace.Exit(QStringLiteral("Not full story so can't save"));
         return false;
     }
     cZezeDBSettings* settings = m_ctx.settings;
@@ -534,18 +521,18 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     // 5. Highlight words: the body is marked afresh (earlier marks removed first).
     QString body = RemoveHighlightMarkup(story.Body());
     if (settings && !settings->HighlightWords().isEmpty()) {
-        line(QStringLiteral("Checking for Highlight words"));
+        trace.Line(QStringLiteral("Checking for Highlight words"));
         story.setHasHighlightWords(settings->MarkHighlightWords(body));
     }
 
     // 6. Empty and invalid body text.
-    line(QStringLiteral("Checking for Empty Story"));
+    trace.Line(QStringLiteral("Checking for Empty Story"));
     const QString bodyText = body.isEmpty() ? QString() : HtmlToPlainText(body);
     if (bodyText.trimmed().isEmpty()) {
         reason += QStringLiteral("No story body, ");
-        line(QStringLiteral("Story body text is empty"));
+        trace.Line(QStringLiteral("Story body text is empty"));
     }
-    line(QStringLiteral("Checking for invalid characters"));
+    trace.Line(QStringLiteral("Checking for invalid characters"));
     QString bodyEntry = InvalidCharacterEntry(bodyText, QStringLiteral("Invalid character in story body"), true);
     // The HTML parser drops control characters from the text it yields; the
     // source is checked too, HTML white space (tab, form feed) aside.
@@ -573,12 +560,12 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html));
     };
 
-    line(QStringLiteral("Setting Title"));
+    trace.Line(QStringLiteral("Setting Title"));
     const QString title =
         CutToSize(story.Title(), ColumnSize(QStringLiteral("Title")) > 0 ? ColumnSize(QStringLiteral("Title")) : 255);
     QString titleKey;
     if (sxTitle) {
-        line(QStringLiteral("Setting Title SoundEx"));
+        trace.Line(QStringLiteral("Setting Title SoundEx"));
         titleKey = CutKeyToSize(SoundexPhrase(title), ColumnSize(QStringLiteral("TitleSoundEx")));
     }
     const StoryTexts raw{body, story.BodyShort(), story.WebBody(), story.WebBodyShort(), story.Notes()};
@@ -589,59 +576,59 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     auto fill = [&](const StoryTexts& t) {
         values.clear();
         values << title << titleKey;
-        line(QStringLiteral("Setting Category"));
+        trace.Line(QStringLiteral("Setting Category"));
         values << qint32(story.Category()) << qint32(story.StoryType()) << qint32(story.Priority()) << story.OutCue()
                << story.Cut() << story.OriginalAudioFile() << dateOrNull(story.Created())
                << dateOrNull(story.LastModified()) << dateOrNull(story.StartDate()) << dateOrNull(story.EndDate())
                << dateOrNull(story.KillDate()) << story.ExternalReference() << story.GUID() << story.SourceReference()
                << story.Author() << story.Hyperlink();
-        line(QStringLiteral("Setting Body"));
+        trace.Line(QStringLiteral("Setting Body"));
         values << t.body;
         if (sxBody)
-            line(QStringLiteral("Setting Body SoundEx"));
+            trace.Line(QStringLiteral("Setting Body SoundEx"));
         values << (sxBody ? SoundexPhrase(bodyText) : QString());
-        line(QStringLiteral("Setting Short Body"));
+        trace.Line(QStringLiteral("Setting Short Body"));
         values << t.bodyShort << story.DABBody();
-        line(QStringLiteral("Setting Web Title"));
+        trace.Line(QStringLiteral("Setting Web Title"));
         values << story.WebTitle();
         if (sxWebTitle)
-            line(QStringLiteral("Setting Web Title Soundex"));
+            trace.Line(QStringLiteral("Setting Web Title Soundex"));
         values << (sxWebTitle
                        ? CutKeyToSize(SoundexPhrase(story.WebTitle()), ColumnSize(QStringLiteral("WebTitleSoundEx")))
                        : QString());
-        line(QStringLiteral("Setting Web SubTitle"));
+        trace.Line(QStringLiteral("Setting Web SubTitle"));
         values << story.WebSubTitle();
         if (sxWebSubTitle)
-            line(QStringLiteral("Setting Web SubTitle SoundEx"));
+            trace.Line(QStringLiteral("Setting Web SubTitle SoundEx"));
         values << (sxWebSubTitle ? CutKeyToSize(SoundexPhrase(story.WebSubTitle()),
                                                 ColumnSize(QStringLiteral("WebSubTitleSoundEx")))
                                  : QString());
-        line(QStringLiteral("Setting Web Body"));
+        trace.Line(QStringLiteral("Setting Web Body"));
         values << t.webBody;
         if (sxWebBody)
-            line(QStringLiteral("Setting Web Body SoundEx"));
+            trace.Line(QStringLiteral("Setting Web Body SoundEx"));
         values << (sxWebBody ? plainKey(t.webBody) : QString());
-        line(QStringLiteral("Setting Web Body Short"));
+        trace.Line(QStringLiteral("Setting Web Body Short"));
         values << t.webBodyShort;
         if (sxWebBodyShort)
-            line(QStringLiteral("Setting Web Body Short SoundEx"));
+            trace.Line(QStringLiteral("Setting Web Body Short SoundEx"));
         values << (sxWebBodyShort ? plainKey(t.webBodyShort) : QString());
-        line(QStringLiteral("Setting Flags"));
+        trace.Line(QStringLiteral("Setting Flags"));
         values << story.flags() << qint32(story.HasHighlightWords() ? 1 : 0);
-        line(QStringLiteral("Setting Notes"));
+        trace.Line(QStringLiteral("Setting Notes"));
         values << t.notes;
         if (sxNotes)
-            line(QStringLiteral("Setting Notes SoundEx"));
+            trace.Line(QStringLiteral("Setting Notes SoundEx"));
         values << (sxNotes ? plainKey(t.notes) : QString());
     };
 
     // 8-16 in one transaction: the row, destinations, linked audio and history
     // stand or fall together.
-    line(QStringLiteral("Opening Stories table in database"));
+    trace.Line(QStringLiteral("Opening Stories table in database"));
     Transaction tx(conn);
     if (!tx.IsActive()) {
         ReportInEditor(m_ctx, QStringLiteral("saving the Story"), conn.LastErrorDescription());
-        end.exit(QStringLiteral("Couldn't open Story Records - ") + conn.LastErrorDescription());
+        trace.Exit(QStringLiteral("Couldn't open Story Records - ") + conn.LastErrorDescription());
         return false;
     }
 
@@ -652,7 +639,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     QString error;
     auto writeRow = [&](const StoryTexts& t) -> bool {
         fill(t);
-        line(QStringLiteral("Saving Story in database (Recordset.Update)"));
+        trace.Line(QStringLiteral("Saving Story in database (Recordset.Update)"));
         if (!isNew) {
             QVariantList p = values;
             p << reference;
@@ -665,7 +652,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
             }
             isNew = true; // the row has gone: store the story as a new one
         }
-        line(QStringLiteral("Create new Story record"));
+        trace.Line(QStringLiteral("Create new Story record"));
         Recordset rs;
         if (!rs.Open(insertStorySql(), conn, Recordset::adLockReadOnly, values) || rs.IsEOF()) {
             error = rs.LastErrorDescription();
@@ -676,7 +663,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     };
     bool written = writeRow(clean);
     if (!written && !(clean == raw)) {
-        line(QStringLiteral("Failed - ") + error);
+        trace.Line(QStringLiteral("Failed - ") + error);
         written = writeRow(raw);
     }
     if (!written) {
@@ -684,14 +671,14 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
                        isNew ? QStringLiteral("creating a new blank record in the Zeze Database")
                              : QStringLiteral("saving the Story"),
                        error);
-        end.exit(QStringLiteral("Couldn't save story - ") + error);
+        trace.Exit(QStringLiteral("Couldn't save story - ") + error);
         return false;
     }
     const QVariant ref(reference);
     auto fail = [&](const QString& what) {
         const QString description = conn.LastErrorDescription();
         ReportInEditor(m_ctx, what, description);
-        end.exit(QStringLiteral("Couldn't save story - ") + description);
+        trace.Exit(QStringLiteral("Couldn't save story - ") + description);
         return false;
     };
 
@@ -746,16 +733,16 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
                 return fail(QStringLiteral("saving the Story's audio"));
             if (hd.isEmpty() || !m_ctx.db->CanAutoAlterAudio(hd))
                 continue;
-            line(QStringLiteral("Check/Inserting Audio ") + hd);
+            trace.Line(QStringLiteral("Check/Inserting Audio ") + hd);
             if (sxTitle)
-                line(QStringLiteral("Setting Audio Item Title SoundEx"));
+                trace.Line(QStringLiteral("Setting Audio Item Title SoundEx"));
             // A cart that already has its row keeps it (one row per cart).
             if (conn.Execute(QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title],[TitleSoundEx],[Created],"
                                             "[LastModified],[Category],[OutCue],[Author],[AudioDuration]) VALUES "
                                             "(?,?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"),
                              {hd, title, titleKey, now, now, qint32(audioCategory), story.OutCue(), story.Author(),
                               double(item->Duration())}) < 0)
-                line(QStringLiteral("Failed - ") + conn.LastErrorDescription());
+                trace.Line(QStringLiteral("Failed - ") + conn.LastErrorDescription());
         }
         if (!isNew &&
             conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=? AND [Position]>?"),
@@ -765,9 +752,9 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
 
     // 15. Bookkeeping rides in the same transaction (one commit); its own
     // failures do not undo the save.
-    line(QStringLiteral("Adding to Edit History"));
+    trace.Line(QStringLiteral("Adding to Edit History"));
     m_ctx.db->AddToEditHistory(nitStory, reference, now, QString(), QStringLiteral("Story Saved"));
-    line(QStringLiteral("Setting LastStoryFiled"));
+    trace.Line(QStringLiteral("Setting LastStoryFiled"));
     m_ctx.db->SetLastItemFiled(nitStory, now);
 
     if (!tx.Commit()) {
@@ -777,7 +764,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         if (conn.backend() == Backend::SQLite)
             conn.Execute(QStringLiteral("ROLLBACK"));
         ReportInEditor(m_ctx, QStringLiteral("saving the Story"), description);
-        end.exit(QStringLiteral("Couldn't save story - ") + description);
+        trace.Exit(QStringLiteral("Couldn't save story - ") + description);
         return false;
     }
 
@@ -812,16 +799,16 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
                 hd->setAuthor(story.Author());
             hd->setOutCue(story.OutCue());
             if (!m_ctx.playout->SaveHDItem(item->HDReference(), *hd, hdmFull, hdfTriggerCallbacks))
-                line(QStringLiteral("Couldn't update cart ") + item->HDReference());
+                trace.Line(QStringLiteral("Couldn't update cart ") + item->HDReference());
         }
     }
 
     story.setEdited(false);
-    line(QStringLiteral("Adding Story to User Read list"));
+    trace.Line(QStringLiteral("Adding Story to User Read list"));
     if (m_ctx.currentUser)
         m_ctx.currentUser->AddReadStory(reference);
 
-    line(QStringLiteral("Raising StorySaved Event"));
+    trace.Line(QStringLiteral("Raising StorySaved Event"));
     emit m_ctx.db->StorySaved(reference, clsStory, wasEdited);
     return true;
 }
