@@ -11,7 +11,6 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -41,13 +40,6 @@ template <typename T> QVariantList slice(const std::vector<T>& values, std::size
     for (std::size_t i = from; i < std::min(values.size(), from + kChunk); ++i)
         list << QVariant::fromValue(values[i]);
     return list;
-}
-
-// A plain file name (no folder part), so it stays inside the story files folder.
-bool isPlainName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 } // namespace
@@ -162,17 +154,11 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     }
 
     // Their files, by the recorded names only.
-    const QString folder = StoryFilesFolder();
-    if (!folder.isEmpty()) {
-        const QDir dir(folder);
-        for (const auto& [reference, name] : attachments) {
-            // A stored name with a folder part must not reach outside the folder.
-            if (!isPlainName(name))
-                continue;
-            const QString file = dir.filePath(QString::number(reference) + QLatin1Char('-') + name);
-            if (QFileInfo::exists(file) && !QFile::remove(file))
-                trace.Line(QStringLiteral("Error deleting file ") + file);
-        }
+    for (const auto& [reference, name] : attachments) {
+        // "" for a stored name with a folder part: it must not reach outside the folder.
+        const QString file = AttachmentFile(reference, name);
+        if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
+            trace.Line(QStringLiteral("Error deleting file ") + file);
     }
 
     // Their carts that no other story uses, when the newsroom may alter them.

@@ -51,13 +51,6 @@ public:
     HourglassScope& operator=(const HourglassScope&) = delete;
 };
 
-// A plain file name (no folder part), so it stays inside the story files folder.
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           name != QLatin1String(".") && name != QLatin1String("..");
-}
-
 const QString kStoryColumns[] = {QStringLiteral("Title"),        QStringLiteral("TitleSoundEx"),
                                  QStringLiteral("Category"),     QStringLiteral("Type"),
                                  QStringLiteral("Priority"),     QStringLiteral("OutCue"),
@@ -139,6 +132,16 @@ QString StoryStore::StoryFilesFolder() const
 {
     const QString location = m_ctx.Location();
     return location.isEmpty() ? QString() : QDir(location).filePath(QStringLiteral("StoryFiles"));
+}
+
+QString StoryStore::AttachmentFile(qint32 reference, const QString& name) const
+{
+    // Only a plain file name stays inside the story files folder.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    const QString folder = StoryFilesFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::number(reference) + QLatin1Char('-') + name);
 }
 
 qint32 StoryStore::ColumnSize(const QString& column)
@@ -870,7 +873,8 @@ bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStor
     const QString name = strAttachFilename.isEmpty() ? source.fileName() : strAttachFilename;
     // Files are kept under the story's reference: an unsaved story has none yet,
     // and a name with a folder part would land outside the story files folder.
-    if (clsStory->Reference() <= 0 || !isPlainFileName(name) || StoryFilesFolder().isEmpty()) {
+    const QString target = clsStory->Reference() > 0 ? AttachmentFile(clsStory->Reference(), name) : QString();
+    if (target.isEmpty()) {
         trace.Exit(QStringLiteral("unsaved story or unusable file name (") + name + QLatin1Char(')'));
         return false;
     }
@@ -878,9 +882,7 @@ bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStor
         trace.End(QStringLiteral("Finish AddAttachmentToStory - already exists"));
         return true;
     }
-    const QString folder = StoryFilesFolder();
-    QDir().mkpath(folder);
-    const QString target = QDir(folder).filePath(QString::number(clsStory->Reference()) + QLatin1Char('-') + name);
+    QDir().mkpath(StoryFilesFolder());
     if (QFileInfo::exists(target))
         QFile::remove(target); // a file the story no longer lists
     QFile in(SourceFilename);
@@ -923,12 +925,9 @@ bool StoryStore::RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& cl
         return false;
     }
     trace.Line(QStringLiteral("Removing attachment '") + Filename + QLatin1Char('\''));
-    if (isPlainFileName(Filename) && !StoryFilesFolder().isEmpty()) {
-        const QString file =
-            QDir(StoryFilesFolder()).filePath(QString::number(clsStory->Reference()) + QLatin1Char('-') + Filename);
-        if (QFileInfo::exists(file) && !QFile::remove(file))
-            trace.Line(QStringLiteral("Error deleting file"));
-    }
+    const QString file = AttachmentFile(clsStory->Reference(), Filename);
+    if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
+        trace.Line(QStringLiteral("Error deleting file"));
     ReadStoryAttachments(clsStory);
     return true;
 }

@@ -71,6 +71,9 @@ private:
     // The attachments, destinations and carts of many stories, a few statements in all.
     void ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories);
     bool HasDatabase() const;
+    // "<story files folder>/<reference>-<name>"; "" while closed or for a name
+    // with a folder part, which would land outside the folder.
+    QString AttachmentFile(qint32 reference, const QString& name) const;
     // DeleteStories' work once the database and the references were checked.
     bool deleteStories(const std::vector<qint32>& references, LogTrace& trace);
     // Defined sizes of the Stories text columns that SaveStory cuts to fit.
