@@ -2,6 +2,10 @@
 
 #include "db/ado/Connection.h"
 
+#include "core/Clock.h"
+#include "core/Log.h"
+
+#include <QDir>
 
 namespace zeze {
 
@@ -18,6 +22,18 @@ QString DbContext::LoginName() const
     if (currentUser)
         return currentUser->LoginName();
     return defaultLoginName;
+}
+
+bool DbContext::AppendToActivityLog(const QString& location, const QString& text) const
+{
+    if (location.isEmpty())
+        return false;
+    const QDateTime now = Clock::Now();
+    const QString file =
+        QDir(location).filePath(QStringLiteral("Logs/") + computerName + QLatin1Char('.') +
+                                now.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    return AppendTextToFile(file, now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" - ") + text +
+                                      QStringLiteral("\r\n"));
 }
 
 } // namespace zeze

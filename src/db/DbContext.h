@@ -65,6 +65,9 @@ struct DbContext {
     QString DBName() const;
     // The login name for edit history: the current user's, else the logged-on user's.
     QString LoginName() const;
+    // Appends "hh:mm:ss - text" to this computer's activity log of the day in
+    // <location>/Logs; false when location is empty or the file cannot be written.
+    bool AppendToActivityLog(const QString& location, const QString& text) const;
 };
 
 } // namespace zeze

@@ -123,15 +123,7 @@ bool cZezeDB::ValidateSCDatabase() { return DatabaseOpening(d->ctx).ValidateStru
 
 bool cZezeDB::AppendToLog(const QString& LogEntryText)
 {
-    const QString location = d->ctx.Location();
-    if (location.isEmpty())
-        return false;
-    const QDateTime now = Clock::Now();
-    const QString file = QDir(location).filePath(QStringLiteral("Logs/") + d->ctx.computerName + QLatin1Char('.') +
-                                                 now.date().toString(QStringLiteral("yyyyMMdd")) +
-                                                 QStringLiteral(".log"));
-    return AppendTextToFile(file, now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" - ") +
-                                      LogEntryText + QStringLiteral("\r\n"));
+    return d->ctx.AppendToActivityLog(d->ctx.Location(), LogEntryText);
 }
 
 QString cZezeDB::LogLocation() const

@@ -244,20 +244,8 @@ bool HousekeepingStore::CheckDatabaseHealthy()
     // A failed open leaves no database information, so the activity log is
     // found from the location saved above.
     if (!m_ctx.db->AppendToLog(text))
-        appendToActivityLog(location, text);
+        m_ctx.AppendToActivityLog(location, text);
     return false;
-}
-
-void HousekeepingStore::appendToActivityLog(const QString& location, const QString& text) const
-{
-    if (location.isEmpty())
-        return;
-    const QDateTime now = Clock::Now();
-    const QString file =
-        QDir(location).filePath(QStringLiteral("Logs/") + m_ctx.computerName + QLatin1Char('.') +
-                                now.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
-    AppendTextToFile(file, now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" - ") + text +
-                               QStringLiteral("\r\n"));
 }
 
 bool HousekeepingStore::GetSQLServerDBSize(const QString& Name, qint16& DataMb, qint16& LogMb, qint16& DataGb,

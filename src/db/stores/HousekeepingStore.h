@@ -22,7 +22,6 @@ private:
     // Deletes the expired stories of one category; false when the database went
     // away while the host's events were processed.
     bool expireCategory(qint16 number, qint32 hours);
-    void appendToActivityLog(const QString& location, const QString& text) const;
 
     DbContext& m_ctx;
     StoryStore& m_stories; // deletes the expired stories a batch at a time
