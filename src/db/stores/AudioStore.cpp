@@ -27,14 +27,8 @@ namespace {
 
 const QString kLastCapturedAudioKey = QStringLiteral("Stories.LastCapturedAudio");
 
-QString joinReferences(const QList<qint32>& references)
-{
-    QStringList parts;
-    parts.reserve(references.size());
-    for (qint32 r : references)
-        parts.append(QString::number(r));
-    return parts.join(QLatin1Char(','));
-}
+// References per IN list when stamping the stories that use a cart.
+constexpr qsizetype kReferencesPerQuery = 500;
 
 // Text cut to what the column holds, so an over-long title cannot fail the whole save.
 QString fitColumn(const Recordset& rs, const QString& column, const QString& text)
@@ -645,6 +639,16 @@ QList<qint32> AudioStore::StoriesUsingCart(const QString& cart)
     return stories;
 }
 
+void AudioStore::stampStories(const QList<qint32>& stories, const QDateTime& now)
+{
+    for (qsizetype from = 0; from < stories.size(); from += kReferencesPerQuery) {
+        const QVariantList chunk = Slice(stories, from, kReferencesPerQuery);
+        m_ctx.connection->Execute(QStringLiteral("UPDATE Stories SET LastModified=? WHERE Reference IN ") +
+                                      Placeholders(chunk.size()),
+                                  QVariantList{now} + chunk);
+    }
+}
+
 void AudioStore::StoriesTouched(const QList<qint32>& stories, const QDateTime& now)
 {
     for (qint32 story : stories) {
@@ -669,10 +673,7 @@ void AudioStore::CartRenumbered(const QString& oldCart, const QString& newCart)
             return;
         }
         c.Execute(QStringLiteral("UPDATE StoriesAudio SET HDReference=? WHERE HDReference=?"), {newCart, oldCart});
-        if (!stories.isEmpty())
-            c.Execute(QStringLiteral("UPDATE Stories SET LastModified=? WHERE Reference IN (") +
-                          joinReferences(stories) + QLatin1Char(')'),
-                      {now});
+        stampStories(stories, now);
         c.Execute(QStringLiteral("UPDATE Audio SET LastModified=?, HDReference=? WHERE HDReference=?"),
                   {now, newCart, oldCart});
         if (!tx.Commit()) {
@@ -698,10 +699,7 @@ void AudioStore::CartDeleted(const QString& cart)
             return;
         }
         c.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [HDReference]=?"), {cart});
-        if (!stories.isEmpty())
-            c.Execute(QStringLiteral("UPDATE Stories SET LastModified=? WHERE Reference IN (") +
-                          joinReferences(stories) + QLatin1Char(')'),
-                      {now});
+        stampStories(stories, now);
         if (!tx.Commit()) {
             WriteDebugLog(
                 QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") + c.LastErrorDescription(), 5);

@@ -40,8 +40,10 @@ private:
     qint16 CategoryForHDItem(const clsHDItem& item) const;
     // The stored stories that link a cart.
     QList<qint32> StoriesUsingCart(const QString& cart);
-    // Stamps the stories' LastModified, records the filing times and raises StorySaved
-    // for each (after the caller's changes are committed).
+    // Sets the stories' LastModified (inside the caller's transaction).
+    void stampStories(const QList<qint32>& stories, const QDateTime& now);
+    // Records the filing times and raises StorySaved for each story (after the
+    // caller's changes are committed).
     void StoriesTouched(const QList<qint32>& stories, const QDateTime& now);
     // The database side of a cart renumbering or deletion on the playout system.
     void CartRenumbered(const QString& oldCart, const QString& newCart);

@@ -31,14 +31,6 @@ constexpr int kItemRowsPerInsert = 100;
 // References per IN list when resolving items.
 constexpr int kReferencesPerQuery = 500;
 
-QString joinReferences(const QList<qint32>& references, int from, int count)
-{
-    QStringList parts;
-    for (int i = from; i < from + count && i < references.size(); ++i)
-        parts.append(QString::number(references.at(i)));
-    return parts.join(QLatin1Char(','));
-}
-
 // Turns the bulletin's edited events back on however SaveBulletin ends.
 class EditedEventsOff {
 public:
@@ -170,10 +162,10 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
     }
     QHash<qint32, std::shared_ptr<cZezeStory>> stories;
     for (int i = 0; i < storyRefs.size(); i += kReferencesPerQuery) {
-        const auto found =
-            m_ctx.db->GetStories(QStringLiteral("SELECT * FROM [Stories] WHERE [Reference] IN (") +
-                                     joinReferences(storyRefs, i, kReferencesPerQuery) + QLatin1Char(')'),
-                                 true);
+        const auto found = m_ctx.db->GetStories(
+            QStringLiteral("SELECT * FROM [Stories] WHERE [Reference] IN (") +
+                NumberTexts(storyRefs, i, kReferencesPerQuery).join(QLatin1Char(',')) + QLatin1Char(')'),
+            true);
         for (const auto& story : found)
             if (story)
                 stories.insert(story->Reference(), story);
@@ -181,9 +173,9 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
     QHash<qint32, std::shared_ptr<cZezeAudio>> audios;
     for (int i = 0; i < audioRefs.size(); i += kReferencesPerQuery) {
         Recordset rs;
-        if (!rs.Open(QStringLiteral("SELECT * FROM [Audio] WHERE [Reference] IN (") +
-                         joinReferences(audioRefs, i, kReferencesPerQuery) + QLatin1Char(')'),
-                     c))
+        const QVariantList chunk = Slice(audioRefs, i, kReferencesPerQuery);
+        if (!rs.Open(QStringLiteral("SELECT * FROM [Audio] WHERE [Reference] IN ") + Placeholders(chunk.size()), c,
+                     Recordset::adLockReadOnly, chunk))
             continue;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             auto audio = AudioFromRow(rs);

@@ -29,6 +29,14 @@ std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, 
     return rs;
 }
 
+QString Placeholders(qsizetype n)
+{
+    QString text(QLatin1Char('('));
+    for (qsizetype i = 0; i < n; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return text + QLatin1Char(')');
+}
+
 bool CanChangeDatabase(const DbContext& ctx, LogTrace& trace)
 {
     if (!ctx.HasConnection()) {

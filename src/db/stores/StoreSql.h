@@ -2,7 +2,9 @@
 // Small pieces the stores share: reading display recordsets, the guard before
 // a change, reporting a failed change.
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <algorithm>
 #include <memory>
 
 namespace zeze {
@@ -20,6 +22,34 @@ QString WithWhereOrder(QString sql, const QString& SQLWhere, const QString& SQLO
 // database") with the backend's description, exits `trace` and returns nullptr.
 std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, const QString& sql,
                                          const QString& reading, const QVariantList& parameters = {});
+
+// Lists of references. An IN list is bound value by value ("IN " +
+// Placeholders(n) with Slice(...) as its values), so statements of one size
+// repeat and the connection's statement cache can reuse them.
+
+// "(?,?,...)" with n placeholders.
+QString Placeholders(qsizetype n);
+
+// Up to `count` values of `values` from `from` on, as bound values.
+template <typename List> QVariantList Slice(const List& values, qsizetype from, qsizetype count)
+{
+    QVariantList slice;
+    const qsizetype to = std::min(qsizetype(values.size()), from + count);
+    for (qsizetype i = from; i < to; ++i)
+        slice << QVariant::fromValue(values[i]);
+    return slice;
+}
+
+// The numbers as texts, for SQL that takes no bound values and for messages.
+template <typename List> QStringList NumberTexts(const List& values, qsizetype from = 0, qsizetype count = -1)
+{
+    QStringList texts;
+    const qsizetype size = qsizetype(values.size());
+    const qsizetype to = count < 0 ? size : std::min(size, from + count);
+    for (qsizetype i = from; i < to; ++i)
+        texts << QString::number(values[i]);
+    return texts;
+}
 
 // False, after exiting `trace` with the reason, while there is no open
 // connection or no database information or name (the delete paths' guard).

@@ -25,23 +25,6 @@ namespace {
 // which stays far below either backend's parameter limit.
 constexpr std::size_t kChunk = 100;
 
-// "(?,?,...)" with n placeholders.
-QString placeholders(std::size_t n)
-{
-    QString text(QLatin1Char('('));
-    for (std::size_t i = 0; i < n; ++i)
-        text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-    return text + QLatin1Char(')');
-}
-
-template <typename T> QVariantList slice(const std::vector<T>& values, std::size_t from)
-{
-    QVariantList list;
-    for (std::size_t i = from; i < std::min(values.size(), from + kChunk); ++i)
-        list << QVariant::fromValue(values[i]);
-    return list;
-}
-
 } // namespace
 
 bool StoryStore::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks)
@@ -81,9 +64,7 @@ bool StoryStore::DeleteStories(const std::vector<qint32>& References)
 bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& trace)
 {
     Connection& conn = *m_ctx.connection;
-    QStringList numbers;
-    for (const qint32 reference : references)
-        numbers << QString::number(reference);
+    const QStringList numbers = NumberTexts(references);
     const QString what = references.size() == 1
                              ? QStringLiteral("deleting Story Reference ") + numbers.first()
                              : QStringLiteral("deleting Story References ") + numbers.join(QStringLiteral(", "));
@@ -94,8 +75,8 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     QStringList carts;
     std::vector<std::pair<qint32, QString>> attachments;
     for (std::size_t from = 0; from < references.size(); from += kChunk) {
-        const QVariantList chunk = slice(references, from);
-        const QString in = placeholders(chunk.size());
+        const QVariantList chunk = Slice(references, qsizetype(from), kChunk);
+        const QString in = Placeholders(chunk.size());
         Recordset rs;
         if (!rs.Open(QStringLiteral("SELECT 0 AS [Kind],[StoryReference],[HDReference] AS [Name] FROM [StoriesAudio] "
                                     "WHERE [StoryReference] IN ") +
@@ -132,8 +113,8 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
         bool ok = tx.IsActive();
         for (const QString& statement : kDeletes)
             for (std::size_t from = 0; ok && from < references.size(); from += kChunk) {
-                const QVariantList chunk = slice(references, from);
-                ok = conn.Execute(statement + placeholders(chunk.size()), chunk) >= 0;
+                const QVariantList chunk = Slice(references, qsizetype(from), kChunk);
+                ok = conn.Execute(statement + Placeholders(chunk.size()), chunk) >= 0;
             }
         if (!ok || !tx.Commit()) {
             const QString description = conn.LastErrorDescription();
@@ -171,11 +152,11 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     QSet<QString> used;
     bool usersRead = true;
     for (std::size_t from = 0; usersRead && from < candidates.size(); from += kChunk) {
-        const QVariantList chunk = slice(candidates, from);
+        const QVariantList chunk = Slice(candidates, qsizetype(from), kChunk);
         Recordset rs;
         usersRead =
             rs.Open(QStringLiteral("SELECT DISTINCT [HDReference] FROM [StoriesAudio] WHERE [HDReference] IN ") +
-                        placeholders(chunk.size()),
+                        Placeholders(chunk.size()),
                     conn, Recordset::adLockReadOnly, chunk);
         for (; usersRead && !rs.IsEOF(); rs.MoveNext())
             used.insert(rs.Fields(0).Text());

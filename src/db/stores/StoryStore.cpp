@@ -257,15 +257,13 @@ void StoryStore::ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& storie
     const QList<qint32> references = byReference.keys();
     constexpr qsizetype kChunk = 500;
     for (qsizetype from = 0; from < references.size(); from += kChunk) {
-        QStringList numbers;
-        for (qsizetype i = from; i < std::min(references.size(), from + kChunk); ++i)
-            numbers << QString::number(references[i]);
-        const QString in = QStringLiteral(" IN (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')');
+        const QVariantList chunk = Slice(references, from, kChunk);
+        const QString in = QStringLiteral(" IN ") + Placeholders(chunk.size());
         Recordset rs;
         if (rs.Open(QStringLiteral("SELECT [StoryReference],[ImageFilename] FROM [StoryAttachments] WHERE "
                                    "[StoryReference]") +
                         in + QStringLiteral(" ORDER BY [StoryReference],[Position]"),
-                    *m_ctx.connection)) {
+                    *m_ctx.connection, Recordset::adLockReadOnly, chunk)) {
             for (; !rs.IsEOF(); rs.MoveNext())
                 for (cZezeStory* story : byReference.value(rs.Fields(0).Int()))
                     story->AddAttachment(rs.Fields(1).Text());
@@ -273,7 +271,7 @@ void StoryStore::ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& storie
         rs.Close();
         if (rs.Open(QStringLiteral("SELECT * FROM [StoryDestinations] WHERE [StoryReference]") + in +
                         QStringLiteral(" ORDER BY [StoryReference],[DestinationItemNumber]"),
-                    *m_ctx.connection)) {
+                    *m_ctx.connection, Recordset::adLockReadOnly, chunk)) {
             for (; !rs.IsEOF(); rs.MoveNext()) {
                 for (cZezeStory* story : byReference.value(rs.Fields(QStringLiteral("StoryReference")).Int())) {
                     auto d = std::make_shared<cStoryDestination>();
@@ -287,7 +285,7 @@ void StoryStore::ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& storie
         rs.Close();
         if (rs.Open(QStringLiteral("SELECT StoryReference, HDReference FROM StoriesAudio WHERE StoryReference") + in +
                         QStringLiteral(" ORDER BY StoryReference, Position"),
-                    *m_ctx.connection)) {
+                    *m_ctx.connection, Recordset::adLockReadOnly, chunk)) {
             for (; !rs.IsEOF(); rs.MoveNext())
                 for (cZezeStory* story : byReference.value(rs.Fields(0).Int()))
                     story->HDItems()->Add(rs.Fields(1).Text());
