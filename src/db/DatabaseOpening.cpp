@@ -2,15 +2,15 @@
 
 #include "db/DbContext.h"
 #include "db/DescriptionProvider.h"
-#include "db/StructureCheck.h"
 #include "db/TraceEnd.h"
-#include "db/cZezeDB.h"
-#include "db/stores/CategoryStore.h"
 #include "db/ado/AdoErrors.h"
 #include "db/ado/Command.h"
 #include "db/ado/Connection.h"
 #include "db/ado/ConnectionText.h"
 #include "db/ado/Recordset.h"
+#include "db/cZezeDB.h"
+#include "db/schema/NewsTables.h"
+#include "db/stores/CategoryStore.h"
 
 #include "components/playout/DatabaseInfoService.h"
 #include "model/cZezeStory.h"
@@ -134,7 +134,7 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
     if (version < kCurrentDatabaseVersion || alwaysValidate) {
         trace.Line(QStringLiteral("Updating Database Structure"), 5);
         const bool isJet = info->ConnectText().isEmpty();
-        const qint32 result = CheckDatabaseStructure(*connection, isJet, m_ctx.silentMode);
+        const qint32 result = ValidateDatabaseStructure(connection.get(), isJet, m_ctx.silentMode);
         if (result != 0) {
             notifyHost(actDatabaseOpened, kOpenedTitle,
                        QLatin1Char('\'') + info->Title() + QStringLiteral("' - Couldn't validate the Database's Structure"));
@@ -255,7 +255,7 @@ bool DatabaseOpening::ValidateStructureAgain()
         trace.Exit(QStringLiteral("No ZezeADO connection"));
         return false;
     }
-    return CheckDatabaseStructure(*m_ctx.connection, !m_ctx.databaseInfo->IsSQLServer(), m_ctx.silentMode) != 0;
+    return ValidateDatabaseStructure(m_ctx.connection.get(), !m_ctx.databaseInfo->IsSQLServer(), m_ctx.silentMode) != 0;
 }
 
 qint16 UpdateDatabaseLastAccessed(const QString& Location, const QString& ConnectText, const QString& DBName,

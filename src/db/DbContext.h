@@ -19,7 +19,6 @@ class cZezeDB;
 class cZezeDBSettings;
 class Connection;
 class SqlDialect;
-class HistoryStore;
 class CategoryStore;
 
 struct DbContext {
@@ -51,8 +50,7 @@ struct DbContext {
     clsCategories audioCategories{QStringLiteral("All Categories")};
     clsCategories bulletinCategories{QStringLiteral("All Categories")};
     clsCategories destinations{QStringLiteral("All Destinations")};
-    HistoryStore* history = nullptr;      // edit history and last-item-filed helpers
-    CategoryStore* categories = nullptr;  // category loading and saving
+    CategoryStore* categories = nullptr; // category loading and saving
 
     bool houseKeeping = false; // true while a housekeeping run is in progress
 

@@ -52,7 +52,6 @@ struct cZezeDB::Private {
           feeds(ctx), sendTo(ctx)
     {
         ctx.db = owner;
-        ctx.history = &history;
         ctx.categories = &categories;
     }
 
@@ -177,8 +176,6 @@ QString cZezeDB::DefaultLoginName() const { return d->ctx.defaultLoginName; }
 bool cZezeDB::IsOpen() const { return d->ctx.databaseInfo && d->ctx.HasConnection(); }
 
 DbContext& cZezeDB::Context() const { return d->ctx; }
-CategoryStore& cZezeDB::Categories() const { return d->categories; }
-HistoryStore& cZezeDB::History() const { return d->history; }
 
 // ---- Stories -------------------------------------------------------------------
 

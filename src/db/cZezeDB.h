@@ -41,8 +41,6 @@ class cZezeTSW;
 
 class cZezeDBSettings;
 struct DbContext;
-class CategoryStore;
-class HistoryStore;
 class StoryStore;
 class AudioStore;
 class BulletinStore;
@@ -222,8 +220,6 @@ public:
     // ---- Library internals ---------------------------------------------------
     // The state shared with the stores (for the stores and their tests).
     DbContext& Context() const;
-    CategoryStore& Categories() const;
-    HistoryStore& History() const;
 
 signals:
     void AudioSaved(qint32 Reference, std::shared_ptr<zeze::cZezeAudio> ZezeAudio, bool Edited);

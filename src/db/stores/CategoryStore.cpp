@@ -98,7 +98,6 @@ const QStringList& iconKeys()
 
 } // namespace
 
-QStringList CategoryStore::IconKeys() { return iconKeys(); }
 
 qint32 CategoryStore::NumberCategoryIcons() { return qint32(iconKeys().size()); }
 

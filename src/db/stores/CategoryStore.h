@@ -26,8 +26,7 @@ public:
     bool AddCategory(clsCategories& collection, qint16 ItemNumber, const QString& Description,
                      qint16 ParentItemNumber, qint32 BackColour, qint32 ForeColour, const QString& IconReference);
 
-    // The icon list: keys in list order.
-    static QStringList IconKeys();
+    // The icon list, in list order.
     static qint32 NumberCategoryIcons();
     static CategoryIconPicture CategoryIcon(qint32 Index);
     static CategoryIconPicture CategoryIconByKey(const QString& Key);

@@ -54,9 +54,10 @@ struct RunningFlag {
     bool& m_flag;
 };
 
-// Deletes between two progress points share one transaction, committed before
-// the user interface runs again, so no transaction stays open while the host
-// handles its events and a long run does not pay one commit per story.
+// DeleteStories deletes a progress step's stories with a few statements; this
+// transaction holds all of that step's work (rows, carts, history lines) and is
+// committed before the user interface runs again, so no transaction stays open
+// while the host handles its events.
 class DeleteBatch {
 public:
     explicit DeleteBatch(DbContext& ctx) : m_ctx(ctx) {}
