@@ -651,11 +651,12 @@ void AudioStore::stampStories(const QList<qint32>& stories, const QDateTime& now
 
 void AudioStore::StoriesTouched(const QList<qint32>& stories, const QDateTime& now)
 {
-    for (qint32 story : stories) {
-        m_ctx.db->SetLastItemFiled(nitStory, now);
-        m_ctx.db->SetLastItemFiled(nitAudio, now);
+    if (stories.isEmpty())
+        return;
+    m_ctx.db->SetLastItemFiled(nitStory, now);
+    m_ctx.db->SetLastItemFiled(nitAudio, now);
+    for (qint32 story : stories)
         emit m_ctx.db->StorySaved(story, nullptr, true);
-    }
 }
 
 void AudioStore::CartRenumbered(const QString& oldCart, const QString& newCart)
