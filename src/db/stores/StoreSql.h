@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the stores share: reading display recordsets, the guard before
-// a change, reporting a failed change.
+// Small pieces the stores share: reading display recordsets, IN lists of
+// references, the guard before a change, reporting a failed change.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
