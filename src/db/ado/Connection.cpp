@@ -102,10 +102,9 @@ struct StatementCache {
     // them (and warn) if they went now; they go when the connection is removed.
     std::vector<std::unique_ptr<QSqlQuery>> orphans;
     qint64 schemaVersion = -1;
-    // The outermost transaction the schema was last checked in (SQLite holds
-    // the write lock for the whole transaction, so once is enough).
-    quint64 transactionSerial = 0;
-    quint64 checkedInTransaction = 0;
+    // Checked since the outermost transaction began (SQLite holds the write
+    // lock for the whole transaction, so once is enough).
+    bool checkedInTransaction = false;
 
     std::shared_ptr<const Translation> translate(const SqlDialect& dialect, const QString& sql)
     {
@@ -397,7 +396,7 @@ bool Connection::sqliteSchemaUnchanged()
     // against the current structure: the connection reloads it when the
     // structure's version moved.
     StatementCache& c = *m_cache;
-    if (m_depth > 0 && c.checkedInTransaction == c.transactionSerial)
+    if (m_depth > 0 && c.checkedInTransaction)
         return true;
     if (!c.schemaProbe) {
         c.schemaProbe = std::make_unique<QSqlQuery>(Database());
@@ -413,7 +412,7 @@ bool Connection::sqliteSchemaUnchanged()
     if (version < 0)
         return false;
     if (m_depth > 0)
-        c.checkedInTransaction = c.transactionSerial;
+        c.checkedInTransaction = true;
     const bool same = version == c.schemaVersion;
     c.schemaVersion = version;
     if (!same) {
@@ -434,26 +433,11 @@ bool Connection::bindAndExec(QSqlQuery& query, const QString& sql, const std::ve
         return false;
     for (int i = 0; i < parameters.size(); ++i) {
         QVariant v = m_dialect->BindValue(parameters[i]);
-        // PostgreSQL cannot hold NUL in a text at all, and SQL Server's
-        // clients cut texts at it: it is dropped on both backends alike.
-        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
-            v = v.toString().remove(QChar(0));
         if (!v.isNull() && std::find(likeParameters.begin(), likeParameters.end(), i) != likeParameters.end())
             v = m_dialect->LikePatternParameter(v.toString());
         query.bindValue(i, v);
     }
     return query.exec();
-}
-
-bool Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& parameters, bool forwardOnly)
-{
-    return runOn(&query, nullptr, sql, parameters, forwardOnly, false);
-}
-
-bool Connection::run(LentQuery& statement, const QString& sql, const QVariantList& parameters, bool forwardOnly,
-                     bool cacheable)
-{
-    return runOn(nullptr, &statement, sql, parameters, forwardOnly, cacheable);
 }
 
 void Connection::dropLent(LentQuery& statement)
@@ -470,23 +454,23 @@ void Connection::release(LentQuery& statement)
     std::unique_ptr<QSqlQuery> q = std::move(statement.query);
     if (!q)
         return;
+    // Read before finish(), which makes size() unknown.
+    const int rows = q->isForwardOnly() ? -1 : q->size();
     // Finished, a SQLite statement holds no read snapshot and PostgreSQL no
     // pending rows.
     q->finish();
     if (statement.key.isEmpty() || statement.generation != m_cache->generation || !m_open)
         return;
-    if (!q->isForwardOnly() && q->size() > kMaxKeptResultRows)
+    if (rows > kMaxKeptResultRows)
         return;
     m_cache->queries.insert(statement.key, std::move(q));
 }
 
-bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, const QVariantList& parameters,
-                       bool forwardOnly, bool cacheable)
+bool Connection::run(LentQuery& lent, const QString& sql, const QVariantList& parameters, bool forwardOnly,
+                     bool cacheable)
 {
-    if (lent) {
-        release(*lent);
-        lent->key.clear();
-    }
+    release(lent);
+    lent.key.clear();
     if (!IsOpen()) {
         setError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         return false;
@@ -499,27 +483,22 @@ bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, co
     else if (tr->wildcard && m_settings.backend == Backend::SQLite && !sqliteSchemaUnchanged())
         clearStatements();
     // Texts without parameters mostly carry literals: run directly.
-    cacheable = cacheable && lent && !parameters.isEmpty() && !tr->structure && sql.size() <= kMaxCachedText;
-    QSqlQuery* query = fixed;
+    cacheable = cacheable && !parameters.isEmpty() && !tr->structure && sql.size() <= kMaxCachedText;
     bool reused = false;
-    if (lent) {
-        if (cacheable) {
-            lent->key = t.sql;
-            lent->generation = m_cache->generation;
-            lent->wildcard = tr->wildcard;
-            lent->query = m_cache->queries.take(t.sql);
-            reused = lent->query != nullptr;
-        }
-        if (!lent->query)
-            lent->query = std::make_unique<QSqlQuery>(Database());
-        query = lent->query.get();
+    if (cacheable) {
+        lent.key = t.sql;
+        lent.generation = m_cache->generation;
+        lent.query = m_cache->queries.take(t.sql);
+        reused = lent.query != nullptr;
     }
+    if (!lent.query)
+        lent.query = std::make_unique<QSqlQuery>(Database());
+    QSqlQuery* query = lent.query.get();
     // PostgreSQL aborts the whole transaction on an error; a savepoint per
     // statement keeps the rest of the transaction, as SQL Server does.
     const bool guard = m_depth > 0 && m_dialect->hasFeature(SqlDialect::PartialTransactionFailure);
     if (guard && !simple(QStringLiteral("SAVEPOINT zeze_statement"))) {
-        if (lent)
-            dropLent(*lent);
+        dropLent(lent);
         return false;
     }
     // Under a savepoint the result must be complete before RELEASE runs.
@@ -532,9 +511,9 @@ bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, co
         if (guard)
             simple(QStringLiteral("ROLLBACK TO SAVEPOINT zeze_statement"));
         clearStatements();
-        lent->generation = m_cache->generation;
-        lent->query = std::make_unique<QSqlQuery>(Database());
-        query = lent->query.get();
+        lent.generation = m_cache->generation;
+        lent.query = std::make_unique<QSqlQuery>(Database());
+        query = lent.query.get();
         query->setForwardOnly(forwardOnly && !guard);
         ok = bindAndExec(*query, t.sql, t.likeParameters, parameters, true);
     }
@@ -547,15 +526,13 @@ bool Connection::runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, co
             simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"));
             setError(n, d);
         }
-        if (lent)
-            dropLent(*lent);
+        dropLent(lent);
         WriteDebugLog(QStringLiteral("SQL failed: ") + m_errorDescription + QStringLiteral(" - ") + t.sql.left(500),
                       10);
         return false;
     }
     if (guard && !simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"))) {
-        if (lent)
-            dropLent(*lent);
+        dropLent(lent);
         return false;
     }
     return true;
@@ -594,7 +571,7 @@ qint32 Connection::BeginTrans()
     }
     bool ok;
     if (m_depth == 0) {
-        ++m_cache->transactionSerial;
+        m_cache->checkedInTransaction = false;
         ok = simple(m_settings.backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
                                                           : QStringLiteral("BEGIN"));
     } else {
@@ -613,10 +590,20 @@ bool Connection::CommitTrans()
         return false;
     }
     bool ok;
-    if (m_depth == 1)
+    if (m_depth == 1) {
         ok = simple(QStringLiteral("COMMIT"));
-    else
+        // SQLite keeps the transaction open after a refused COMMIT (a busy
+        // database); it is ended here so nothing half-done stays pending.
+        // PostgreSQL has ended it already.
+        if (!ok && m_settings.backend == Backend::SQLite) {
+            const qint32 n = m_errorNumber;
+            const QString d = m_errorDescription;
+            simple(QStringLiteral("ROLLBACK"));
+            setError(n, d);
+        }
+    } else {
         ok = simple(QStringLiteral("RELEASE SAVEPOINT zeze_level%1").arg(m_depth - 1));
+    }
     if (ok || m_depth == 1) // a failed COMMIT has ended the transaction all the same
         --m_depth;
     return ok;

@@ -47,7 +47,6 @@ struct LentQuery {
     std::unique_ptr<QSqlQuery> query;
     QString key;             // the translated text; empty: not to be kept
     quint64 generation = 0;  // the cache's generation when lent
-    bool wildcard = false;   // the result columns follow the tables ("SELECT *")
 };
 
 class Connection {
@@ -97,11 +96,10 @@ public:
     void EndSchemaChange();
 
     // --- for Recordset and Command ---
-    // Prepares and runs translated SQL with parameters on query, guarded by a
-    // savepoint inside PostgreSQL transactions. Records the error on failure.
-    bool run(QSqlQuery& query, const QString& sql, const QVariantList& parameters, bool forwardOnly);
-    // The same on a query from the statement cache when cacheable (statement.query
-    // is set in any case, and holds the result on success).
+    // Prepares and runs translated SQL with parameters, guarded by a savepoint
+    // inside PostgreSQL transactions; records the error on failure. The query
+    // comes from the statement cache when cacheable (statement.query is set in
+    // any case, and holds the result on success).
     bool run(LentQuery& statement, const QString& sql, const QVariantList& parameters, bool forwardOnly,
              bool cacheable);
     // Finishes the query and keeps it for the next run of the same text.
@@ -116,8 +114,6 @@ private:
     bool simple(const QString& sql);
     void detachRecordsets();
     void errorFromQuery(const QSqlQuery& query);
-    bool runOn(QSqlQuery* fixed, LentQuery* lent, const QString& sql, const QVariantList& parameters,
-               bool forwardOnly, bool cacheable);
     bool bindAndExec(QSqlQuery& query, const QString& sql, const std::vector<int>& likeParameters,
                      const QVariantList& parameters, bool prepare);
     // Drops every kept statement (structure changed, or closing).

@@ -243,11 +243,10 @@ bool Recordset::fetch()
         m_raw = std::move(m_buffered.front());
         m_buffered.pop_front();
     } else {
-        if (!m_query.query || m_queryDone)
+        if (!m_query.query)
             return false;
         QSqlQuery& q = *m_query.query;
         if (!q.next()) {
-            m_queryDone = true;
             releaseQuery();
             return false;
         }
@@ -272,7 +271,7 @@ void Recordset::releaseQuery()
 
 void Recordset::detach()
 {
-    if (!m_query.query || m_queryDone)
+    if (!m_query.query)
         return;
     const int n = int(m_columns.size());
     QSqlQuery& q = *m_query.query;
@@ -283,7 +282,6 @@ void Recordset::detach()
             row.append(q.value(i));
         m_buffered.push_back(std::move(row));
     }
-    m_queryDone = true;
     releaseQuery();
 }
 
@@ -314,7 +312,6 @@ void Recordset::Close()
     m_open = false;
     m_bof = m_eof = true;
     m_buffered.clear();
-    m_queryDone = false;
     m_raw.clear();
     m_values.clear();
     m_changed.clear();
@@ -482,17 +479,18 @@ bool Recordset::Update()
               QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     }
     sql += QStringLiteral(" RETURNING ") + returningList();
-    QSqlQuery q(m_connection->Database());
-    if (!m_connection->run(q, sql, params, true)) {
+    LentQuery q;
+    if (!m_connection->run(q, sql, params, true, false)) {
         m_errorNumber = m_connection->LastErrorNumber();
         m_errorDescription = m_connection->LastErrorDescription();
         return false;
     }
-    if (!loadReturnedRow(q)) {
+    const bool located = loadReturnedRow(*q.query);
+    m_connection->release(q);
+    if (!located) {
         return fail(adErrConcurrencyViolation, QStringLiteral("Row cannot be located for updating. Some values may "
                                                               "have been changed since it was last read."));
     }
-    q.finish();
     m_bof = m_eof = false;
     m_changed.clear();
     m_newValues.clear();

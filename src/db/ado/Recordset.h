@@ -107,7 +107,6 @@ private:
     std::vector<Column> m_columns;
     QList<CatalogColumn> m_tableColumns;
     std::deque<QVariantList> m_buffered; // rows read ahead by detach()
-    bool m_queryDone = false;
     QVariantList m_raw;     // current row as read (optimistic check)
     QVariantList m_values;  // current row, converted
     QVariantList m_savedRaw, m_savedValues; // the row before AddNew

@@ -393,6 +393,12 @@ QVariant SqlDialect::BindValue(const QVariant& value) const
     case QMetaType::Char:
     case QMetaType::UChar:
         return QVariant(value.toInt());
+    case QMetaType::QString:
+        // PostgreSQL cannot hold NUL in a text at all, and SQL Server's
+        // clients cut texts at it: it is dropped on both backends alike.
+        if (value.toString().contains(QChar(0)))
+            return QVariant(value.toString().remove(QChar(0)));
+        return value;
     default:
         return value;
     }
