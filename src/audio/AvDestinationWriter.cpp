@@ -2,6 +2,7 @@
 
 #include "audio/MultimediaAPI.h"
 #include "audio/cWaveDataWriter.h"
+#include "core/Files.h"
 
 #include <QFile>
 
@@ -300,7 +301,7 @@ qint32 AvDestinationWriter::Create(const QString& fileName, const cAudioFormat& 
                 return kCannotCreate;
             }
             d->st->time_base = d->enc->time_base;
-            rc = avio_open(&d->oc->pb, fileName.toUtf8().constData(), AVIO_FLAG_WRITE);
+            rc = avio_open(&d->oc->pb, LocalFileUrl(fileName).constData(), AVIO_FLAG_WRITE);
             if (rc >= 0)
                 rc = avformat_write_header(d->oc, nullptr);
             if (rc < 0) {
@@ -344,12 +345,7 @@ bool AvDestinationWriter::Write(const float* samples, qint64 frames)
     const qint64 count = frames * channels;
     if (!d->enc) {
         // PCM WAVE: 16-bit little-endian, clipped.
-        std::vector<qint16> pcm(static_cast<size_t>(count));
-        for (qint64 i = 0; i < count; ++i) {
-            const float v = std::clamp(samples[i], -1.0f, 1.0f);
-            pcm[static_cast<size_t>(i)] = static_cast<qint16>(std::lround(v * 32767.0f));
-        }
-        if (!d->wave.Append(reinterpret_cast<const char*>(pcm.data()), count * 2)) {
+        if (!d->wave.AppendFloat(samples, count)) {
             m_error = QStringLiteral("writing the WAVE data failed");
             return false;
         }

@@ -1,5 +1,7 @@
 #include "audio/AvSourceReader.h"
 
+#include "core/Files.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -57,7 +59,7 @@ AvSourceReader::Result AvSourceReader::Open(const QString& fileName)
 {
     d = std::make_unique<Impl>();
     m_error.clear();
-    int rc = avformat_open_input(&d->fmt, fileName.toUtf8().constData(), nullptr, nullptr);
+    int rc = avformat_open_input(&d->fmt, LocalFileUrl(fileName).constData(), nullptr, nullptr);
     if (rc < 0) {
         m_error = avError(rc);
         return CannotOpen;

@@ -72,13 +72,8 @@ qint32 ConvertToWav(const QString& source, const QString& wavFile)
         return -8;
     }
     bool writeFailed = false;
-    std::vector<qint16> pcm;
     const auto result = reader.Decode(0, 0, [&](const float* samples, qint64 frames) {
-        const size_t count = static_cast<size_t>(frames) * channels;
-        pcm.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            pcm[i] = static_cast<qint16>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-        if (!wave.Append(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(count) * 2)) {
+        if (!wave.AppendFloat(samples, frames * channels)) {
             writeFailed = true;
             return false;
         }

@@ -2,6 +2,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zeze {
 
 namespace {
@@ -67,6 +70,14 @@ bool cWaveDataWriter::Append(const char* data, qint64 size)
     }
     m_dataSize += size;
     return true;
+}
+
+bool cWaveDataWriter::AppendFloat(const float* samples, qint64 count)
+{
+    m_pcm.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < m_pcm.size(); ++i)
+        m_pcm[i] = static_cast<qint16>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    return Append(reinterpret_cast<const char*>(m_pcm.data()), count * 2);
 }
 
 bool cWaveDataWriter::Close()

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <vector>
+
 namespace zeze {
 
 class cWaveDataWriter {
@@ -16,6 +18,8 @@ public:
     // Opens the file and finds its data chunk; false when it is not a WAVE file.
     bool Open(const QString& fileName);
     bool Append(const char* data, qint64 size);
+    // Float samples (-1..1, interleaved) as 16-bit PCM, clipped.
+    bool AppendFloat(const float* samples, qint64 count);
     // Writes the chunk sizes (and the pad byte of an odd data chunk) and closes.
     bool Close();
     bool IsOpen() const { return m_file.isOpen(); }
@@ -26,6 +30,7 @@ private:
     qint64 m_dataSizeOffset = 0; // where the data chunk's size field is
     qint64 m_dataSize = 0;
     bool m_failed = false;
+    std::vector<qint16> m_pcm; // reused between blocks
 };
 
 } // namespace zeze

@@ -105,6 +105,11 @@ bool RenameFile(const QString& oldName, const QString& newName)
     return ok;
 }
 
+QByteArray LocalFileUrl(const QString& fileName)
+{
+    return QByteArrayLiteral("file:") + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+}
+
 void TextToBytes(QByteArray& buffer, const QString& text)
 {
     for (qsizetype i = 0; i < buffer.size(); ++i) {

@@ -11,6 +11,9 @@ QString GetTempFile(const QString& folder, const QString& extension);
 bool RenameFile(const QString& oldName, const QString& newName);
 // Fills every byte of buffer with the text's character codes, 0 past its end.
 void TextToBytes(QByteArray& buffer, const QString& text);
+// A local file as a "file:" URL, for libraries that read a name as a URL: a
+// name such as "news:clip.wav" or "http:x" then stays a file name.
+QByteArray LocalFileUrl(const QString& fileName);
 
 // The folder browser's behaviours, as calls of the UI services (the dialog
 // itself is drawn by the widgets layer).

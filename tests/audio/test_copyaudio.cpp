@@ -103,6 +103,26 @@ TEST_F(CopyAudio, StartAndEndPositionsCutThePart)
     EXPECT_EQ(DecodeFile(dest, 1).Frames(), 4000);
 }
 
+// FFmpeg reads "name:" at the start of a file name as a protocol; relative names
+// like these must still be the files of the current folder.
+TEST_F(CopyAudio, NamesThatLookLikeUrlsAreFiles)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    ASSERT_TRUE(QFile::copy(m_tone, QStringLiteral("news:clip.wav")));
+    cCopyAudioFileNCT copy;
+    copy.setSilentMode(true);
+    const bool mp3 = copy.CopyAudioFile(QStringLiteral("news:clip.wav"), QStringLiteral("out:clip.mp3"), 0, 0,
+                                        QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"));
+    const bool wav = copy.CopyAudioFile(QStringLiteral("news:clip.wav"), QStringLiteral("out:clip.wav"), 0, 0,
+                                        QStringLiteral("type=2 rate=44100 channels=2"));
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(mp3) << copy.GetLastErrorDescription().toStdString();
+    EXPECT_TRUE(wav) << copy.GetLastErrorDescription().toStdString();
+    EXPECT_GT(QFileInfo(Path(QStringLiteral("out:clip.mp3"))).size(), 1000);
+    EXPECT_EQ(DecodeFile(Path(QStringLiteral("out:clip.wav")), 2).Frames(), 44100);
+}
+
 TEST_F(CopyAudio, PositionFailuresGiveTheirCodesAndLeaveNoDestination)
 {
     struct Case {

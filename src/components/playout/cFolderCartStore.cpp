@@ -1,5 +1,6 @@
 #include "components/playout/cFolderCartStore.h"
 
+#include "core/Files.h"
 #include "core/Log.h"
 
 #include <QDir>
@@ -56,8 +57,7 @@ float cFolderCartStore::ReadAudioDuration(const QString& FileName)
 {
     if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
         return -1.0f;
-    // The file: protocol keeps a name with a colon from being read as another protocol.
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(QFileInfo(FileName).absoluteFilePath());
+    const QByteArray url = LocalFileUrl(FileName);
     AVFormatContext* ctx = nullptr;
     if (avformat_open_input(&ctx, url.constData(), nullptr, nullptr) < 0)
         return -1.0f;
