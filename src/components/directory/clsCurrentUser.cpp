@@ -78,6 +78,13 @@ void ApplyReadMark(std::deque<qint32>& order, QSet<qint32>& read, qint32 ref, bo
     }
 }
 
+// Signed marks as logged: positive read, negative unread.
+void ApplyReadMarks(std::deque<qint32>& order, QSet<qint32>& read, const std::vector<qint32>& marks)
+{
+    for (const qint32 mark : marks)
+        ApplyReadMark(order, read, std::abs(mark), mark > 0);
+}
+
 void LoadReadList(const QJsonObject& root, std::deque<qint32>& order, QSet<qint32>& read)
 {
     order.clear();
@@ -556,11 +563,9 @@ bool clsCurrentUser::Save() const
     }
     const ReadLog changes = ParseReadLog(log.ReadAll());
     if (applyAnyLog || changes.generation == generation) {
-        for (const qint32 mark : changes.marks)
-            ApplyReadMark(order, read, std::abs(mark), mark > 0);
+        ApplyReadMarks(order, read, changes.marks);
     }
-    for (const qint32 mark : m_unlogged)
-        ApplyReadMark(order, read, std::abs(mark), mark > 0);
+    ApplyReadMarks(order, read, m_unlogged);
     ++generation;
 
     QJsonObject prefs;
@@ -625,14 +630,11 @@ bool clsCurrentUser::Load()
     LoadReadList(root, m_readOrder, m_readStories);
     if (log.fd >= 0) {
         const ReadLog changes = ParseReadLog(log.ReadAll());
-        if (changes.generation == generation) {
-            for (const qint32 mark : changes.marks)
-                ApplyReadMark(m_readOrder, m_readStories, std::abs(mark), mark > 0);
-        }
+        if (changes.generation == generation)
+            ApplyReadMarks(m_readOrder, m_readStories, changes.marks);
     }
     m_logGeneration = -1; // checked again by the next mark
-    for (const qint32 mark : m_unlogged)
-        ApplyReadMark(m_readOrder, m_readStories, std::abs(mark), mark > 0);
+    ApplyReadMarks(m_readOrder, m_readStories, m_unlogged);
     return true;
 }
 
