@@ -4,6 +4,7 @@
 #include "publish/cFilePublisher.h"
 #include "publish/cWinINET.h"
 #include "support/FtpTestServer.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,33 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace zeze;
-using zeze::test::FtpTestServer;
+using namespace zeze::test;
 
 namespace {
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& name, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Every file below a folder, relative and sorted.
-QStringList filesBelow(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 // What the publisher told its host, in order.
 struct Events {

@@ -1,6 +1,7 @@
 // RSS 1.0 feed writer: the exact document, and the rules for values, creators and dates.
 #include "core/Clock.h"
 #include "publish/cRSSWriter.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace zeze;
+using namespace zeze::test;
 
 namespace {
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QDateTime gmt(int y, int mo, int d, int h, int mi, int s)
 {

@@ -1,6 +1,7 @@
 // The transfer layer: result texts, URL encoding, and single uploads with safe replace.
 #include "publish/cWinINET.h"
 #include "support/FtpTestServer.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,34 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace zeze;
-using zeze::test::FtpTestServer;
-
-namespace {
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& name, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QStringList filesBelow(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-} // namespace
+using namespace zeze::test;
 
 TEST(WinINET, UploadResultTexts)
 {

@@ -6,6 +6,7 @@
 #include "publish/cFilePublisher.h"
 #include "publish/cRSSWriter.h"
 #include "publish/iZezeTSWCallback.h"
+#include "support/TestFiles.h"
 
 #include <QDirIterator>
 
@@ -13,16 +14,6 @@ using namespace zeze;
 using namespace zeze::test;
 
 namespace {
-
-QStringList filesBelow(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 // What the publisher told its host, in order.
 struct Recorder {

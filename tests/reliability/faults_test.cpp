@@ -11,6 +11,7 @@
 #include "core/UiServices.h"
 #include "publish/cFilePublisher.h"
 #include "support/FtpTestServer.h"
+#include "support/TestFiles.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -24,23 +25,7 @@ using namespace zeze::test;
 
 namespace {
 
-QStringList filesBelow(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeFileOrFail(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -87,8 +72,8 @@ TEST(PublishFaults, DroppedFtpConnectionKeepsTheLiveFile)
     options.dropCount = 1;
     FtpTestServer server(options);
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
-    writeFile(server.RootPath() + QStringLiteral("/www/index.htm"), "old index");
-    writeFile(server.RootPath() + QStringLiteral("/www/story.htm"), "old story");
+    writeFileOrFail(server.RootPath() + QStringLiteral("/www/index.htm"), "old index");
+    writeFileOrFail(server.RootPath() + QStringLiteral("/www/story.htm"), "old story");
 
     QTemporaryDir prep;
     ScriptedUi ui;
@@ -160,8 +145,8 @@ TEST(PublishFaults, FullDiskWhilePreparingAndPublishingLosesNothing)
 {
     LogFolder logs;
     QTemporaryDir prep, site;
-    writeFile(site.filePath(QStringLiteral("big.htm")), "old big");
-    writeFile(site.filePath(QStringLiteral("small.htm")), "old small");
+    writeFileOrFail(site.filePath(QStringLiteral("big.htm")), "old big");
+    writeFileOrFail(site.filePath(QStringLiteral("small.htm")), "old small");
     auto child = StartChild(QStringLiteral("ReliabilityChild.FullDisk"),
                             {{QStringLiteral("ZEZE_RELIABILITY_ROLE"), QStringLiteral("fsize")},
                              {QStringLiteral("ZEZE_REL_PREP"), prep.path()},
