@@ -196,8 +196,10 @@ std::shared_ptr<cZezeStory> StoryStore::GetStory(qint32 Reference)
     QString body;
     auto story = ReadStoryRow(rs, true, body);
     rs.Close();
-    if (story)
+    if (story) {
+        ReadStoryLists({story});
         FinishStory(story, true, body);
+    }
     return story;
 }
 
@@ -237,11 +239,10 @@ QList<std::shared_ptr<cZezeStory>> StoryStore::GetStories(const QString& sqlQuer
     }
     rs.Close();
     // Many stories (a bulletin's): their lists in a few statements rather than three per story.
-    const bool batched = FullInfo && stories.size() > 1;
-    if (batched)
+    if (FullInfo)
         ReadStoryLists(stories);
     for (qsizetype i = 0; i < stories.size(); ++i)
-        FinishStory(stories[i], FullInfo, bodies[i], batched);
+        FinishStory(stories[i], FullInfo, bodies[i]);
     return stories;
 }
 
@@ -340,8 +341,11 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)
 {
     QString body;
     auto story = ReadStoryRow(rs, FullInfo, body);
-    if (story)
+    if (story) {
+        if (FullInfo)
+            ReadStoryLists({story});
         FinishStory(story, FullInfo, body);
+    }
     return story;
 }
 
@@ -407,21 +411,8 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStoryRow(Recordset& rs, bool FullInf
     return story;
 }
 
-void StoryStore::FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody,
-                             bool listsRead)
+void StoryStore::FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody)
 {
-    if (FullInfo && !listsRead) {
-        ReadStoryAttachments(story);
-        ReadStoryDestinations(story);
-        Recordset audio;
-        story->HDItems()->Clear();
-        if (audio.Open(QStringLiteral("SELECT HDReference FROM StoriesAudio WHERE StoryReference=? ORDER BY Position"),
-                       *m_ctx.connection, Recordset::adLockReadOnly, {story->Reference()})) {
-            for (; !audio.IsEOF(); audio.MoveNext())
-                story->HDItems()->Add(audio.Fields(0).Text());
-        }
-        audio.Close();
-    }
     if (FullInfo) {
         // Stored bodies carry the marks of their last save; mark afresh with
         // today's words rather than wrapping the old marks again.

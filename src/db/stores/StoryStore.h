@@ -64,11 +64,10 @@ private:
     // Reading in two steps, so a caller can close its record set before the
     // story's lists are queried: the row's columns (body returned as stored)...
     std::shared_ptr<cZezeStory> ReadStoryRow(Recordset& rs, bool FullInfo, QString& body);
-    // ...then attachments, destinations, carts and the highlight marks.
-    // listsRead: the attachments, destinations and carts were read already (ReadStoryLists).
-    void FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody,
-                     bool listsRead = false);
-    // The attachments, destinations and carts of many stories, a few statements in all.
+    // ...then the lists of full stories (ReadStoryLists), and last this: the
+    // body marked with today's highlight words, Edited cleared.
+    void FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody);
+    // The attachments, destinations and carts of one or many stories, a few statements in all.
     void ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories);
     bool HasDatabase() const;
     // "<story files folder>/<reference>-<name>"; "" while closed or for a name
