@@ -440,15 +440,17 @@ int runAudioShow(Tool& t)
     QStringList text;
     for (const char* k : {"Reference", "HDReference", "Title", "Author", "OutCue", "Category", "AudioDuration",
                           "Created", "LastModified"}) {
-        const QJsonValue v = o.value(QString::fromLatin1(k));
+        const QString key = QString::fromLatin1(k);
+        const QJsonValue v = o.value(key);
         QString s = v.isDouble() ? QString::number(v.toDouble()) : v.toString();
-        if (QString::fromLatin1(k) == QLatin1String("Category"))
+        if (key == QLatin1String("Category"))
             s += QStringLiteral(" (") + o.value(QStringLiteral("CategoryName")).toString() + QLatin1Char(')');
-        if (QString::fromLatin1(k) == QLatin1String("AudioDuration"))
+        if (key == QLatin1String("AudioDuration"))
             s += QStringLiteral(" (") + FormatDuration(v.toDouble()) + QLatin1Char(')');
-        text << QStringLiteral("%1: %2")
-                    .arg(QString::fromLatin1(k), -14)
-                    .arg(s.replace(QLatin1Char('T'), QLatin1Char(' ')));
+        // Only the dates: a title or author may hold a capital T.
+        if (key == QLatin1String("Created") || key == QLatin1String("LastModified"))
+            s.replace(QLatin1Char('T'), QLatin1Char(' '));
+        text << QStringLiteral("%1: %2").arg(key, -14).arg(s);
     }
     const QString file = t.Carts().AudioFilename(audio->HDReference());
     text << QStringLiteral("%1: %2").arg(QStringLiteral("AudioFile"), -14).arg(file);

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -251,6 +252,29 @@ TEST_P(ZezeTool, BulletinCreateAndShow)
         json({QStringLiteral("audio"), QStringLiteral("show"), QString::number(audio)})[QStringLiteral("HDReference")]
             .toString(),
         QStringLiteral("9002"));
+}
+
+TEST_P(ZezeTool, AudioShowTextKeepsCapitalTOutsideDates)
+{
+    const ToolRun added =
+        tool({QStringLiteral("audio"), QStringLiteral("add"), QStringLiteral("--cart"), QStringLiteral("5001"),
+              QStringLiteral("--title"), QStringLiteral("Thompson post-match interview"), QStringLiteral("--author"),
+              QStringLiteral("Tess Taylor"), QStringLiteral("--duration"), QStringLiteral("12")});
+    EXPECT_RUN_OK(added);
+    const qint32 audio = added.out.trimmed().toInt();
+    ASSERT_GT(audio, 0) << added.out.toStdString();
+
+    const ToolRun show = tool({QStringLiteral("audio"), QStringLiteral("show"), QString::number(audio)});
+    EXPECT_RUN_OK(show);
+    const QStringList lines = show.out.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Title         : Thompson post-match interview")))
+        << show.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Author        : Tess Taylor"))) << show.out.toStdString();
+    // The dates still read "yyyy-mm-dd hh:mm:ss", without the JSON "T".
+    const QRegularExpression created(QStringLiteral("^Created       : \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    EXPECT_GE(lines.indexOf(created), 0) << show.out.toStdString();
+    const QRegularExpression modified(QStringLiteral("^LastModified  : \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    EXPECT_GE(lines.indexOf(modified), 0) << show.out.toStdString();
 }
 
 TEST_P(ZezeTool, HousekeepingExpiresOldStories)
