@@ -155,7 +155,8 @@ int runStoryShow(Tool& t)
     auto story = loadStory(t, ref, &rc);
     if (!story)
         return rc;
-    t.Emit(t.StoryJson(*story), t.StoryText(*story));
+    const QJsonObject o = t.StoryJson(*story);
+    t.Emit(o, Tool::StoryText(o));
     return kExitOk;
 }
 

@@ -406,9 +406,8 @@ QJsonObject Tool::StoryJson(cZezeStory& story)
     return o;
 }
 
-QStringList Tool::StoryText(cZezeStory& story)
+QStringList Tool::StoryText(const QJsonObject& o)
 {
-    const QJsonObject o = StoryJson(story);
     QStringList lines;
     auto add = [&](const QString& name, const QString& value) {
         lines << QStringLiteral("%1: %2").arg(name, -18).arg(value);

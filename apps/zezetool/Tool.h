@@ -86,7 +86,8 @@ public:
     static QJsonValue DateJson(const QDateTime& d);
     static QString DateText(const QDateTime& d);
     QJsonObject StoryJson(zeze::cZezeStory& story);
-    QStringList StoryText(zeze::cZezeStory& story);
+    // The text lines of StoryJson's object.
+    static QStringList StoryText(const QJsonObject& o);
     QJsonObject AudioJson(const zeze::cZezeAudio& audio);
     QJsonObject BulletinJson(const zeze::cZezeBulletin& bulletin);
     QString CategoryName(zeze::clsCategories* tree, qint16 number) const;
