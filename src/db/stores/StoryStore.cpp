@@ -750,11 +750,8 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     m_ctx.db->SetLastItemFiled(nitStory, now);
 
     if (!tx.Commit()) {
+        // The connection has ended a refused transaction (SQLite keeps it open).
         const QString description = conn.LastErrorDescription();
-        // A COMMIT refused (e.g. by a busy database) can leave the transaction
-        // open on SQLite; end it so nothing half-done is kept.
-        if (conn.backend() == Backend::SQLite)
-            conn.Execute(QStringLiteral("ROLLBACK"));
         ReportInEditor(m_ctx, QStringLiteral("saving the Story"), description);
         trace.Exit(QStringLiteral("Couldn't save story - ") + description);
         return false;
