@@ -82,6 +82,15 @@ protected:
         return rs.Fields(0).Value().toLongLong();
     }
 
+    // The first column of the first row as text; "<none>" without a row.
+    QString one(const QString& sql, const QVariantList& params = {})
+    {
+        Recordset rs;
+        if (!rs.Open(sql, *db->ADOConnection(), Recordset::adLockReadOnly, params) || rs.IsEOF())
+            return QStringLiteral("<none>");
+        return rs.Fields(0).Text();
+    }
+
     std::unique_ptr<cZezeDB> db;
     QTemporaryDir m_home;
 

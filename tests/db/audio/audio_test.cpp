@@ -75,14 +75,6 @@ protected:
         return audio->Reference();
     }
 
-    QString one(const QString& sql, const QVariantList& params = {})
-    {
-        Recordset rs;
-        if (!rs.Open(sql, conn(), Recordset::adLockReadOnly, params) || rs.IsEOF())
-            return QStringLiteral("<none>");
-        return rs.Fields(0).Text();
-    }
-
     // How a move note names a category.
     static QString categoryName(const clsCategories& categories, qint16 number)
     {

@@ -70,14 +70,6 @@ protected:
         return audio->Reference();
     }
 
-    QString one(const QString& sql, const QVariantList& params = {})
-    {
-        Recordset rs;
-        if (!rs.Open(sql, conn(), Recordset::adLockReadOnly, params) || rs.IsEOF())
-            return QStringLiteral("<none>");
-        return rs.Fields(0).Text();
-    }
-
     // The stored item rows of a bulletin as comparable text.
     QStringList itemRows(qint32 bulletin)
     {
