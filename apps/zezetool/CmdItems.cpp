@@ -29,20 +29,6 @@ using namespace zeze;
 
 namespace {
 
-bool referenceWord(Tool& t, int index, qint32& ref)
-{
-    qint64 v = 0;
-    if (!Tool::ParseInt(t.words.value(index), 1, 2147483647, v))
-        return false;
-    ref = qint32(v);
-    return true;
-}
-
-int badReference(Tool& t)
-{
-    return t.Usage(QStringLiteral("a reference is a whole number above 0"));
-}
-
 // ---- Stories -------------------------------------------------------------------
 
 int runStoryAdd(Tool& t)
@@ -135,24 +121,13 @@ int runStoryAdd(Tool& t)
     return kExitOk;
 }
 
-std::shared_ptr<cZezeStory> loadStory(Tool& t, qint32 ref, int* rc)
-{
-    *rc = t.Open();
-    if (*rc)
-        return nullptr;
-    auto story = t.Db().GetStory(ref);
-    if (!story)
-        *rc = t.Fail(QStringLiteral("there is no story %1").arg(ref));
-    return story;
-}
-
 int runStoryShow(Tool& t)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
     int rc = 0;
-    auto story = loadStory(t, ref, &rc);
+    auto story = t.LoadStory(ref, &rc);
     if (!story)
         return rc;
     const QJsonObject o = t.StoryJson(*story);
@@ -163,10 +138,10 @@ int runStoryShow(Tool& t)
 int runStoryDelete(Tool& t)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
     int rc = 0;
-    auto story = loadStory(t, ref, &rc);
+    auto story = t.LoadStory(ref, &rc);
     if (!story)
         return rc;
     if (story->flags() & sfLocked)
@@ -182,13 +157,13 @@ int runStoryDelete(Tool& t)
 int runStoryPriority(Tool& t)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
     qint64 p = 0;
     if (!Tool::ParseInt(t.words.value(1), 0, 32767, p))
         return t.Usage(QStringLiteral("the priority is a whole number"));
     int rc = 0;
-    if (!loadStory(t, ref, &rc))
+    if (!t.LoadStory(ref, &rc))
         return rc;
     if (!t.Db().StoryPriorities()->Exists(qint16(p)))
         return t.Fail(QStringLiteral("there is no priority %1").arg(p));
@@ -204,8 +179,8 @@ int runStoryPriority(Tool& t)
 int runItemMove(Tool& t, enZezeItemType type)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
     if (const int rc = t.Open())
         return rc;
     clsCategories* tree = type == nitStory ? t.Db().StoryCategories() : t.Db().AudioCategories();
@@ -231,14 +206,14 @@ int runItemMove(Tool& t, enZezeItemType type)
 int runStoryAttach(Tool& t)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
     const QString file = t.words.value(1);
     const QFileInfo fi(file);
     if (!fi.isFile() || fi.size() == 0)
         return t.Fail(QStringLiteral("'%1' is not a file with content").arg(file));
     int rc = 0;
-    auto story = loadStory(t, ref, &rc);
+    auto story = t.LoadStory(ref, &rc);
     if (!story)
         return rc;
     if (story->GetAttachedFileIndex(fi.fileName()) > 0)
@@ -257,10 +232,10 @@ int runStoryAttach(Tool& t)
 int runStoryLock(Tool& t, bool lock)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
     int rc = 0;
-    auto story = loadStory(t, ref, &rc);
+    auto story = t.LoadStory(ref, &rc);
     if (!story)
         return rc;
     const qint32 flags = lock ? (story->flags() | sfLocked) : (story->flags() & ~qint32(sfLocked));
@@ -430,13 +405,12 @@ int runAudioAdd(Tool& t)
 int runAudioShow(Tool& t)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
-    if (const int rc = t.Open())
-        return rc;
-    auto audio = t.Db().GetAudio(ref);
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
+    int rc = 0;
+    auto audio = t.LoadAudio(ref, &rc);
     if (!audio)
-        return t.Fail(QStringLiteral("there is no audio item %1").arg(ref));
+        return rc;
     const QJsonObject o = t.AudioJson(*audio);
     QStringList text;
     for (const char* k : {"Reference", "HDReference", "Title", "Author", "OutCue", "Category", "AudioDuration",
@@ -464,12 +438,11 @@ int runAudioShow(Tool& t)
 int runAudioDelete(Tool& t)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
-    if (const int rc = t.Open())
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
+    int rc = 0;
+    if (!t.LoadAudio(ref, &rc))
         return rc;
-    if (!t.Db().GetAudio(ref))
-        return t.Fail(QStringLiteral("there is no audio item %1").arg(ref));
     // The cart stays in the cart store: 'cart delete' removes audio.
     if (!t.Db().DeleteAudio(ref, true, false, false))
         return t.Fail(QStringLiteral("could not delete audio item %1").arg(ref));
@@ -640,15 +613,17 @@ int runBulletinCreate(Tool& t)
     for (const Spec& s : specs) {
         std::shared_ptr<iZezeItem> item;
         if (s.type == nitStory) {
-            auto story = t.Db().GetStory(qint32(s.value));
+            int rc = 0;
+            auto story = t.LoadStory(qint32(s.value), &rc);
             if (!story)
-                return t.Fail(QStringLiteral("there is no story %1").arg(s.value));
+                return rc;
             story->GetAudioDuration(t.CartsPtr().get());
             item = story;
         } else if (s.type == nitAudio) {
-            auto audio = t.Db().GetAudio(qint32(s.value));
+            int rc = 0;
+            auto audio = t.LoadAudio(qint32(s.value), &rc);
             if (!audio)
-                return t.Fail(QStringLiteral("there is no audio item %1").arg(s.value));
+                return rc;
             item = audio;
         } else {
             auto advert = std::make_shared<cZezeAdvert>();
@@ -673,13 +648,12 @@ int runBulletinCreate(Tool& t)
 int runBulletinShow(Tool& t)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
-    if (const int rc = t.Open())
-        return rc;
-    auto b = t.Db().GetBulletin(ref);
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
+    int rc = 0;
+    auto b = t.LoadBulletin(ref, &rc);
     if (!b)
-        return t.Fail(QStringLiteral("there is no bulletin %1").arg(ref));
+        return rc;
     const QJsonObject o = t.BulletinJson(*b);
     QStringList text;
     text << QStringLiteral("Reference:   %1").arg(b->Reference()) << QStringLiteral("Title:       %1").arg(b->Title())
@@ -709,12 +683,11 @@ int runBulletinShow(Tool& t)
 int runBulletinLock(Tool& t, bool lock)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
-    if (const int rc = t.Open())
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
+    int rc = 0;
+    if (!t.LoadBulletin(ref, &rc))
         return rc;
-    if (!t.Db().GetBulletin(ref))
-        return t.Fail(QStringLiteral("there is no bulletin %1").arg(ref));
     if (!t.Db().SetBulletinLock(ref, lock))
         return t.Fail(QStringLiteral("could not %1 bulletin %2")
                           .arg(lock ? QStringLiteral("lock") : QStringLiteral("unlock"))
@@ -731,12 +704,11 @@ int runBulletinLock(Tool& t, bool lock)
 int runBulletinDelete(Tool& t)
 {
     qint32 ref = 0;
-    if (!referenceWord(t, 0, ref))
-        return badReference(t);
-    if (const int rc = t.Open())
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
+    int rc = 0;
+    if (!t.LoadBulletin(ref, &rc))
         return rc;
-    if (!t.Db().GetBulletin(ref))
-        return t.Fail(QStringLiteral("there is no bulletin %1").arg(ref));
     if (t.Db().IsZezeItemLocked(nitBulletin, ref))
         return t.Fail(QStringLiteral("bulletin %1 is locked").arg(ref));
     if (!t.Db().DeleteBulletin(ref))

@@ -105,15 +105,17 @@ int PublishItem(Tool& t, bool bulletin, qint32 ref, QJsonObject* result)
     tsw->Clear();
     QString generated;
     if (bulletin) {
-        auto b = t.Db().GetBulletin(ref);
+        int rc = 0;
+        auto b = t.LoadBulletin(ref, &rc);
         if (!b)
-            return t.Fail(QStringLiteral("there is no bulletin %1").arg(ref));
+            return rc;
         t.ui.ProgressShow(QStringLiteral("Generating bulletin pages"));
         generated = tsw->GenerateBulletin(b);
     } else {
-        auto story = t.Db().GetStory(ref);
+        int rc = 0;
+        auto story = t.LoadStory(ref, &rc);
         if (!story)
-            return t.Fail(QStringLiteral("there is no story %1").arg(ref));
+            return rc;
         t.ui.ProgressShow(QStringLiteral("Generating the story page"));
         generated = tsw->GenerateIndividualStory(story, tsw->PublishImages());
     }
@@ -149,9 +151,10 @@ int PublishItem(Tool& t, bool bulletin, qint32 ref, QJsonObject* result)
 // Shared with the demo.
 int ExportAudio(Tool& t, qint32 ref, const QString& description, QString* written)
 {
-    auto audio = t.Db().GetAudio(ref);
+    int rc = 0;
+    auto audio = t.LoadAudio(ref, &rc);
     if (!audio)
-        return t.Fail(QStringLiteral("there is no audio item %1").arg(ref));
+        return rc;
     auto location = t.Db().GetSendToLocationByDescription(description);
     if (!location)
         return t.Fail(QStringLiteral("there is no send-to location '%1'").arg(description));
@@ -172,12 +175,12 @@ namespace {
 
 int runPublish(Tool& t, bool bulletin)
 {
-    qint64 ref = 0;
-    if (!Tool::ParseInt(t.words.value(0), 1, 2147483647, ref))
-        return t.Usage(QStringLiteral("a reference is a whole number above 0"));
+    qint32 ref = 0;
+    if (!t.ReferenceWord(0, ref))
+        return t.BadReference();
     if (const int rc = t.Open())
         return rc;
-    return PublishItem(t, bulletin, qint32(ref), nullptr);
+    return PublishItem(t, bulletin, ref, nullptr);
 }
 
 int runExport(Tool& t)

@@ -277,6 +277,53 @@ clsCategories* Tool::CategoryTree(const QString& kind)
     return nullptr;
 }
 
+bool Tool::ReferenceWord(int index, qint32& ref) const
+{
+    qint64 v = 0;
+    if (!ParseInt(words.value(index), 1, 2147483647, v))
+        return false;
+    ref = qint32(v);
+    return true;
+}
+
+int Tool::BadReference()
+{
+    return Usage(QStringLiteral("a reference is a whole number above 0"));
+}
+
+std::shared_ptr<cZezeStory> Tool::LoadStory(qint32 ref, int* rc)
+{
+    *rc = Open();
+    if (*rc)
+        return nullptr;
+    auto story = m_db->GetStory(ref);
+    if (!story)
+        *rc = Fail(QStringLiteral("there is no story %1").arg(ref));
+    return story;
+}
+
+std::shared_ptr<cZezeAudio> Tool::LoadAudio(qint32 ref, int* rc)
+{
+    *rc = Open();
+    if (*rc)
+        return nullptr;
+    auto audio = m_db->GetAudio(ref);
+    if (!audio)
+        *rc = Fail(QStringLiteral("there is no audio item %1").arg(ref));
+    return audio;
+}
+
+std::shared_ptr<cZezeBulletin> Tool::LoadBulletin(qint32 ref, int* rc)
+{
+    *rc = Open();
+    if (*rc)
+        return nullptr;
+    auto bulletin = m_db->GetBulletin(ref);
+    if (!bulletin)
+        *rc = Fail(QStringLiteral("there is no bulletin %1").arg(ref));
+    return bulletin;
+}
+
 QJsonValue Tool::DateJson(const QDateTime& d)
 {
     if (!d.isValid())

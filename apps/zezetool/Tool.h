@@ -82,6 +82,16 @@ public:
     static bool ResolveCategory(zeze::clsCategories* tree, const QString& text, qint16& number);
     zeze::clsCategories* CategoryTree(const QString& kind);
 
+    // ---- Items by reference ----
+    // The command word at index as a reference (a whole number above 0).
+    bool ReferenceWord(int index, qint32& ref) const;
+    int BadReference(); // the usage error for a word ReferenceWord refused
+    // Open the database and load the item: nullptr once the failure is reported,
+    // its exit code then in *rc.
+    std::shared_ptr<zeze::cZezeStory> LoadStory(qint32 ref, int* rc);
+    std::shared_ptr<zeze::cZezeAudio> LoadAudio(qint32 ref, int* rc);
+    std::shared_ptr<zeze::cZezeBulletin> LoadBulletin(qint32 ref, int* rc);
+
     // ---- Record texts ----
     static QJsonValue DateJson(const QDateTime& d);
     static QString DateText(const QDateTime& d);
