@@ -729,9 +729,8 @@ int runFeedsAdd(Tool& t)
     if (const int rc = t.Open())
         return rc;
     qint16 category = dscLocal;
-    if (t.args.Has(QStringLiteral("category")) &&
-        !Tool::ResolveCategory(t.Db().StoryCategories(), t.args.Value(QStringLiteral("category")), category))
-        return t.Usage(QStringLiteral("there is no story category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+    if (const int rc = t.CategoryOption(t.Db().StoryCategories(), QStringLiteral("story category"), category))
+        return rc;
     f->Category = category;
     QString error;
     qint64 priority = 0;

@@ -71,9 +71,8 @@ int runStoryAdd(Tool& t)
     story->setBody(Tool::BodyHtml(body));
     if (t.args.Has(QStringLiteral("category"))) {
         qint16 cat = 0;
-        if (!Tool::ResolveCategory(t.Db().StoryCategories(), t.args.Value(QStringLiteral("category")), cat))
-            return t.Usage(
-                QStringLiteral("there is no story category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+        if (const int rc = t.CategoryOption(t.Db().StoryCategories(), QStringLiteral("story category"), cat))
+            return rc;
         story->setCategory(cat);
     }
     if (priority >= 0) {
@@ -290,9 +289,8 @@ int runList(Tool& t, enZezeItemType type)
                           : type == nitAudio ? t.Db().AudioCategories()
                                              : t.Db().BulletinCategories();
     qint16 category = 0;
-    if (t.args.Has(QStringLiteral("category")) &&
-        !Tool::ResolveCategory(tree, t.args.Value(QStringLiteral("category")), category))
-        return t.Usage(QStringLiteral("there is no category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+    if (const int rc = t.CategoryOption(tree, QStringLiteral("category"), category))
+        return rc;
 
     StoryListQuery q = StoryListQuery::ForDatabase(t.Db(), type, category);
     q.setSearchText(t.args.Value(QStringLiteral("search")));
@@ -388,9 +386,8 @@ int runAudioAdd(Tool& t)
         audio->setAudioDuration(item->Duration());
     if (t.args.Has(QStringLiteral("category"))) {
         qint16 cat = 0;
-        if (!Tool::ResolveCategory(t.Db().AudioCategories(), t.args.Value(QStringLiteral("category")), cat))
-            return t.Usage(
-                QStringLiteral("there is no audio category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+        if (const int rc = t.CategoryOption(t.Db().AudioCategories(), QStringLiteral("audio category"), cat))
+            return rc;
         audio->setCategory(cat);
     }
     if (audio->Title().trimmed().isEmpty())
@@ -484,9 +481,8 @@ int runCartImport(Tool& t)
     if (const int rc = t.Open())
         return rc;
     qint16 category = dacLocal;
-    if (t.args.Has(QStringLiteral("category")) &&
-        !Tool::ResolveCategory(t.Db().AudioCategories(), t.args.Value(QStringLiteral("category")), category))
-        return t.Usage(QStringLiteral("there is no audio category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+    if (const int rc = t.CategoryOption(t.Db().AudioCategories(), QStringLiteral("audio category"), category))
+        return rc;
     if (!t.Carts().ImportAudioFile(QFileInfo(file).absoluteFilePath(), cart, t.args.Value(QStringLiteral("title")),
                                    t.args.Value(QStringLiteral("author")), category,
                                    QString::fromLatin1(kZezePlayoutCategory), t.args.Has(QStringLiteral("replace"))))
@@ -605,9 +601,8 @@ int runBulletinCreate(Tool& t)
         b->setTitle(t.args.Value(QStringLiteral("title")));
     if (t.args.Has(QStringLiteral("category"))) {
         qint16 cat = 0;
-        if (!Tool::ResolveCategory(t.Db().BulletinCategories(), t.args.Value(QStringLiteral("category")), cat))
-            return t.Usage(
-                QStringLiteral("there is no bulletin category '%1'").arg(t.args.Value(QStringLiteral("category"))));
+        if (const int rc = t.CategoryOption(t.Db().BulletinCategories(), QStringLiteral("bulletin category"), cat))
+            return rc;
         b->setCategory(cat);
     }
     for (const Spec& s : specs) {

@@ -324,6 +324,14 @@ std::shared_ptr<cZezeBulletin> Tool::LoadBulletin(qint32 ref, int* rc)
     return bulletin;
 }
 
+int Tool::CategoryOption(clsCategories* tree, const QString& noun, qint16& number)
+{
+    const QString name = QStringLiteral("category");
+    if (args.Has(name) && !ResolveCategory(tree, args.Value(name), number))
+        return Usage(QStringLiteral("there is no %1 '%2'").arg(noun, args.Value(name)));
+    return kExitOk;
+}
+
 QJsonValue Tool::DateJson(const QDateTime& d)
 {
     if (!d.isValid())

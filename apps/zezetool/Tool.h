@@ -81,6 +81,9 @@ public:
     // A category given as a number or a name (without case) in a collection.
     static bool ResolveCategory(zeze::clsCategories* tree, const QString& text, qint16& number);
     zeze::clsCategories* CategoryTree(const QString& kind);
+    // The --category option in tree: kExitOk (number untouched without the
+    // option) or the usage error "there is no <noun> '...'".
+    int CategoryOption(zeze::clsCategories* tree, const QString& noun, qint16& number);
 
     // ---- Items by reference ----
     // The command word at index as a reference (a whole number above 0).
