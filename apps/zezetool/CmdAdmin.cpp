@@ -473,16 +473,10 @@ int runSettingsSet(Tool& t)
     QVariant stored = value;
     QVariant def = k ? defaultOf(*k) : QVariant(QString());
     if (k && k->kind == Kind::Bool) {
-        QString error;
-        const QString v = value.trimmed().toLower();
-        if (v == QLatin1String("on") || v == QLatin1String("true") || v == QLatin1String("yes") ||
-            v == QLatin1String("1"))
-            stored = 1LL;
-        else if (v == QLatin1String("off") || v == QLatin1String("false") || v == QLatin1String("no") ||
-                 v == QLatin1String("0"))
-            stored = 0LL;
-        else
+        bool on = false;
+        if (!Tool::ParseOnOff(value, on))
             return t.Usage(QStringLiteral("%1 takes on or off").arg(QString::fromLatin1(k->name)));
+        stored = on ? 1LL : 0LL;
     } else if (k && k->kind == Kind::Int) {
         qint64 n = 0;
         if (!Tool::ParseInt(value, -2147483647LL - 1, 2147483647LL, n))

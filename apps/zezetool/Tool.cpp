@@ -214,15 +214,22 @@ bool Tool::IntOption(const QString& name, qint64 min, qint64 max, qint64& value,
     return true;
 }
 
-bool Tool::OnOffOption(const QString& name, bool& value, QString* error) const
+bool Tool::ParseOnOff(const QString& text, bool& value)
 {
-    const QString v = args.Value(name).trimmed().toLower();
+    const QString v = text.trimmed().toLower();
     if (v == QLatin1String("on") || v == QLatin1String("yes") || v == QLatin1String("true") || v == QLatin1String("1"))
         value = true;
     else if (v == QLatin1String("off") || v == QLatin1String("no") || v == QLatin1String("false") ||
              v == QLatin1String("0"))
         value = false;
-    else {
+    else
+        return false;
+    return true;
+}
+
+bool Tool::OnOffOption(const QString& name, bool& value, QString* error) const
+{
+    if (!ParseOnOff(args.Value(name), value)) {
         *error = QStringLiteral("--%1 takes on or off").arg(name);
         return false;
     }

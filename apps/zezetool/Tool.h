@@ -76,6 +76,8 @@ public:
     // ---- Parsing helpers (false = usage error, message in *error) ----
     static bool ParseInt(const QString& text, qint64 min, qint64 max, qint64& value);
     bool IntOption(const QString& name, qint64 min, qint64 max, qint64& value, QString* error) const;
+    // on/yes/true/1 or off/no/false/0, without case.
+    static bool ParseOnOff(const QString& text, bool& value);
     bool OnOffOption(const QString& name, bool& value, QString* error) const;
     static QDateTime ParseDateTime(const QString& text);
     // A category given as a number or a name (without case) in a collection.
