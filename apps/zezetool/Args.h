@@ -16,12 +16,10 @@ public:
     bool Parse(const QStringList& argv, const QSet<QString>& valueOptions, QString* error);
 
     const QStringList& Positional() const { return m_positional; }
-    QString Word(int index) const { return index < m_positional.size() ? m_positional.at(index) : QString(); }
     bool Has(const QString& name) const { return m_options.contains(name); }
     QString Value(const QString& name, const QString& def = QString()) const;
     QStringList Values(const QString& name) const { return m_options.value(name); }
     QStringList OptionNames() const { return m_options.keys(); }
-    void Take(const QString& name) { m_options.remove(name); }
     // Sets an option as if it had been given once (commands that run others).
     void Set(const QString& name, const QString& value) { m_options[name] = QStringList{value}; }
 

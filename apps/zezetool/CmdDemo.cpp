@@ -272,7 +272,7 @@ int runDemo(Tool& t)
     auto addStory = [&](int index) {
         auto story = db.GetStory(storyRefs.at(index));
         if (story) {
-            story->GetAudioDuration(t.CartsPtr().get());
+            story->GetAudioDuration(&t.Carts());
             bulletin->AppendItem(story);
         }
     };

@@ -612,7 +612,7 @@ int runBulletinCreate(Tool& t)
             auto story = t.LoadStory(qint32(s.value), &rc);
             if (!story)
                 return rc;
-            story->GetAudioDuration(t.CartsPtr().get());
+            story->GetAudioDuration(&t.Carts());
             item = story;
         } else if (s.type == nitAudio) {
             int rc = 0;

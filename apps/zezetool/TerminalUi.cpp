@@ -71,7 +71,6 @@ TerminalUi::TerminalUi() : m_stdinTty(isatty(0) == 1), m_stderrTty(isatty(2) == 
 
 MsgResult TerminalUi::MessageBox(const zeze::MessageBoxRequest& request)
 {
-    ++m_messages;
     clearProgress();
     const QList<MsgResult> buttons = buttonsOf(request.buttons);
     const MsgResult def = zeze::DefaultAnswer(request.buttons, request.defaultButton);

@@ -16,7 +16,6 @@ public:
     TerminalUi();
 
     void setAnswer(Answer answer) { m_answer = answer; }
-    Answer answer() const { return m_answer; }
     // The reply the next input box gets without asking (init --station).
     void setPresetInput(const QString& value)
     {
@@ -25,9 +24,6 @@ public:
     }
     // Standard input and standard error are terminals.
     bool Interactive() const { return m_stdinTty && m_stderrTty; }
-    bool ProgressVisible() const { return m_stderrTty; }
-    // Messages shown since start (for the failure summary).
-    int MessagesShown() const { return m_messages; }
 
     zeze::MsgResult MessageBox(const zeze::MessageBoxRequest& request) override;
     bool InputBox(const QString& prompt, const QString& title, QString& value) override;
@@ -52,7 +48,6 @@ private:
     bool m_hasPreset = false;
     bool m_stdinTty = false;
     bool m_stderrTty = false;
-    int m_messages = 0;
     bool m_progressOn = false;
     QString m_caption;
     QString m_task;

@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 namespace zeze {
@@ -61,7 +60,6 @@ public:
     int Open(bool createOnServer = false);
     zeze::cZezeDB& Db() { return *m_db; }
     zeze::cFolderCartStore& Carts() { return *m_carts; }
-    std::shared_ptr<zeze::cFolderCartStore> CartsPtr() const { return m_carts; }
     std::shared_ptr<zeze::clsCurrentUser> User() const { return m_user; }
 
     // Output.
