@@ -70,7 +70,7 @@ int runInfo(Tool& t, bool init)
     if (init)
         t.InstallTemplates();
     ConnectionText ct;
-    ConnectionText::Parse(t.DBConnect() + QStringLiteral(";Initial Catalog=") + t.DBName(), ct);
+    ConnectionText::Parse(t.DBConnectWithCatalog(), ct);
     QJsonObject o;
     o.insert(QStringLiteral("Backend"), BackendName(ct.backend));
     o.insert(QStringLiteral("Location"), t.Location());
@@ -595,7 +595,7 @@ int runSendToAdd(Tool& t)
     s->setItemType(type);
     if (!t.args.Has(QStringLiteral("folder")))
         return t.Usage(QStringLiteral("sendto add needs --folder DIR"));
-    s->setFilepath(QDir::cleanPath(QDir::current().absoluteFilePath(t.args.Value(QStringLiteral("folder")))));
+    s->setFilepath(Tool::Absolute(t.args.Value(QStringLiteral("folder"))));
     if (t.args.Has(QStringLiteral("file-type"))) {
         const QString ft = t.args.Value(QStringLiteral("file-type")).toLower();
         if (ft == QLatin1String("audio"))

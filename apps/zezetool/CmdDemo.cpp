@@ -129,8 +129,10 @@ const DemoStory kStories[] = {
 
 QString databaseFile(const QString& folder)
 {
-    return QDir(folder).filePath(QString::fromLatin1(kEmbeddedName) + QLatin1Char('.') +
-                                 QString::fromLatin1(kSqliteExtension));
+    ConnectionText c;
+    c.folder = folder;
+    c.catalog = QString::fromLatin1(kEmbeddedName);
+    return c.FilePath();
 }
 
 QString firstSentence(const QString& html)
@@ -147,8 +149,7 @@ int runDemo(Tool& t)
     if (t.IsServer() || t.args.Has(QStringLiteral("db")) || t.args.Has(QStringLiteral("carts")))
         return t.Usage(QStringLiteral("demo makes its own embedded database inside DIR; leave out --db, --server "
                                       "and --carts"));
-    const QString dir =
-        QDir::cleanPath(QDir::current().absoluteFilePath(t.words.value(0, QStringLiteral("zeze-demo"))));
+    const QString dir = Tool::Absolute(t.words.value(0, QStringLiteral("zeze-demo")));
     const QString newsroom = QDir(dir).filePath(QStringLiteral("newsroom"));
     const QString site = QDir(dir).filePath(QStringLiteral("site"));
     const QString exports = QDir(dir).filePath(QStringLiteral("exports"));

@@ -62,7 +62,7 @@ int chooseDestination(Tool& t, cZezeTSW& tsw, QString& where)
                 tsw.setPassword(password);
             }
         } else {
-            const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(to));
+            const QString folder = Tool::Absolute(to);
             if (!QDir().mkpath(folder))
                 return t.Fail(QStringLiteral("cannot make the folder '%1'").arg(folder));
             s.DestinationType = sotfile;

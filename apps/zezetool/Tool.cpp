@@ -31,20 +31,16 @@ namespace zezetool {
 
 using namespace zeze;
 
-namespace {
-
-void writeTo(FILE* f, const QString& text)
+void Tool::WriteTo(FILE* f, const QString& text)
 {
     const QByteArray b = text.toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), f);
 }
 
-QString absolute(const QString& path)
+QString Tool::Absolute(const QString& path)
 {
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
-
-} // namespace
 
 Tool::Tool() = default;
 
@@ -63,7 +59,7 @@ QString Tool::Location() const
         dir = qEnvironmentVariable("ZEZE_DB");
     if (dir.isEmpty())
         dir = QStringLiteral("newsroom");
-    return absolute(dir);
+    return Absolute(dir);
 }
 
 QString Tool::DBConnect() const
@@ -77,6 +73,11 @@ QString Tool::DBConnect() const
     return text;
 }
 
+QString Tool::DBConnectWithCatalog() const
+{
+    return DBConnect() + QStringLiteral(";Initial Catalog=") + DBName();
+}
+
 QString Tool::DBName() const
 {
     if (!IsServer())
@@ -88,7 +89,7 @@ QString Tool::CartsFolder() const
 {
     const QString c = args.Value(QStringLiteral("carts"));
     if (!c.isEmpty())
-        return absolute(c);
+        return Absolute(c);
     return QDir(Location()).filePath(QStringLiteral("Carts"));
 }
 
@@ -98,7 +99,7 @@ int Tool::Open(bool createOnServer)
         return kExitOk;
     if (IsServer() && DBName().isEmpty())
         return Usage(QStringLiteral("--server needs --name NAME (the database on the server)"));
-    const QString full = DBConnect() + QStringLiteral(";Initial Catalog=") + DBName();
+    const QString full = DBConnectWithCatalog();
     ConnectionText parsed;
     QString error;
     if (!ConnectionText::Parse(full, parsed, &error))
@@ -147,13 +148,13 @@ int Tool::Open(bool createOnServer)
 
 void Tool::Out(const QString& line)
 {
-    writeTo(stdout, line + QLatin1Char('\n'));
+    WriteTo(stdout, line + QLatin1Char('\n'));
     std::fflush(stdout);
 }
 
 void Tool::Err(const QString& line)
 {
-    writeTo(stderr, QStringLiteral("zezetool: ") + line + QLatin1Char('\n'));
+    WriteTo(stderr, QStringLiteral("zezetool: ") + line + QLatin1Char('\n'));
     std::fflush(stderr);
 }
 
@@ -166,7 +167,7 @@ int Tool::Fail(const QString& message)
 int Tool::Usage(const QString& message)
 {
     Err(message);
-    writeTo(stderr, QStringLiteral("Try 'zezetool --help' or 'zezetool COMMAND --help'.\n"));
+    WriteTo(stderr, QStringLiteral("Try 'zezetool --help' or 'zezetool COMMAND --help'.\n"));
     return kExitUsage;
 }
 
@@ -182,7 +183,7 @@ void Tool::EmitJson(const QJsonValue& value)
         o.insert(QStringLiteral("Result"), value);
         doc = QJsonDocument(o);
     }
-    writeTo(stdout, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+    WriteTo(stdout, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
     std::fflush(stdout);
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
 
 namespace zeze {
@@ -52,6 +53,7 @@ public:
     QString Location() const;
     QString DBConnect() const;
     QString DBName() const;
+    QString DBConnectWithCatalog() const; // DBConnect() naming DBName()
     bool IsServer() const { return args.Has(QStringLiteral("server")); }
     QString CartsFolder() const;
 
@@ -63,6 +65,7 @@ public:
     std::shared_ptr<zeze::clsCurrentUser> User() const { return m_user; }
 
     // Output.
+    static void WriteTo(FILE* f, const QString& text); // UTF-8, as it is
     void Out(const QString& line);     // stdout, one line
     void Err(const QString& line);     // stderr, "zezetool: " + line
     int Fail(const QString& message);  // Err, returns kExitFailure
@@ -78,6 +81,8 @@ public:
     static bool ParseOnOff(const QString& text, bool& value);
     bool OnOffOption(const QString& name, bool& value, QString* error) const;
     static QDateTime ParseDateTime(const QString& text);
+    // A path against the working folder, cleaned.
+    static QString Absolute(const QString& path);
     // A category given as a number or a name (without case) in a collection.
     static bool ResolveCategory(zeze::clsCategories* tree, const QString& text, qint16& number);
     zeze::clsCategories* CategoryTree(const QString& kind);

@@ -43,12 +43,6 @@ QString commandLine(const Command& c)
     return s;
 }
 
-void print(FILE* f, const QString& text)
-{
-    const QByteArray b = text.toUtf8();
-    std::fwrite(b.constData(), 1, size_t(b.size()), f);
-}
-
 void printOverview(const QList<Command>& commands, const QString& group = QString())
 {
     QString text = group.isEmpty() ? QString::fromLatin1(kGlobalHelp) : QString();
@@ -59,12 +53,13 @@ void printOverview(const QList<Command>& commands, const QString& group = QStrin
     }
     if (group.isEmpty())
         text += QStringLiteral("\n'zezetool COMMAND --help' explains one command.\n");
-    print(stdout, text);
+    Tool::WriteTo(stdout, text);
 }
 
 void printCommandHelp(const Command& c)
 {
-    print(stdout, QStringLiteral("usage: ") + commandLine(c) + QStringLiteral("\n\n") + c.help.trimmed() +
+    Tool::WriteTo(stdout,
+                  QStringLiteral("usage: ") + commandLine(c) + QStringLiteral("\n\n") + c.help.trimmed() +
                       QStringLiteral("\n\nGlobal options: --db, --server, --name, --carts, --user, --json, --debug, "
                                      "--yes, --no (see 'zezetool --help').\n"));
 }
