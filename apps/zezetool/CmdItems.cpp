@@ -702,9 +702,11 @@ int runBulletinDelete(Tool& t)
     if (!t.ReferenceWord(0, ref))
         return t.BadReference();
     int rc = 0;
-    if (!t.LoadBulletin(ref, &rc))
+    const auto b = t.LoadBulletin(ref, &rc);
+    if (!b)
         return rc;
-    if (t.Db().IsZezeItemLocked(nitBulletin, ref))
+    // The bulletin's row holds the lock; it was read with the rest.
+    if (b->Locked())
         return t.Fail(QStringLiteral("bulletin %1 is locked").arg(ref));
     if (!t.Db().DeleteBulletin(ref))
         return t.Fail(QStringLiteral("could not delete bulletin %1").arg(ref));
