@@ -1,5 +1,5 @@
 #pragma once
-// Entry points shared by the libFuzzer targets (fuzz/targets, clang, ZEZE_FUZZ)
+// Entry points shared by the libFuzzer targets (fuzz/Main.cpp, clang, ZEZE_FUZZ)
 // and the plain test that feeds every seed file through them (test_reliability).
 // Each takes raw bytes, calls the routine under test and checks what must hold
 // whatever the input; a broken rule aborts.
