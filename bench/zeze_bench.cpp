@@ -896,33 +896,62 @@ struct W7 {
             fail(QStringLiteral("WAV"));
     }
 
-    void ours(benchmark::State& state)
+    double convertOurs() const
     {
-        for (auto _ : state) {
-            cCopyAudioFileNCT copy;
-            copy.setSilentMode(true);
-            const auto t = Clock::now();
-            const bool ok = copy.CopyAudioFile(wav, ours_mp3, 0, 0, QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"));
-            state.SetIterationTime(seconds(t));
-            if (!ok)
-                fail(QStringLiteral("CopyAudioFile: ") + copy.GetLastErrorDescription());
+        cCopyAudioFileNCT copy;
+        copy.setSilentMode(true);
+        const auto t = Clock::now();
+        const bool ok = copy.CopyAudioFile(wav, ours_mp3, 0, 0, QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"));
+        const double s = seconds(t);
+        if (!ok)
+            fail(QStringLiteral("CopyAudioFile: ") + copy.GetLastErrorDescription());
+        return s;
+    }
+
+    double convertBase() const
+    {
+        const auto t = Clock::now();
+        const int rc = QProcess::execute(QStringLiteral("ffmpeg"),
+                                         {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"),
+                                          QStringLiteral("error"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+                                          QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
+                                          QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
+                                          QStringLiteral("2"), base_mp3});
+        const double s = seconds(t);
+        if (rc != 0)
+            fail(QStringLiteral("ffmpeg"));
+        return s;
+    }
+
+    // The two sides take turns, so whatever else the machine does meanwhile (the
+    // database server tidying up after the workloads before) falls on both alike.
+    std::vector<double> oursTimes, baseTimes;
+    void measure(int runs)
+    {
+        if (!oursTimes.empty())
+            return;
+        for (int i = 0; i < runs; ++i) {
+            oursTimes.push_back(convertOurs());
+            baseTimes.push_back(convertBase());
         }
     }
 
+    static void report(benchmark::State& state, const std::vector<double>& times)
+    {
+        size_t i = 0;
+        for (auto _ : state)
+            state.SetIterationTime(times[i++ % times.size()]);
+    }
+
+    void ours(benchmark::State& state)
+    {
+        measure(int(state.max_iterations));
+        report(state, oursTimes);
+    }
     void base(benchmark::State& state)
     {
-        for (auto _ : state) {
-            const auto t = Clock::now();
-            const int rc = QProcess::execute(QStringLiteral("ffmpeg"),
-                                             {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"),
-                                              QStringLiteral("error"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
-                                              QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                                              QStringLiteral("128k"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                                              QStringLiteral("-ac"), QStringLiteral("2"), base_mp3});
-            state.SetIterationTime(seconds(t));
-            if (rc != 0)
-                fail(QStringLiteral("ffmpeg"));
-        }
+        measure(int(state.max_iterations));
+        report(state, baseTimes);
     }
 };
 
