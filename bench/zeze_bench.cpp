@@ -311,6 +311,14 @@ void timedReads(benchmark::State& state, const std::function<qint64()>& read)
     state.counters["rows"] = double(rows);
 }
 
+// Times measured beforehand, for workloads whose two sides run in turns.
+void reportMeasured(benchmark::State& state, const std::vector<double>& times)
+{
+    size_t i = 0;
+    for (auto _ : state)
+        state.SetIterationTime(times[i++ % times.size()]);
+}
+
 // The resident peak that one run of `work` adds (M1).
 void peakOf(benchmark::State& state, const std::function<void()>& work)
 {
@@ -345,19 +353,15 @@ struct W1 {
         }
     }
 
-    void ours(benchmark::State& state)
+    // Both sides in turns, a few hundred rows each, so the disk's moods and the
+    // checkpoints of the shared database fall on both alike.
+    std::vector<double> oursTimes, baseTimes;
+    void measure()
     {
-        batch(state, [&] {
-            for (const auto& s : stories)
-                if (!n->db->SaveStory(s))
-                    fail(QStringLiteral("SaveStory"));
-        });
-        state.counters["rows"] = count;
-    }
-
-    // The same Stories row, one prepared INSERT in a transaction of its own.
-    void base(benchmark::State& state)
-    {
+        if (!oursTimes.empty())
+            return;
+        double oursSeconds = 0, baseSeconds = 0;
+        // The same Stories row, one prepared INSERT in a transaction of its own.
         QSqlDatabase d = n->sql();
         QSqlQuery q(d);
         const QStringList cols{QStringLiteral("GUID"),         QStringLiteral("Created"),
@@ -371,22 +375,45 @@ struct W1 {
                        QStringLiteral(") VALUES (") + QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                        QLatin1Char(')')))
             fail(QStringLiteral("prepare W1 base"));
-        // Values ready beforehand: the sound-alike keys were made by SaveStory's run.
+        // Values ready beforehand, sound-alike keys included.
         std::vector<QVariantList> rows;
         const QDateTime now = QDateTime::currentDateTime();
         for (const auto& s : stories)
             rows.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces), dateValue(now), dateValue(now),
                             int(s->Category()), 1, 0, 0, 0, s->Title(), SoundexPhrase(s->Title()), s->Body(),
                             SoundexPhrase(HtmlToPlainText(s->Body())), s->Author()});
-        batch(state, [&] {
-            for (const QVariantList& r : rows) {
+        const size_t turn = 250;
+        for (size_t from = 0; from < stories.size(); from += turn) {
+            const size_t to = std::min(stories.size(), from + turn);
+            auto t = Clock::now();
+            for (size_t i = from; i < to; ++i)
+                if (!n->db->SaveStory(stories[i]))
+                    fail(QStringLiteral("SaveStory"));
+            oursSeconds += seconds(t);
+            t = Clock::now();
+            for (size_t i = from; i < to; ++i) {
                 execText(d, QStringLiteral("BEGIN"));
-                for (int i = 0; i < r.size(); ++i)
-                    q.bindValue(i, r[i]);
+                for (int c = 0; c < rows[i].size(); ++c)
+                    q.bindValue(c, rows[i][c]);
                 exec(q, "W1 base insert");
                 execText(d, QStringLiteral("COMMIT"));
             }
-        });
+            baseSeconds += seconds(t);
+        }
+        oursTimes = {oursSeconds};
+        baseTimes = {baseSeconds};
+    }
+
+    void ours(benchmark::State& state)
+    {
+        measure();
+        reportMeasured(state, oursTimes);
+        state.counters["rows"] = count;
+    }
+    void base(benchmark::State& state)
+    {
+        measure();
+        reportMeasured(state, baseTimes);
         state.counters["rows"] = count;
     }
 };
@@ -936,22 +963,15 @@ struct W7 {
         }
     }
 
-    static void report(benchmark::State& state, const std::vector<double>& times)
-    {
-        size_t i = 0;
-        for (auto _ : state)
-            state.SetIterationTime(times[i++ % times.size()]);
-    }
-
     void ours(benchmark::State& state)
     {
         measure(int(state.max_iterations));
-        report(state, oursTimes);
+        reportMeasured(state, oursTimes);
     }
     void base(benchmark::State& state)
     {
         measure(int(state.max_iterations));
-        report(state, baseTimes);
+        reportMeasured(state, baseTimes);
     }
 };
 
