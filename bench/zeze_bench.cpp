@@ -319,6 +319,34 @@ void reportMeasured(benchmark::State& state, const std::vector<double>& times)
         state.SetIterationTime(times[i++ % times.size()]);
 }
 
+// Our side and the baseline take turns, after one untimed run each that warms
+// the caches alike, so whatever else the machine does meanwhile (the system
+// dropping cached pages, a server tidying up) falls on both sides alike. The
+// first of the two benchmarks to run measures both.
+struct Turns {
+    std::vector<double> times[2];
+    qint64 rows[2] = {0, 0};
+
+    void report(benchmark::State& state, bool ours, const std::function<qint64()>& runOurs,
+                const std::function<qint64()>& runBase)
+    {
+        if (times[0].empty()) {
+            runOurs();
+            runBase();
+            for (qint64 i = 0; i < qint64(state.max_iterations); ++i) {
+                auto t = Clock::now();
+                rows[0] = runOurs();
+                times[0].push_back(seconds(t));
+                t = Clock::now();
+                rows[1] = runBase();
+                times[1].push_back(seconds(t));
+            }
+        }
+        reportMeasured(state, times[ours ? 0 : 1]);
+        state.counters["rows"] = double(rows[ours ? 0 : 1]);
+    }
+};
+
 // The resident peak that one run of `work` adds (M1).
 void peakOf(benchmark::State& state, const std::function<void()>& work)
 {
@@ -504,8 +532,13 @@ struct W2 {
         return rows;
     }
 
-    void ours(benchmark::State& state) { timedReads(state, [&] { return readOurs(); }); }
-    void base(benchmark::State& state) { timedReads(state, [&] { return readBase(); }); }
+    Turns turns;
+    void side(benchmark::State& state, bool ours)
+    {
+        turns.report(state, ours, [&] { return readOurs(); }, [&] { return readBase(); });
+    }
+    void ours(benchmark::State& state) { side(state, true); }
+    void base(benchmark::State& state) { side(state, false); }
     void memory(benchmark::State& state) { peakOf(state, [&] { readOurs(); }); }
 };
 
@@ -605,25 +638,25 @@ struct W3 {
                QStringLiteral("%'");
     }
 
-    void oursText(benchmark::State& s) { timedReads(s, [&] { return readOurs(text); }); }
-    void baseText(benchmark::State& s)
+    Turns textTurns, soundTurns;
+    void textSide(benchmark::State& s, bool ours)
     {
-        timedReads(s, [&] {
+        textTurns.report(s, ours, [&] { return readOurs(text); }, [&] {
             return readBase(like(QStringLiteral("Title"), word) + QStringLiteral(" OR ") +
                             like(QStringLiteral("Body"), word));
         });
     }
-    void oursSound(benchmark::State& s)
+    void soundSide(benchmark::State& s, bool ours)
     {
-        timedReads(s, [&] { return readOurs(sound); });
-    }
-    void baseSound(benchmark::State& s)
-    {
-        timedReads(s, [&] {
+        soundTurns.report(s, ours, [&] { return readOurs(sound); }, [&] {
             return readBase(like(QStringLiteral("Title"), soundWord) + QStringLiteral(" OR ") +
                             like(QStringLiteral("TitleSoundEx"), SoundexPhrase(soundWord)));
         });
     }
+    void oursText(benchmark::State& s) { textSide(s, true); }
+    void baseText(benchmark::State& s) { textSide(s, false); }
+    void oursSound(benchmark::State& s) { soundSide(s, true); }
+    void baseSound(benchmark::State& s) { soundSide(s, false); }
 };
 
 // ---- W4: housekeeping ----------------------------------------------------------------
@@ -923,56 +956,42 @@ struct W7 {
             fail(QStringLiteral("WAV"));
     }
 
-    double convertOurs() const
+    void convertOurs() const
     {
         cCopyAudioFileNCT copy;
         copy.setSilentMode(true);
-        const auto t = Clock::now();
-        const bool ok = copy.CopyAudioFile(wav, ours_mp3, 0, 0, QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"));
-        const double s = seconds(t);
-        if (!ok)
+        if (!copy.CopyAudioFile(wav, ours_mp3, 0, 0, QStringLiteral("type=4 rate=44100 channels=2 bitrate=128")))
             fail(QStringLiteral("CopyAudioFile: ") + copy.GetLastErrorDescription());
-        return s;
     }
 
-    double convertBase() const
+    void convertBase() const
     {
-        const auto t = Clock::now();
         const int rc = QProcess::execute(QStringLiteral("ffmpeg"),
                                          {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"),
                                           QStringLiteral("error"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
                                           QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
                                           QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
                                           QStringLiteral("2"), base_mp3});
-        const double s = seconds(t);
         if (rc != 0)
             fail(QStringLiteral("ffmpeg"));
-        return s;
     }
 
-    // The two sides take turns, so whatever else the machine does meanwhile (the
-    // database server tidying up after the workloads before) falls on both alike.
-    std::vector<double> oursTimes, baseTimes;
-    void measure(int runs)
+    Turns turns;
+    void side(benchmark::State& state, bool ours)
     {
-        if (!oursTimes.empty())
-            return;
-        for (int i = 0; i < runs; ++i) {
-            oursTimes.push_back(convertOurs());
-            baseTimes.push_back(convertBase());
-        }
+        turns.report(
+            state, ours,
+            [&] {
+                convertOurs();
+                return qint64(0);
+            },
+            [&] {
+                convertBase();
+                return qint64(0);
+            });
     }
-
-    void ours(benchmark::State& state)
-    {
-        measure(int(state.max_iterations));
-        reportMeasured(state, oursTimes);
-    }
-    void base(benchmark::State& state)
-    {
-        measure(int(state.max_iterations));
-        reportMeasured(state, baseTimes);
-    }
+    void ours(benchmark::State& state) { side(state, true); }
+    void base(benchmark::State& state) { side(state, false); }
 };
 
 // Set up on first use, so a --benchmark_filter run builds only what it measures.
