@@ -366,6 +366,7 @@ const Key kKeys[] = {
     {"TSW.PortNumber", Kind::Int, "21"},
     {"TSW.UserName", Kind::Text, ""},
     {"TSW.Password", Kind::Password, ""},
+    {"TSW.CACertificateFile", Kind::Text, ""},
     {"TSW.IndividualStoryTemplate", Kind::Text, "storytemplate.htm"},
     {"TSW.IndividualStoryDestination", Kind::Text, "zeze/story*.htm"},
     {"TSW.BulletinStoryTemplate", Kind::Text, "storytemplate.htm"},

@@ -69,6 +69,13 @@ int chooseDestination(Tool& t, cZezeTSW& tsw, QString& where)
             s.DestinationLocation = folder;
         }
     }
+    const QString cacert = t.args.Value(QStringLiteral("cacert")).trimmed();
+    if (!cacert.isEmpty()) {
+        const QString file = Tool::Absolute(cacert);
+        if (!QFileInfo(file).isFile() || !QFileInfo(file).isReadable())
+            return t.Usage(QStringLiteral("--cacert: cannot read the file '%1'").arg(file));
+        s.CACertificateFile = file;
+    }
     where = s.DestinationLocation;
     if (s.DestinationType == sotftp && s.Password.isEmpty() && to.isEmpty()) {
         QString password;
@@ -206,6 +213,8 @@ const char* kPublishHelp = "  --to DEST   a folder, or ftp://user@host:port/fold
                            "              default: the stored TSW.DestinationLocation. The password comes\n"
                            "              from the settings (TSW.Password, for the stored user) or is read\n"
                            "              from the terminal or standard input; never put it in DEST.\n"
+                           "  --cacert FILE  PEM file of the CAs trusted for ftps:// (a station's own CA)\n"
+                           "              in place of the system's; default: TSW.CACertificateFile.\n"
                            "Templates come from the database's HTMLDocs folder; the project's own are\n"
                            "copied there when it has none.";
 
@@ -214,21 +223,21 @@ const char* kPublishHelp = "  --to DEST   a folder, or ftp://user@host:port/fold
 void AddPublishCommands(QList<Command>& c)
 {
     c.append({{QStringLiteral("publish"), QStringLiteral("story")},
-              QStringLiteral("REF [--to DEST]"),
+              QStringLiteral("REF [--to DEST] [--cacert FILE]"),
               QStringLiteral("Generates a story's web page (with its images and audio) and publishes it,\n"
                              "printing what went where.\n") +
                   QString::fromLatin1(kPublishHelp),
-              {QStringLiteral("to")},
+              {QStringLiteral("to"), QStringLiteral("cacert")},
               {},
               1,
               1,
               [](Tool& t) { return runPublish(t, false); }});
     c.append({{QStringLiteral("publish"), QStringLiteral("bulletin")},
-              QStringLiteral("REF [--to DEST]"),
+              QStringLiteral("REF [--to DEST] [--cacert FILE]"),
               QStringLiteral("Generates a bulletin's index page, its story pages and the RSS feed and\n"
                              "publishes them, printing what went where.\n") +
                   QString::fromLatin1(kPublishHelp),
-              {QStringLiteral("to")},
+              {QStringLiteral("to"), QStringLiteral("cacert")},
               {},
               1,
               1,

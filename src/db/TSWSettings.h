@@ -22,6 +22,9 @@ struct TSWSettings {
     qint16 Portnumber = 21;
     QString Username;
     QString Password; // clear text in memory only; stored through the password codec
+    // PEM file of the CAs trusted for FTPS (a station's own CA) in place of the
+    // system's store; empty: the system's store.
+    QString CACertificateFile;
     QString IndividualStoryTemplate = QStringLiteral("storytemplate.htm");
     QString IndividualStoryDestination = QStringLiteral("zeze/story*.htm");
     QString BulletinStoryTemplate = QStringLiteral("storytemplate.htm");

@@ -225,6 +225,7 @@ template <class V> void cZezeDBSettings::visitKeys(V& v)
     v.integer("TSW.PortNumber", t.Portnumber, qint16(21));
     v.text("TSW.UserName", "TSW.UserName", t.Username, QString());
     v.password("TSW.Password", t.Password);
+    v.text("TSW.CACertificateFile", "TSW.CACertificateFile", t.CACertificateFile, QString());
     v.text("TSW.IndividualStoryTemplate", "TSW.IndividualStoryTemplate", t.IndividualStoryTemplate,
            QStringLiteral("storytemplate.htm"));
     v.text("TSW.IndividualStoryDestination", "TSW.IndividualStoryDestination", t.IndividualStoryDestination,

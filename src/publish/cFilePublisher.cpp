@@ -8,10 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 namespace zeze {
 
@@ -23,6 +28,12 @@ QString parentOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : path.left(slash);
+}
+
+QString baseOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
 }
 
 } // namespace
@@ -125,14 +136,19 @@ bool cFilePublisher::AddFileToPrepared(const QString& sourceFile, const QString&
     if (source.canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
         QFile in(sourceFile);
         QSaveFile out(target);
+        errno = 0;
         bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
         while (ok && !in.atEnd()) {
             const QByteArray chunk = in.read(1 << 16);
             ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
         }
+        // A buffered write meets a full disk at the flush, which the commit does not check.
+        ok = ok && out.flush();
+        const int osError = errno;
         if (!ok || !out.commit()) {
-            const QString error = !in.errorString().isEmpty() && in.error() != QFileDevice::NoError ? in.errorString()
-                                                                                                    : out.errorString();
+            const QString error = in.error() != QFileDevice::NoError ? in.errorString()
+                                  : osError != 0                     ? qt_error_string(osError)
+                                                                     : out.errorString();
             ReportProblem(QStringLiteral("copying '") + sourceFile + QStringLiteral("' to '") + target +
                               QLatin1Char('\''),
                           error, mSilentMode);
@@ -204,8 +220,10 @@ bool cFilePublisher::RaiseProgress(double current, double overall)
 bool cFilePublisher::PublishFiles()
 {
     LogTrace trace(QStringLiteral("cFilePublisher:PublishFiles"));
+    mLastProblem.clear();
     if (mDestinationLocation.trimmed().isEmpty()) {
-        trace.Exit(QStringLiteral("No destination location"));
+        mLastProblem = QStringLiteral("No destination location");
+        trace.Exit(mLastProblem);
         return false;
     }
     if (mBusy) {
@@ -225,77 +243,545 @@ bool cFilePublisher::PublishFiles()
     else if (mDestinationType == sotftp)
         ok = PublishByFTP();
     else
-        trace.Line(QStringLiteral("Unknown destination type ") + QString::number(mDestinationType));
+        Problem(QStringLiteral("Unknown destination type ") + QString::number(mDestinationType));
+    if (!ok && mLastProblem.isEmpty())
+        mLastProblem =
+            mCancel ? QStringLiteral("The user cancelled the operation") : QStringLiteral("Publishing failed");
     SetStatus(QString(), QStringLiteral("Finished"));
     mBusy = false;
     emit PublishFinish(ok);
     return ok;
 }
 
-bool cFilePublisher::CopyWithProgress(const QString& source, const QString& target, double overall)
+void cFilePublisher::Problem(const QString& message)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        ReportProblem(QStringLiteral("publishing '") + source + QStringLiteral("' to '") + target + QLatin1Char('\''),
-                      in.errorString(), mSilentMode);
+    WriteDebugLog(message, 5);
+    if (!mSilentMode)
+        ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);
+    mLastProblem = message;
+}
+
+// ---- Where the files go ------------------------------------------------------------
+
+// One destination as the two passes see it. Paths are the target's own: a full
+// local path for a folder, a path below the login folder for a server.
+class cFilePublisher::Target {
+public:
+    virtual ~Target() = default;
+    virtual bool IsServer() const = 0;
+    // Names the destination in the journal of leftovers.
+    virtual QString Key() const = 0;
+    virtual QString PathOf(const QString& preparedName) const = 0;
+    // Empty when it cannot be told (the server does not answer).
+    virtual std::optional<bool> Exists(const QString& path) = 0;
+    virtual enUploadResult Put(const QString& local, const QString& path) = 0;
+    // Keeps the live file's content under parked: a folder keeps the live file as
+    // well (a second link), a server moves it.
+    virtual bool Park(const QString& live, const QString& parked) = 0;
+    // Moves from onto to, replacing what is there.
+    virtual bool Replace(const QString& from, const QString& to) = 0;
+    // True when the file is gone, or never was.
+    virtual bool Remove(const QString& path) = 0;
+    virtual QString Error() const = 0;
+    // After a failed run: folders the run made and left empty.
+    virtual void Tidy() {}
+};
+
+class cFilePublisher::FolderTarget : public cFilePublisher::Target {
+public:
+    FolderTarget(cFilePublisher& owner, const QString& folder) : m_owner(owner), m_folder(QDir(folder).absolutePath())
+    {
+    }
+    bool IsServer() const override { return false; }
+    QString Key() const override { return QStringLiteral("file://") + m_folder; }
+    QString PathOf(const QString& preparedName) const override { return QDir(m_folder).filePath(preparedName); }
+
+    std::optional<bool> Exists(const QString& path) override
+    {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    }
+
+    enUploadResult Put(const QString& local, const QString& path) override
+    {
+        QFile in(local);
+        if (!in.open(QIODevice::ReadOnly)) {
+            m_error = in.errorString();
+            return urUnableToReadSource;
+        }
+        if (!makeFolder(QFileInfo(path).absolutePath()))
+            return urUnableToWriteDestination;
+        // Unbuffered, so a full disk fails the write that hit it, not a flush nobody checks.
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            m_error = out.errorString();
+            return urUnableToWriteDestination;
+        }
+        const qint64 total = in.size();
+        qint64 done = 0;
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 16);
+            if (chunk.isEmpty()) {
+                m_error = in.errorString();
+                out.close();
+                out.remove();
+                return urUnableToReadSource;
+            }
+            if (!writeAll(out, chunk)) {
+                out.close();
+                out.remove();
+                return urUnableToWriteDestination;
+            }
+            done += chunk.size();
+            // A cancel here is remembered and honoured after this file.
+            m_owner.RaiseProgress(total > 0 ? done * 100.0 / total : 100.0, m_owner.mOverallProgress);
+        }
+        // On the disk before it may replace the live page.
+        if (::fsync(out.handle()) != 0) {
+            m_error = qt_error_string(errno);
+            out.close();
+            out.remove();
+            return urUnableToWriteDestination;
+        }
+        out.close();
+        if (out.error() != QFileDevice::NoError) {
+            m_error = out.errorString();
+            out.remove();
+            return urUnableToWriteDestination;
+        }
+        return urUploadSuccessful;
+    }
+
+    bool Park(const QString& live, const QString& parked) override
+    {
+        // A second link keeps the page live while the new one is renamed over it.
+        if (::link(QFile::encodeName(live).constData(), QFile::encodeName(parked).constData()) == 0)
+            return true;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS && errno != EXDEV)
+            return fail(errno);
+        // File systems without links: moved aside for the moment of the rename.
+        return Replace(live, parked);
+    }
+
+    bool Replace(const QString& from, const QString& to) override
+    {
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+            return true;
+        return fail(errno);
+    }
+
+    bool Remove(const QString& path) override
+    {
+        if (!*Exists(path))
+            return true;
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+            return true;
+        return fail(errno);
+    }
+
+    QString Error() const override { return m_error; }
+
+    void Tidy() override
+    {
+        for (auto it = m_made.crbegin(); it != m_made.crend(); ++it)
+            QDir().rmdir(*it); // only when empty
+    }
+
+private:
+    bool fail(int error)
+    {
+        m_error = qt_error_string(error);
         return false;
     }
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    // Written beside the target and renamed over it: readers never see half a page.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        ReportProblem(QStringLiteral("publishing '") + source + QStringLiteral("' to '") + target + QLatin1Char('\''),
-                      out.errorString(), mSilentMode);
+
+    bool writeAll(QFile& out, const QByteArray& bytes)
+    {
+        errno = 0;
+        if (out.write(bytes) == bytes.size())
+            return true;
+        // A short write (a full disk) sets no QFile error: the system's reason is in errno.
+        const int error = errno;
+        m_error = error != 0 ? qt_error_string(error) : out.errorString();
         return false;
     }
-    const qint64 total = in.size();
-    qint64 done = 0;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            const QString error = in.error() != QFileDevice::NoError ? in.errorString() : out.errorString();
-            out.cancelWriting();
-            ReportProblem(QStringLiteral("publishing '") + source + QStringLiteral("' to '") + target +
-                              QLatin1Char('\''),
-                          error, mSilentMode);
+
+    bool makeFolder(const QString& folder)
+    {
+        QStringList missing;
+        for (QString f = folder; !f.isEmpty() && !QFileInfo::exists(f); f = QFileInfo(f).path()) {
+            missing.prepend(f);
+            if (f == QFileInfo(f).path())
+                break;
+        }
+        for (const QString& f : missing) {
+            if (!QDir().mkdir(f) && !QFileInfo(f).isDir()) {
+                m_error = QStringLiteral("Unable to create the folder '") + f + QLatin1Char('\'');
+                return false;
+            }
+            m_made.append(f);
+        }
+        return true;
+    }
+
+    cFilePublisher& m_owner;
+    QString m_folder;
+    QString m_error;
+    QStringList m_made;
+};
+
+// The server's folders are listed once a run and kept up to date by the run's own
+// changes, rather than listed again for every check.
+class cFilePublisher::FtpTarget : public cFilePublisher::Target {
+public:
+    explicit FtpTarget(cFilePublisher& owner) : m_owner(owner), m_inet(*owner.mInternet) {}
+    bool IsServer() const override { return true; }
+    QString Key() const override
+    {
+        const RemoteLocation where = RemoteLocation::Parse(m_owner.mDestinationLocation);
+        static const char* names[] = {"ftp", "ftps", "sftp"};
+        return QString::fromLatin1(names[static_cast<int>(where.protocol)]) + QStringLiteral("://") +
+               m_owner.mUsername + QLatin1Char('@') + where.server + QLatin1Char(':') +
+               QString::number(m_owner.mPortnumber);
+    }
+    QString PathOf(const QString& preparedName) const override { return m_owner.RemoteName(preparedName); }
+
+    std::optional<bool> Exists(const QString& path) override
+    {
+        const QString folder = parentOf(path);
+        auto it = m_listed.find(folder);
+        if (it == m_listed.end()) {
+            QStringList names;
+            if (!m_inet.ListRemoteFolder(folder, names))
+                return std::nullopt;
+            it = m_listed.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
+        }
+        return it->contains(baseOf(path));
+    }
+
+    enUploadResult Put(const QString& local, const QString& path) override
+    {
+        const enUploadResult result = m_inet.PutFile(local, path);
+        if (result == urUploadSuccessful)
+            noteThere(path, true);
+        else
+            forget(path);
+        return result;
+    }
+
+    bool Park(const QString& live, const QString& parked) override { return Replace(live, parked); }
+
+    bool Replace(const QString& from, const QString& to) override
+    {
+        // Many servers refuse to rename onto an existing file.
+        if (!Remove(to))
+            return false;
+        if (!m_inet.RenameRemoteFile(from, to)) {
+            forget(from);
+            forget(to);
             return false;
         }
-        done += chunk.size();
-        // A cancel here is remembered and honoured after this file.
-        RaiseProgress(total > 0 ? done * 100.0 / total : 100.0, overall);
+        noteThere(from, false);
+        noteThere(to, true);
+        return true;
     }
-    if (!out.commit()) {
-        ReportProblem(QStringLiteral("publishing '") + source + QStringLiteral("' to '") + target + QLatin1Char('\''),
-                      out.errorString(), mSilentMode);
+
+    // Renamed out of the way first, so a delete the server refuses half-way never
+    // leaves a truncated file under the published name.
+    bool Remove(const QString& path) override
+    {
+        const std::optional<bool> there = Exists(path);
+        if (there && !*there)
+            return true;
+        if (!there) {
+            const bool ok = m_inet.DeleteRemoteFile(path);
+            forget(path);
+            return ok;
+        }
+        const QString folder = parentOf(path);
+        QString parked;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const quint32 number = QRandomGenerator::global()->bounded(1u, 100000u);
+            parked = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("TSW") +
+                     QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')) + QStringLiteral(".TMP");
+            if (Exists(parked) == false)
+                break;
+        }
+        if (!m_inet.RenameRemoteFile(path, parked)) {
+            forget(path);
+            return false;
+        }
+        noteThere(path, false);
+        noteThere(parked, true);
+        if (!m_inet.DeleteRemoteFile(parked)) {
+            forget(parked);
+            return false;
+        }
+        noteThere(parked, false);
+        return true;
+    }
+
+    QString Error() const override { return m_inet.GetLastInternetResponse(); }
+
+private:
+    void noteThere(const QString& path, bool there)
+    {
+        const auto it = m_listed.find(parentOf(path));
+        if (it == m_listed.end())
+            return;
+        if (there)
+            it->insert(baseOf(path));
+        else
+            it->remove(baseOf(path));
+    }
+    // After a failure the folder is listed again when next asked.
+    void forget(const QString& path) { m_listed.remove(parentOf(path)); }
+
+    cFilePublisher& m_owner;
+    cWinINET& m_inet;
+    QHash<QString, QSet<QString>> m_listed;
+};
+
+// ---- The journal ----------------------------------------------------------------------
+
+// What a run has changed on a destination, noted before it changes it, so that a
+// failed run can be undone: by the run itself, or by the next run to the same
+// destination when the connection broke for good.
+struct cFilePublisher::Journal {
+    struct Entry {
+        QString key;
+        // "tmp": a temporary, removed; "old": a live page parked as path + ".old", put back;
+        // "new": a page that was not there before, removed; "parked": a parked page no longer
+        // needed, removed.
+        QString kind;
+        QString path;
+    };
+    QString file;
+    QList<Entry> entries;
+
+    explicit Journal(QString fileName) : file(std::move(fileName))
+    {
+        QFile in(file);
+        if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
+            return;
+        const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QStringList parts = line.split(QLatin1Char('\t'));
+            if (parts.size() == 3)
+                entries.append({parts[0], parts[1], parts[2]});
+        }
+    }
+
+    QList<Entry> For(const QString& key) const
+    {
+        QList<Entry> out;
+        for (const Entry& e : entries)
+            if (e.key == key)
+                out.append(e);
+        return out;
+    }
+
+    void Set(const QString& key, const QList<Entry>& now)
+    {
+        entries.removeIf([&](const Entry& e) { return e.key == key; });
+        entries.append(now);
+        if (file.isEmpty())
+            return;
+        if (entries.isEmpty()) {
+            QFile::remove(file);
+            return;
+        }
+        QByteArray text;
+        for (const Entry& e : std::as_const(entries))
+            text += (e.key + QLatin1Char('\t') + e.kind + QLatin1Char('\t') + e.path + QLatin1Char('\n')).toUtf8();
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.flush() || !out.commit())
+            WriteDebugLog(QStringLiteral("cFilePublisher: unable to write the journal ") + file, 5);
+    }
+};
+
+QString cFilePublisher::JournalPath() const
+{
+    return mPreparationPath.isEmpty() ? QString()
+                                      : QDir(mPreparationPath).filePath(QStringLiteral(".zeze-publish-journal"));
+}
+
+bool cFilePublisher::RollBack(Target& target)
+{
+    Journal journal(JournalPath());
+    const QList<Journal::Entry> noted = journal.For(target.Key());
+    if (noted.isEmpty())
+        return true;
+    QList<Journal::Entry> still;
+    for (const Journal::Entry& e : noted) {
+        bool done = false;
+        if (e.kind == QLatin1String("old")) {
+            const QString parked = e.path + QStringLiteral(".old");
+            const std::optional<bool> there = target.Exists(parked);
+            // A folder's parked page may be a second link of the live one: then only the link goes.
+            done = there && (!*there || (target.Replace(parked, e.path) && target.Remove(parked)));
+        } else {
+            done = target.Remove(e.path);
+        }
+        if (!done) {
+            WriteDebugLog(QStringLiteral("Unable to undo '") + e.kind + QStringLiteral(" ") + e.path +
+                              QStringLiteral("' - ") + target.Error(),
+                          5);
+            still.append(e);
+        }
+    }
+    journal.Set(target.Key(), still);
+    return still.isEmpty();
+}
+
+// ---- The two passes ------------------------------------------------------------------
+
+bool cFilePublisher::PublishInTwoPasses(Target& target)
+{
+    // What an earlier run could not undo is undone first: its temporaries removed, its
+    // parked pages put back.
+    Journal journal(JournalPath());
+    if (!journal.For(target.Key()).isEmpty()) {
+        WriteDebugLog(QStringLiteral("Undoing what an earlier run left on ") + target.Key(), 5);
+        RollBack(target);
+        journal = Journal(JournalPath());
+    }
+
+    struct File {
+        QString name;
+        QString local;
+        QString live;
+        QString temporary;
+        QString parked;
+        bool hadLive = false;
+    };
+    QList<File> files;
+    for (const QString& name : std::as_const(mPrepared)) {
+        const QString local = PreparedFullPath(name);
+        const QFileInfo info(local);
+        // Nothing is uploaded for an empty page (an empty upload would blank the live one).
+        if (target.IsServer() && (!info.isFile() || info.size() == 0))
+            continue;
+        const QString live = target.PathOf(name);
+        files.append({name, local, live, live + QStringLiteral(".tmp"), live + QStringLiteral(".old")});
+    }
+    const QString key = target.Key();
+    QList<Journal::Entry> noted;
+    for (const File& f : std::as_const(files))
+        noted.append({key, QStringLiteral("tmp"), f.temporary});
+    journal.Set(key, noted);
+
+    const QString passOne =
+        target.IsServer() ? QStringLiteral("Uploading Files...") : QStringLiteral("Uploading Files");
+    const QString passTwo = QStringLiteral("Publishing Files...");
+    const qsizetype count = files.size();
+
+    // Pass one: everything goes up under a temporary name; the live site is untouched.
+    SetStatus(QString(), passOne);
+    bool failed = false;
+    for (qsizetype i = 0; i < count && !mCancel; ++i) {
+        const File& f = files.at(i);
+        mOverallProgress = (i + 1) * 100.0 / count;
+        if (target.IsServer()) {
+            SetStatus(QStringLiteral("Uploading ") + f.name + QStringLiteral("..."), passOne);
+        } else {
+            SetStatus(QStringLiteral("Copying ") + f.live, passOne);
+            SetStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passOne);
+        }
+        if (RaiseProgress(0, mOverallProgress))
+            break;
+        WriteDebugLog(QStringLiteral("Uploading Temp File to ") + f.temporary, 10);
+        target.Remove(f.temporary);
+        const enUploadResult result = target.Put(f.local, f.temporary);
+        if (result == urUserCancelled) {
+            mCancel = true;
+            break;
+        }
+        if (result != urUploadSuccessful) {
+            if (target.IsServer())
+                Problem(QStringLiteral("There was a problem uploading '") + f.local + QStringLiteral("' to '") +
+                        f.temporary + QStringLiteral("' and the response was : \n\n") + target.Error());
+            else
+                mLastProblem = ReportProblem(QStringLiteral("publishing '") + f.local + QStringLiteral("' to '") +
+                                                 f.live + QLatin1Char('\''),
+                                             target.Error(), mSilentMode);
+            failed = true;
+            break;
+        }
+        if (!target.IsServer())
+            RaiseProgress(100, mOverallProgress);
+    }
+    if (failed || mCancel) {
+        // A failed or cancelled first pass leaves the site as it found it.
+        WriteDebugLog(mCancel ? QStringLiteral("Publishing cancelled; removing the temporary files uploaded")
+                              : QStringLiteral("Publishing failed; removing the temporary files uploaded"),
+                      5);
+        RollBack(target);
+        target.Tidy();
         return false;
     }
+
+    // Before anything goes live, the journal says how to put every page back.
+    SetStatus(QString(), passTwo);
+    QString undecided;
+    for (File& f : files) {
+        const std::optional<bool> live = target.Exists(f.live);
+        // An old parked copy left by someone else must not be taken for this run's.
+        if (!live || (*live && !target.Remove(f.parked))) {
+            undecided = f.live;
+            break;
+        }
+        f.hadLive = *live;
+        noted.append({key, f.hadLive ? QStringLiteral("old") : QStringLiteral("new"), f.live});
+    }
+    if (!undecided.isEmpty()) {
+        Problem(QStringLiteral("There was a problem checking '") + undecided +
+                QStringLiteral("' and the response was : \n\n") + target.Error());
+        RollBack(target);
+        target.Tidy();
+        return false;
+    }
+    journal.Set(key, noted);
+
+    // Pass two: quick renames, each old page parked until every new one is live.
+    for (qsizetype i = 0; i < count; ++i) {
+        const File& f = files.at(i);
+        mOverallProgress = (i + 1) * 100.0 / count;
+        SetStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passTwo);
+        bool ignoredCancel = false;
+        emit PublishProgress(100, mOverallProgress, ignoredCancel);
+        WriteDebugLog(QStringLiteral("Renaming uploaded page - ") + f.temporary + QStringLiteral(" to ") + f.live, 10);
+        if ((f.hadLive && !target.Park(f.live, f.parked)) || !target.Replace(f.temporary, f.live)) {
+            const QString error = target.Error();
+            if (target.IsServer())
+                Problem(QStringLiteral("There was a problem renaming '") + f.temporary + QStringLiteral("' to '") +
+                        f.live + QStringLiteral("' and the response was : \n\n") + error);
+            else
+                mLastProblem = ReportProblem(QStringLiteral("renaming '") + f.temporary + QStringLiteral("' to '") +
+                                                 f.live + QLatin1Char('\''),
+                                             error, mSilentMode);
+            // Every page goes back to what it was: the previous publication, whole.
+            WriteDebugLog(QStringLiteral("Publishing failed; putting the previous files back"), 5);
+            RollBack(target);
+            target.Tidy();
+            return false;
+        }
+    }
+
+    // Live: the parked pages are no longer needed.
+    QList<Journal::Entry> parked;
+    for (const File& f : std::as_const(files))
+        if (f.hadLive)
+            parked.append({key, QStringLiteral("parked"), f.parked});
+    journal.Set(key, parked);
+    RollBack(target);
+    SetStatus(QString(), QStringLiteral("Finished Publishing Files..."));
     return true;
 }
 
 bool cFilePublisher::PublishToFolder()
 {
-    const QString folder = mDestinationLocation.trimmed();
-    bool ok = true;
-    const qsizetype count = mPrepared.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString& name = mPrepared.at(i);
-        const QString source = PreparedFullPath(name);
-        const QString target = QDir(folder).filePath(name);
-        mOverallProgress = (i + 1) * 100.0 / count;
-        SetStatus(QStringLiteral("Copying ") + target, QStringLiteral("Uploading Files"));
-        if (mCancel) {
-            WriteDebugLog(QStringLiteral("Publishing cancelled before ") + name, 5);
-            ok = false;
-            break;
-        }
-        SetStatus(QStringLiteral("Publishing ") + name + QStringLiteral("..."), QStringLiteral("Uploading Files"));
-        if (!CopyWithProgress(source, target, mOverallProgress))
-            ok = false;
-        RaiseProgress(100, mOverallProgress);
-    }
-    if (mCancel)
-        ok = false;
-    return ok;
+    FolderTarget target(*this, mDestinationLocation.trimmed());
+    return PublishInTwoPasses(target);
 }
 
 QString cFilePublisher::RemoteName(const QString& preparedName) const
@@ -309,33 +795,14 @@ bool cFilePublisher::DestinationFTPFileExists(const QString& remoteName)
     return mInternet->IsConnected() && mInternet->RemoteFileExists(remoteName);
 }
 
-bool cFilePublisher::RemoveRemoteFile(const QString& remoteName)
-{
-    if (!DestinationFTPFileExists(remoteName))
-        return true;
-    // Renamed out of the way first, so a delete the server refuses half-way never
-    // leaves a truncated file under the published name.
-    const QString folder = parentOf(remoteName);
-    QString parked;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const quint32 number = QRandomGenerator::global()->bounded(1u, 100000u);
-        parked = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("TSW") +
-                 QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')) + QStringLiteral(".TMP");
-        if (!DestinationFTPFileExists(parked))
-            break;
-    }
-    if (!mInternet->RenameRemoteFile(remoteName, parked))
-        return false;
-    return mInternet->DeleteRemoteFile(parked);
-}
-
 bool cFilePublisher::PrepareFTPUpload()
 {
     LogTrace trace(QStringLiteral("cFilePublisher:PrepareFTPUpload"));
     if (!mInternet->HasInternetHandle()) {
-        ReportProblem(QStringLiteral("opening the connection to the internet, and the problem was reported as \n\n") +
-                          mInternet->GetLastInternetResponse(),
-                      QString(), mSilentMode);
+        mLastProblem = ReportProblem(
+            QStringLiteral("opening the connection to the internet, and the problem was reported as \n\n") +
+                mInternet->GetLastInternetResponse(),
+            QString(), mSilentMode);
         trace.Exit(QStringLiteral("No internet handle"));
         return false;
     }
@@ -351,7 +818,7 @@ bool cFilePublisher::PrepareFTPUpload()
         QString what = QStringLiteral("opening the connection to the FTP server");
         if (!response.isEmpty())
             what += QStringLiteral(", and the problem was reported as \n\n") + response;
-        ReportProblem(what, QString(), mSilentMode);
+        mLastProblem = ReportProblem(what, QString(), mSilentMode);
         trace.Exit(QStringLiteral("Unable to connect"));
         return false;
     }
@@ -366,90 +833,13 @@ void cFilePublisher::CompleteFTPUpload()
     mInternet->Disconnect();
 }
 
+// One login for both passes: a server that limits logins must not strand the temporaries.
 bool cFilePublisher::PublishByFTP()
 {
     if (!PrepareFTPUpload())
         return false;
-
-    struct Uploaded {
-        QString name;
-        QString remote;
-        QString temporary;
-    };
-    QList<Uploaded> uploaded;
-    bool ok = true;
-
-    // Pass one: everything goes up under a temporary name; the live site is untouched.
-    SetStatus(QString(), QStringLiteral("Uploading Files..."));
-    const qsizetype count = mPrepared.size();
-    for (qsizetype i = 0; i < count && !mCancel; ++i) {
-        const QString& name = mPrepared.at(i);
-        const QString local = PreparedFullPath(name);
-        const QFileInfo info(local);
-        if (!info.isFile() || info.size() == 0)
-            continue;
-        mOverallProgress = (i + 1) * 100.0 / count;
-        SetStatus(QStringLiteral("Uploading ") + name + QStringLiteral("..."), QStringLiteral("Uploading Files..."));
-        if (RaiseProgress(0, mOverallProgress))
-            break;
-        const QString remote = RemoteName(name);
-        const QString temporary = remote + QStringLiteral(".tmp");
-        WriteDebugLog(QStringLiteral("Uploading Temp File to ") + temporary, 10);
-        RemoveRemoteFile(temporary);
-        const enUploadResult result = mInternet->PutFile(local, temporary);
-        if (result == urUserCancelled) {
-            mCancel = true;
-            break;
-        }
-        if (result != urUploadSuccessful) {
-            const QString message =
-                QStringLiteral("There was a problem uploading '") + local + QStringLiteral("' to '") + temporary +
-                QStringLiteral("' and the response was : \n\n") + mInternet->GetLastInternetResponse();
-            WriteDebugLog(message, 5);
-            if (!mSilentMode)
-                ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);
-            ok = false;
-            continue;
-        }
-        uploaded.append({name, remote, temporary});
-    }
-
-    if (mCancel) {
-        // A cancelled run leaves the server as it found it.
-        WriteDebugLog(QStringLiteral("Publishing cancelled; removing the temporary files uploaded"), 5);
-        for (const Uploaded& u : uploaded)
-            RemoveRemoteFile(u.temporary);
-        CompleteFTPUpload();
-        return false;
-    }
-
-    // Pass two: quick renames, run to the end once started so the site is consistent.
-    SetStatus(QString(), QStringLiteral("Publishing Files..."));
-    if (!uploaded.isEmpty() && !PrepareFTPUpload()) {
-        CompleteFTPUpload();
-        return false;
-    }
-    const qsizetype done = uploaded.size();
-    for (qsizetype i = 0; i < done; ++i) {
-        const Uploaded& u = uploaded.at(i);
-        mOverallProgress = (i + 1) * 100.0 / done;
-        SetStatus(QStringLiteral("Publishing ") + u.name + QStringLiteral("..."),
-                  QStringLiteral("Publishing Files..."));
-        bool ignoredCancel = false;
-        emit PublishProgress(100, mOverallProgress, ignoredCancel);
-        WriteDebugLog(QStringLiteral("Renaming uploaded page - ") + u.temporary + QStringLiteral(" to ") + u.remote,
-                      10);
-        if (!RemoveRemoteFile(u.remote) || !mInternet->RenameRemoteFile(u.temporary, u.remote)) {
-            const QString message =
-                QStringLiteral("There was a problem renaming '") + u.temporary + QStringLiteral("' to '") + u.remote +
-                QStringLiteral("' and the response was : \n\n") + mInternet->GetLastInternetResponse();
-            WriteDebugLog(message, 5);
-            if (!mSilentMode)
-                ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);
-            ok = false;
-        }
-    }
-    SetStatus(QString(), QStringLiteral("Finished Publishing Files..."));
+    FtpTarget target(*this);
+    const bool ok = PublishInTwoPasses(target);
     CompleteFTPUpload();
     return ok;
 }

@@ -1,8 +1,12 @@
 #pragma once
 // Keeps the local preparation folder and its list of prepared files, and publishes
-// the whole list in one run: copied into a folder, or uploaded by FTP in two
-// passes (every file under a ".tmp" name first, then renamed) so the site never
-// shows a mix of old and half-written pages.
+// the whole list in one run, to a folder or by FTP, in two passes: every file goes
+// up under a ".tmp" name first, and only when all of them got there are they
+// renamed live, each old file parked as ".old" until the last rename succeeded.
+// A run that fails anywhere puts the old files back and removes its temporaries,
+// so the site shows the previous publication whole or the new one whole. What a
+// broken connection kept it from removing is noted in the preparation folder and
+// removed by the next run to the same destination.
 #include "publish/PublishTypes.h"
 
 #include <QObject>
@@ -59,6 +63,8 @@ public:
     static QString GetPreparedFileName(const QString& name);
 
     bool PublishFiles();
+    // Why the last PublishFiles failed (the message reported); empty after a success.
+    QString LastProblem() const { return mLastProblem; }
     bool PrepareFTPUpload();
     void CompleteFTPUpload();
     bool DestinationFTPFileExists(const QString& remoteName);
@@ -70,15 +76,23 @@ signals:
     void PublishFinish(bool Successfull);
 
 private:
+    class Target;
+    class FolderTarget;
+    class FtpTarget;
+    struct Journal;
+
     void SetStatus(const QString& current, const QString& overall);
     bool RaiseProgress(double current, double overall);
-    bool RemoveRemoteFile(const QString& remoteName);
     QString RemoteName(const QString& preparedName) const;
     QString PreparedFullPath(const QString& preparedName) const;
     bool PrepareTarget(const QString& destinationName, QString& preparedName, QString& fullPath);
     bool PublishToFolder();
     bool PublishByFTP();
-    bool CopyWithProgress(const QString& source, const QString& target, double overall);
+    bool PublishInTwoPasses(Target& target);
+    // Undoes what the journal holds for the target; false when something is left.
+    bool RollBack(Target& target);
+    QString JournalPath() const;
+    void Problem(const QString& message);
 
     QString mPreparationPath;
     QStringList mPrepared;
@@ -96,6 +110,7 @@ private:
     QString mLastCurrentStatus;
     QString mLastOverallStatus;
     double mOverallProgress = 0;
+    QString mLastProblem;
 };
 
 } // namespace zeze

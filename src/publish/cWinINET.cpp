@@ -256,10 +256,19 @@ QString cWinINET::CommandPath(const QString& path) const
 bool cWinINET::Perform(const QString& what)
 {
     const CURLcode rc = curl_easy_perform(h(mCurl));
+    mLastCode = static_cast<int>(rc);
     if (rc == CURLE_OK)
         return true;
-    if (!mGotReply)
-        mLastResponse = mErrorBuffer[0] ? QString::fromUtf8(mErrorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+    // The server's last reply is often a success that came before the fault ("234 AUTH
+    // SSL successful" before a certificate failure): libcurl's text says what failed,
+    // followed by the server's refusal when there was one.
+    QString text =
+        mErrorBuffer[0] ? QString::fromUtf8(mErrorBuffer).trimmed() : QString::fromUtf8(curl_easy_strerror(rc));
+    const bool refused =
+        mGotReply && (mLastResponse.startsWith(QLatin1Char('4')) || mLastResponse.startsWith(QLatin1Char('5')));
+    if (refused && !text.contains(mLastResponse))
+        text += QLatin1Char('\n') + mLastResponse;
+    mLastResponse = text;
     WriteDebugLog(QStringLiteral("cWinINET: ") + what + QStringLiteral(" failed - ") + mLastResponse, 10);
     return false;
 }
@@ -311,30 +320,42 @@ void cWinINET::Disconnect()
     mServer.clear();
 }
 
-bool cWinINET::RemoteFileExists(const QString& remotePath)
+bool cWinINET::ListRemoteFolder(const QString& remoteFolder, QStringList& names)
 {
     BeginCall();
-    const QString path = cleanRemote(remotePath);
-    if (!mCurl || path.isEmpty() || !safeRemotePath(path))
+    names.clear();
+    const QString path = cleanRemote(remoteFolder);
+    if (!mCurl || !safeRemotePath(path))
         return false;
     ListSink sink;
     ResetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(parentOf(path), true).constData());
+    curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(path, true).constData());
     curl_easy_setopt(h(mCurl), CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(h(mCurl), CURLOPT_WRITEFUNCTION, &CurlCallbacks::collect);
     curl_easy_setopt(h(mCurl), CURLOPT_WRITEDATA, &sink);
-    if (!Perform(QStringLiteral("listing ") + parentOf(path)))
-        return false; // a missing folder holds no file
-    const QString name = baseOf(path);
-    const QList<QByteArray> lines = sink.data.split('\n');
-    for (QByteArray line : lines) {
-        line = line.trimmed();
-        const QString entry = QString::fromUtf8(line);
-        // Some servers list bare names, others the path given.
-        if (entry == name || entry.endsWith(QLatin1Char('/') + name))
-            return true;
+    if (!Perform(QStringLiteral("listing ") + path)) {
+        // The server answered that the folder is not there: it holds no file.
+        return mLastCode == CURLE_REMOTE_ACCESS_DENIED || mLastCode == CURLE_REMOTE_FILE_NOT_FOUND;
     }
-    return false;
+    const QList<QByteArray> lines = sink.data.split('\n');
+    for (const QByteArray& line : lines) {
+        // Some servers list bare names, others the path given.
+        const QString entry = baseOf(QString::fromUtf8(line.trimmed()));
+        if (!entry.isEmpty())
+            names << entry;
+    }
+    return true;
+}
+
+bool cWinINET::RemoteFileExists(const QString& remotePath)
+{
+    const QString path = cleanRemote(remotePath);
+    QStringList names;
+    if (path.isEmpty() || !safeRemotePath(path)) {
+        BeginCall();
+        return false;
+    }
+    return ListRemoteFolder(parentOf(path), names) && names.contains(baseOf(path));
 }
 
 bool cWinINET::RenameRemoteFile(const QString& fromPath, const QString& toPath)

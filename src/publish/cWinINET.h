@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace zeze {
@@ -46,7 +47,7 @@ public:
     // Bounds every network wait (connect, server reply, stalled transfer).
     qint32 TimeoutSeconds() const { return mTimeoutSeconds; }
     void setTimeoutSeconds(qint32 value) { mTimeoutSeconds = value; }
-    // Extra CA bundle trusted for FTPS (empty: the system's store).
+    // CA bundle (PEM) trusted for FTPS in place of the system's store (empty: the system's).
     QString CACertificateFile() const { return mCACertificateFile; }
     void setCACertificateFile(const QString& value) { mCACertificateFile = value; }
 
@@ -61,6 +62,9 @@ public:
 
     // Remote operations on the open connection; paths are relative to the login folder.
     bool RemoteFileExists(const QString& remotePath);
+    // The names in a remote folder (none for a folder the server says is not there);
+    // false when the server cannot be asked.
+    bool ListRemoteFolder(const QString& remoteFolder, QStringList& names);
     bool RenameRemoteFile(const QString& fromPath, const QString& toPath);
     bool DeleteRemoteFile(const QString& remotePath);
     // Plain upload (creating missing folders) with UploadProgress after every block;
@@ -85,7 +89,8 @@ public:
     static QString URLDecode2(const QString& text);
     static QByteArray URLDecodeB2(const QString& text);
 
-    // The server's last reply (all its lines); when the last call got none, why it failed.
+    // The server's last reply (all its lines); after a failed call, libcurl's reason
+    // followed by the server's refusal, if any.
     QString GetLastInternetResponse() const { return mLastResponse; }
 
 signals:
@@ -115,6 +120,7 @@ private:
     QString mLastResponse;
     QByteArray mReplyBuffer;
     bool mGotReply = false;
+    int mLastCode = 0; // CURLcode of the last call
     char mErrorBuffer[256] = {};
 };
 

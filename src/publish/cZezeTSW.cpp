@@ -231,6 +231,7 @@ void cZezeTSW::applySettings()
     m_publisher->setPortnumber(static_cast<quint16>(s.Portnumber));
     m_publisher->setUsername(s.Username);
     m_publisher->setPassword(s.Password);
+    m_publisher->Internet().setCACertificateFile(s.CACertificateFile);
     m_publisher->setSilentMode(SilentMode());
     m_audio->setSilentMode(SilentMode());
 }
@@ -368,6 +369,16 @@ QString cZezeTSW::ReadTemplateFile(const QString& SourceFilename)
     QString relative = SourceFilename;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QFile file(QDir(TemplatePath()).filePath(relative));
+    // A link (to the template or a folder on its way) must not lead out of the
+    // template folder: whatever it reads goes onto the public site.
+    const QString root = QFileInfo(TemplatePath()).canonicalFilePath();
+    const QString real = QFileInfo(file.fileName()).canonicalFilePath();
+    if (!real.isEmpty() && (root.isEmpty() || !real.startsWith(root + QLatin1Char('/')))) {
+        ReportProblem(QStringLiteral("reading the template '") + SourceFilename + QLatin1Char('\''),
+                      QStringLiteral("The template must be a file in the template folder"), SilentMode());
+        trace.Exit(QStringLiteral("Template outside the template folder"));
+        return {};
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         trace.Exit(QStringLiteral("Template File missing - ") + file.fileName());
         return {};
@@ -467,7 +478,7 @@ const std::vector<TswCart>& cZezeTSW::cartsOf(const cZezeStory& story, Run& run)
 // ---- Pages ---------------------------------------------------------------------------
 
 TswStoryPage cZezeTSW::pageFor(const cZezeStory& story, bool stripTags, const QString& mediaBase,
-                                const QString& audioExtension, Run& run) const
+                               const QString& audioExtension, Run& run) const
 {
     TswStoryPage page;
     page.Story = &story;
@@ -495,6 +506,19 @@ QString cZezeTSW::storyPage(const cZezeStory& story, const QString& templateText
 }
 
 QString cZezeTSW::ProcessStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& TemplateFile,
+                               const QString& DestinationFile, qint32 BulletinPosition, bool StripTags,
+                               bool IncludeImages)
+{
+    const QString prepared =
+        processStory(clsStory, TemplateFile, DestinationFile, BulletinPosition, StripTags, IncludeImages);
+    if (prepared.isEmpty() && clsStory && !TemplateFile.isEmpty())
+        noteMissing(QStringLiteral("The page of story ") + QString::number(clsStory->Reference()) +
+                    QStringLiteral(" (template '") + TemplateFile + QStringLiteral("', destination '") +
+                    DestinationFile + QStringLiteral("')"));
+    return prepared;
+}
+
+QString cZezeTSW::processStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& TemplateFile,
                                const QString& DestinationFile, qint32 BulletinPosition, bool StripTags,
                                bool IncludeImages)
 {
@@ -569,8 +593,10 @@ void cZezeTSW::publishMedia(const cZezeStory& story, const QString& pageName, bo
         Ui().ProgressTask(QStringLiteral("Publishing Images..."));
         for (qint32 i = 1; i <= story.NumberAttachedImages(); ++i) {
             const QString fileName = story.AttachmentFileName(story.AttachedImageIndex(i));
-            m_publisher->AddFileToPrepared(story.AttachedImageFullFileName(i),
-                                           folder + TswStoryTags::MediaName(base, i, QFileInfo(fileName).suffix()));
+            const QString published = folder + TswStoryTags::MediaName(base, i, QFileInfo(fileName).suffix());
+            if (!m_publisher->AddFileToPrepared(story.AttachedImageFullFileName(i), published))
+                noteMissing(QStringLiteral("The image ") + published + QStringLiteral(" of story ") +
+                            QString::number(story.Reference()));
         }
         Ui().ProgressTask(QStringLiteral("Published Images."));
     }
@@ -590,6 +616,8 @@ bool cZezeTSW::publishAudio(const cZezeStory& story, const QString& pageName, Ru
         ReportProblem(QStringLiteral("converting the audio to the Published Audio Format"),
                       QStringLiteral("The format '") + m_publishedAudioFormat + QStringLiteral("' is not valid"),
                       SilentMode());
+        noteMissing(QStringLiteral("The audio of story ") + QString::number(story.Reference()) +
+                    QStringLiteral(" (the published audio format is not valid)"));
         return false;
     }
     const QString extension = format.Extension();
@@ -625,6 +653,8 @@ bool cZezeTSW::publishAudio(const cZezeStory& story, const QString& pageName, Ru
             trace.Line(QStringLiteral("Removing Temporary audio file"));
             QFile::remove(temporary);
         }
+        if (!ok)
+            noteMissing(QStringLiteral("The audio ") + published + QStringLiteral(" of Cart ") + cart.Number);
         allOk = allOk && ok;
     }
     return allOk;
@@ -725,6 +755,19 @@ void cZezeTSW::generateFeed(const cZezeBulletin& bulletin, const QDateTime& now)
     m_rss->ClearRSS();
     if (!m_rss->CreateHeader()) {
         // A feed without its title, description or site address would be invalid.
+        QStringList empty;
+        if (m_rss->Title().isEmpty())
+            empty << QStringLiteral("TSW.RSSTitle");
+        if (m_rss->Description().isEmpty())
+            empty << QStringLiteral("TSW.RSSDescription");
+        if (m_rss->SiteURL().isEmpty())
+            empty << QStringLiteral("TSW.RSSSiteURL");
+        noteMissing(QStringLiteral("The feed '") + RSSDestinationFilename() + QStringLiteral("': ") +
+                    (empty.isEmpty()
+                         ? QStringLiteral("its channel (TSW.RSSAuthorsNames, TSW.RSSAuthorsEmails) "
+                                          "could not be written")
+                         : empty.join(QStringLiteral(", ")) +
+                               (empty.size() == 1 ? QStringLiteral(" is empty") : QStringLiteral(" are empty"))));
         trace.Exit(QStringLiteral("RSS Title, Description or Site URL missing"));
         return;
     }
@@ -741,8 +784,11 @@ void cZezeTSW::generateFeed(const cZezeBulletin& bulletin, const QDateTime& now)
                        QStringLiteral(" not in the feed (no web title or short web body)"));
     }
     m_rss->AppendFooter();
-    m_publisher->WritePreparedFile(TswExpandDestination(RSSDestinationFilename(), 0, 0, now),
-                                   m_rss->RSSXML() + QStringLiteral("\r\n"));
+    if (m_publisher
+            ->WritePreparedFile(TswExpandDestination(RSSDestinationFilename(), 0, 0, now),
+                                m_rss->RSSXML() + QStringLiteral("\r\n"))
+            .isEmpty())
+        noteMissing(QStringLiteral("The feed '") + RSSDestinationFilename() + QLatin1Char('\''));
 }
 
 QString cZezeTSW::GenerateBulletin(const std::shared_ptr<cZezeBulletin>& clsBulletin)
@@ -769,11 +815,18 @@ QString cZezeTSW::GenerateBulletin(const std::shared_ptr<cZezeBulletin>& clsBull
                 // The page links to its story's pictures and audio: prepare them with it.
                 if (!page.isEmpty())
                     publishMedia(*story, page, true, &run);
+                else
+                    noteMissing(QStringLiteral("The page of story ") + QString::number(story->Reference()) +
+                                QStringLiteral(" at position ") + QString::number(pos) + QStringLiteral(" ('") +
+                                BulletinStoryDestination() + QStringLiteral("')"));
                 Ui().ProgressPercent(items > 0 ? pos * 90 / items : 90);
             }
         }
-        if (!BulletinListTemplate().isEmpty() && !BulletinListDestination().isEmpty())
+        if (!BulletinListTemplate().isEmpty() && !BulletinListDestination().isEmpty()) {
             index = bulletinPage(bulletin, nullptr, 0, BulletinListTemplate(), BulletinListDestination(), &run);
+            if (index.isEmpty())
+                noteMissing(QStringLiteral("The bulletin page ('") + BulletinListDestination() + QStringLiteral("')"));
+        }
         if (!RSSDestinationFilename().isEmpty())
             generateFeed(bulletin, run.now);
         Ui().ProgressPercent(100);
@@ -791,13 +844,30 @@ bool cZezeTSW::PublishFiles()
 {
     LogTrace trace(QStringLiteral("cZezeTSW:PublishFiles"));
     applySettings();
-    return m_publisher->PublishFiles();
+    if (!m_missing.isEmpty()) {
+        // The rest would go live linking to what is not there.
+        m_lastProblem = ReportProblem(QStringLiteral("publishing, because some files were not generated"),
+                                      m_missing.join(QLatin1Char('\n')), SilentMode());
+        trace.Exit(QStringLiteral("Files missing"));
+        return false;
+    }
+    const bool ok = m_publisher->PublishFiles();
+    m_lastProblem = m_publisher->LastProblem();
+    return ok;
 }
 
 void cZezeTSW::Clear()
 {
     LogTrace trace(QStringLiteral("cZezeTSW:Clear"));
     m_publisher->Clear();
+    m_missing.clear();
+}
+
+void cZezeTSW::noteMissing(const QString& what)
+{
+    WriteDebugLog(QStringLiteral("Not generated: ") + what, 5);
+    if (!m_missing.contains(what))
+        m_missing.append(what);
 }
 
 } // namespace zeze

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -122,9 +123,15 @@ public:
                                  const QString& Template, const QString& DestinationFile);
 
     // ---- Publishing -------------------------------------------------------------
+    // Fails, publishing nothing, when a page, image, audio file or feed that the
+    // generation since the last Clear should have prepared is missing.
     bool PublishFiles();
-    // Empties the list of prepared files.
+    // Empties the list of prepared files (and of those missing).
     void Clear();
+    // What the generation since the last Clear should have prepared but could not.
+    QStringList MissingFiles() const { return m_missing; }
+    // Why the last PublishFiles failed (the message reported); empty after a success.
+    QString LastProblem() const { return m_lastProblem; }
 
 signals:
     void PublishBegin();
@@ -136,6 +143,9 @@ private:
     struct Run;
     void init();
     void applySettings();
+    void noteMissing(const QString& what);
+    QString processStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& TemplateFile,
+                         const QString& DestinationFile, qint32 BulletinPosition, bool StripTags, bool IncludeImages);
     void syncFeedChannel();
     void raiseStatus(const QString& current, const QString& overall);
     QString templateText(const QString& name, Run* run);
@@ -172,6 +182,8 @@ private:
     QString m_lastCurrentStatus;
     QString m_lastOverallStatus;
     QString m_audioStatusFile;
+    QStringList m_missing;
+    QString m_lastProblem;
 };
 
 } // namespace zeze

@@ -368,6 +368,36 @@ TEST_P(ZezeTool, ExportAndPublishToAFolder)
     EXPECT_EQ(shown.out.trimmed(), QStringLiteral("(set)"));
 }
 
+TEST_P(ZezeTool, PublishFailsWhenAFileItShouldMakeIsMissing)
+{
+    const qint32 story =
+        addStory({QStringLiteral("--title"), QStringLiteral("Markets steady"), QStringLiteral("--body"),
+                  QStringLiteral("Words."), QStringLiteral("--web-title"), QStringLiteral("Markets steady")});
+    const ToolRun created =
+        tool({QStringLiteral("bulletin"), QStringLiteral("create"), QStringLiteral("--title"), QStringLiteral("Noon"),
+              QStringLiteral("--item"), QStringLiteral("story:%1").arg(story)});
+    EXPECT_RUN_OK(created);
+    const QString bulletin = created.out.trimmed();
+    const QString site = QDir(m_env.home()).filePath(QStringLiteral("site"));
+    const QStringList publish{QStringLiteral("publish"), QStringLiteral("bulletin"), bulletin, QStringLiteral("--to"),
+                              site};
+
+    // The feed cannot be written without its channel: nothing goes up, and the run says why.
+    const ToolRun noFeed = tool(publish);
+    EXPECT_EQ(noFeed.exitCode, 1) << noFeed.err.toStdString();
+    EXPECT_TRUE(noFeed.err.contains(QStringLiteral("TSW.RSSTitle, TSW.RSSDescription are empty")))
+        << noFeed.err.toStdString();
+    EXPECT_TRUE(QDir(site).entryList(QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty());
+
+    for (const char* key : {"TSW.RSSTitle", "TSW.RSSDescription"})
+        EXPECT_RUN_OK(tool({QStringLiteral("settings"), QStringLiteral("set"), QString::fromLatin1(key),
+                            QStringLiteral("Test FM News")}));
+    EXPECT_EQ(tool(publish + QStringList{QStringLiteral("--cacert"), QStringLiteral("no-such-ca.pem")}).exitCode, 2);
+    EXPECT_RUN_OK(tool(publish));
+    EXPECT_TRUE(QFileInfo::exists(QDir(site).filePath(QStringLiteral("zeze/zeze.xml"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(site).filePath(QStringLiteral("zeze/bulletin.htm"))));
+}
+
 ZEZE_INSTANTIATE_BACKEND_TEST(ZezeTool);
 
 TEST(ZezeToolCli, ExitCodesAndHelp)

@@ -68,6 +68,7 @@ void changeEverything(cZezeDBSettings& s)
     s.TSW().Portnumber = 2121;
     s.TSW().IndividualStoryDestination = QStringLiteral("web/s*.htm");
     s.TSW().RSSSiteURL = QStringLiteral("https://radio.example.org/");
+    s.TSW().CACertificateFile = QStringLiteral("/etc/zeze/station-ca.pem");
 }
 
 } // namespace
@@ -194,6 +195,7 @@ TEST_P(Settings, ValuesSurviveWriteAndReadOnAnotherObject)
     EXPECT_EQ(o.TSW().Portnumber, 2121);
     EXPECT_EQ(o.TSW().IndividualStoryDestination, QStringLiteral("web/s*.htm"));
     EXPECT_EQ(o.TSW().RSSSiteURL, QStringLiteral("https://radio.example.org/"));
+    EXPECT_EQ(o.TSW().CACertificateFile, QStringLiteral("/etc/zeze/station-ca.pem"));
 }
 
 TEST_P(Settings, ReadWordsPerMinuteDeletesInsertsAndUpdates)

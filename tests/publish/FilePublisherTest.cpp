@@ -176,7 +176,7 @@ TEST_F(FilePublisherTest, FolderPublishingCopiesEveryPreparedFile)
         EXPECT_NE(events.log[i], events.log[i - 1]) << "status raised twice";
 }
 
-TEST_F(FilePublisherTest, CancellingAFolderRunStopsAfterTheCurrentFile)
+TEST_F(FilePublisherTest, CancellingAFolderRunPublishesNothing)
 {
     QTemporaryDir site;
     publisher.WritePreparedFile(QStringLiteral("a.htm"), QStringLiteral("a"));
@@ -184,10 +184,12 @@ TEST_F(FilePublisherTest, CancellingAFolderRunStopsAfterTheCurrentFile)
     publisher.setDestinationType(sotfile);
     publisher.setDestinationLocation(site.path());
     Events events(publisher);
-    events.onProgress = [](double, double, bool& cancel) { cancel = true; };
+    // Cancelled while the first file is copied: the run stops after it and nothing goes live.
+    events.onProgress = [](double current, double, bool& cancel) { cancel = current > 0; };
     EXPECT_FALSE(publisher.PublishFiles());
-    EXPECT_EQ(filesBelow(site.path()), QStringList{QStringLiteral("a.htm")});
+    EXPECT_TRUE(filesBelow(site.path()).isEmpty());
     EXPECT_EQ(events.log.last(), QStringLiteral("Finish false"));
+    EXPECT_EQ(publisher.LastProblem(), QStringLiteral("The user cancelled the operation"));
 }
 
 TEST_F(FilePublisherTest, EmptyDestinationReturnsAtOnce)
@@ -349,8 +351,9 @@ TEST_F(FilePublisherTest, WrongPasswordIsReportedWithTheServersResponse)
     qunsetenv("XDG_STATE_HOME");
 
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral(
-        "There was a problem opening the connection to the FTP server, and the problem was reported as \n\n530 ")))
+    EXPECT_TRUE(ui.messages[0].text.startsWith(
+        QStringLiteral("There was a problem opening the connection to the FTP server, and the problem was reported as "
+                       "\n\nAccess denied: 530\n530 ")))
         << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(events.log.last(), QStringLiteral("Finish false"));
@@ -377,7 +380,7 @@ TEST_F(FilePublisherTest, UnreachableServerFailsTheRun)
     EXPECT_EQ(events.log.last(), QStringLiteral("Finish false"));
 }
 
-TEST_F(FilePublisherTest, DroppedConnectionFailsThatFileOnlyAndLeavesNoTemporary)
+TEST_F(FilePublisherTest, DroppedConnectionFailsTheRunAndLeavesNoTemporary)
 {
     FtpTestServer::Options options;
     options.dropAfterBytes = 8192;
@@ -397,7 +400,8 @@ TEST_F(FilePublisherTest, DroppedConnectionFailsThatFileOnlyAndLeavesNoTemporary
                                                prep(QStringLiteral("big.htm")) +
                                                QStringLiteral("' to 'www/big.htm.tmp' and the response was : \n\n")))
         << ui.messages[0].text.toStdString();
-    EXPECT_EQ(filesBelow(server.RootPath()), QStringList{QStringLiteral("www/small.htm")});
+    // The small file got through, but nothing goes live unless everything did.
+    EXPECT_TRUE(filesBelow(server.RootPath()).isEmpty()) << filesBelow(server.RootPath()).join(' ').toStdString();
     EXPECT_EQ(events.log.last(), QStringLiteral("Finish false"));
 }
 
@@ -442,6 +446,13 @@ TEST_F(FilePublisherTest, FtpsPrefixRequiresAndVerifiesTls)
         publisher.Internet().setCACertificateFile(c.ca);
         EXPECT_EQ(publisher.PublishFiles(), c.ok);
         EXPECT_EQ(filesBelow(server.RootPath()), c.ok ? QStringList{QStringLiteral("www/index.htm")} : QStringList{});
+        // The reason, not the last (successful) reply before it such as "234 AUTH SSL successful".
+        if (!c.ok && !c.prefix.isEmpty()) {
+            EXPECT_TRUE(publisher.LastProblem().contains(QStringLiteral("certificate")))
+                << publisher.LastProblem().toStdString();
+            EXPECT_FALSE(publisher.LastProblem().contains(QStringLiteral("234")))
+                << publisher.LastProblem().toStdString();
+        }
     }
     EXPECT_EQ(readFile(server.RootPath() + QStringLiteral("/www/index.htm")), QByteArray("secure"));
 }

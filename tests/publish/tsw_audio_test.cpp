@@ -2,9 +2,9 @@
 // store, a tone the test writes, and the real converter.
 #include "publish/tsw_support.h"
 
-#include "support/ToneWav.h"
 #include "components/playout/cFolderCartStore.h"
 #include "publish/cFilePublisher.h"
+#include "support/ToneWav.h"
 
 using namespace zeze;
 using namespace zeze::test;
@@ -81,6 +81,16 @@ TEST_F(TswAudio, AFailedConversionIsShownAndThePageStays)
               QStringLiteral("There was a problem converting Cart 0999 to the Published Audio Format\n\n"
                              "The source file could not be opened"));
     EXPECT_EQ(ui.messages.first().icon, MsgIcon::Exclamation);
+
+    // The page links to audio that is not there: nothing is published.
+    tsw->Settings().DestinationType = sotfile;
+    tsw->Settings().DestinationLocation = home.filePath(QStringLiteral("site"));
+    EXPECT_EQ(tsw->MissingFiles(), QStringList{QStringLiteral("The audio zeze/story7-002.mp3 of Cart 0999")});
+    EXPECT_FALSE(tsw->PublishFiles());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("site"))));
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_TRUE(ui.messages[1].text.contains(QStringLiteral("The audio zeze/story7-002.mp3 of Cart 0999")))
+        << ui.messages[1].text.toStdString();
 }
 
 TEST_F(TswAudio, BulletinStoryPagesBringTheirAudio)

@@ -6,9 +6,11 @@
 #include "publish/cFilePublisher.h"
 #include "publish/cRSSWriter.h"
 #include "publish/iZezeTSWCallback.h"
+#include "support/FtpTestServer.h"
 #include "support/TestFiles.h"
 
 #include <QDirIterator>
+#include <functional>
 
 using namespace zeze;
 using namespace zeze::test;
@@ -158,6 +160,105 @@ TEST_F(TswTest, NamesFromOutsideStayInTheirFolders)
     EXPECT_TRUE(QFile::exists(QDir(preparation).filePath(QStringLiteral("abs/s123.htm"))));
 }
 
+TEST_F(TswTest, TemplateLinksMayNotLeaveTheTemplateFolder)
+{
+    ASSERT_TRUE(WriteBytes(home.filePath(QStringLiteral("private/secret.htm")), "<p>secret</p>"));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("private/secret.htm")),
+                            QDir(templates).filePath(QStringLiteral("linked.htm"))));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("private")), QDir(templates).filePath(QStringLiteral("dir"))));
+    ASSERT_TRUE(QFile::link(QDir(templates).filePath(QStringLiteral("storytemplate.htm")),
+                            QDir(templates).filePath(QStringLiteral("inside.htm"))));
+    ui.clear();
+    EXPECT_TRUE(tsw->ReadTemplateFile(QStringLiteral("linked.htm")).isEmpty());
+    EXPECT_TRUE(tsw->ReadTemplateFile(QStringLiteral("dir/secret.htm")).isEmpty());
+    EXPECT_EQ(ui.messages.size(), 2);
+    for (const auto& m : ui.messages)
+        EXPECT_TRUE(m.text.contains(QStringLiteral("The template must be a file in the template folder")))
+            << m.text.toStdString();
+    // A link that stays inside is a template like any other.
+    EXPECT_EQ(tsw->ReadTemplateFile(QStringLiteral("inside.htm")),
+              tsw->ReadTemplateFile(QStringLiteral("storytemplate.htm")));
+    EXPECT_FALSE(tsw->ReadTemplateFile(QStringLiteral("inside.htm")).isEmpty());
+
+    // Nothing of the file behind the link reaches a page.
+    tsw->setSilentMode(true);
+    tsw->setIndividualStoryTemplate(QStringLiteral("linked.htm"));
+    EXPECT_TRUE(
+        tsw->GenerateIndividualStory(SimpleStory(9, QStringLiteral("t"), QStringLiteral("b")), false).isEmpty());
+    for (const QString& f : filesBelow(preparation))
+        EXPECT_FALSE(prepared(f).contains("secret")) << f.toStdString();
+}
+
+TEST_F(TswTest, NothingIsPublishedWhenAFileItShouldHaveMadeIsMissing)
+{
+    const QString site = home.filePath(QStringLiteral("site"));
+    tsw->Settings().DestinationType = sotfile;
+    tsw->Settings().DestinationLocation = site;
+    tsw->setSilentMode(true);
+    auto channel = [this](const QString& title, const QString& description) {
+        tsw->Settings().RSSTitle = title;
+        tsw->Settings().RSSDescription = description;
+        tsw->Settings().RSSSiteURL = QStringLiteral("http://www.example.com/");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        QStringList missing;
+    };
+    const Case cases[] = {
+        {"every story page refused as unsafe",
+         [&] {
+             channel(QStringLiteral("News"), QStringLiteral("Local"));
+             tsw->setBulletinStoryDestination(QStringLiteral("../escape?.htm"));
+         },
+         {QStringLiteral("The page of story 201 at position 1 ('../escape?.htm')"),
+          QStringLiteral("The page of story 202 at position 3 ('../escape?.htm')"),
+          QStringLiteral("The page of story 203 at position 4 ('../escape?.htm')")}},
+        {"the story template missing",
+         [&] {
+             channel(QStringLiteral("News"), QStringLiteral("Local"));
+             tsw->setBulletinStoryTemplate(QStringLiteral("gone.htm"));
+         },
+         {QStringLiteral("The page of story 201 at position 1 ('zeze/bulletinstory?.htm')"),
+          QStringLiteral("The page of story 202 at position 3 ('zeze/bulletinstory?.htm')"),
+          QStringLiteral("The page of story 203 at position 4 ('zeze/bulletinstory?.htm')")}},
+        {"the feed's channel without title and description",
+         [&] { channel(QString(), QString()); },
+         {QStringLiteral("The feed 'zeze/zeze.xml': TSW.RSSTitle, TSW.RSSDescription are empty")}},
+        {"the feed's channel without a description",
+         [&] { channel(QStringLiteral("News"), QString()); },
+         {QStringLiteral("The feed 'zeze/zeze.xml': TSW.RSSDescription is empty")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tsw->Clear();
+        tsw->setBulletinStoryDestination(QStringLiteral("zeze/bulletinstory?.htm"));
+        tsw->setBulletinStoryTemplate(QStringLiteral("storytemplate.htm"));
+        c.set();
+        ASSERT_FALSE(tsw->GenerateBulletin(MorningBulletin()).isEmpty()); // the index page was made
+        EXPECT_EQ(tsw->MissingFiles(), c.missing);
+        EXPECT_FALSE(tsw->PublishFiles());
+        EXPECT_FALSE(QFileInfo::exists(site)) << filesBelow(site).join(' ').toStdString();
+        EXPECT_TRUE(tsw->LastProblem().startsWith(
+            QStringLiteral("There was a problem publishing, because some files were not generated")))
+            << tsw->LastProblem().toStdString();
+        for (const QString& m : c.missing)
+            EXPECT_TRUE(tsw->LastProblem().contains(m)) << tsw->LastProblem().toStdString();
+    }
+
+    // Generated whole, it publishes.
+    tsw->Clear();
+    channel(QStringLiteral("News"), QStringLiteral("Local"));
+    tsw->setBulletinStoryDestination(QStringLiteral("zeze/bulletinstory?.htm"));
+    tsw->setBulletinStoryTemplate(QStringLiteral("storytemplate.htm"));
+    ASSERT_FALSE(tsw->GenerateBulletin(MorningBulletin()).isEmpty());
+    EXPECT_TRUE(tsw->MissingFiles().isEmpty());
+    EXPECT_TRUE(tsw->PublishFiles()) << tsw->LastProblem().toStdString();
+    EXPECT_EQ(filesBelow(site), (QStringList{"zeze/bulletin.htm", "zeze/bulletinstory1.htm", "zeze/bulletinstory3.htm",
+                                             "zeze/bulletinstory4.htm", "zeze/zeze.xml"}));
+    EXPECT_TRUE(tsw->LastProblem().isEmpty());
+}
+
 TEST_F(TswTest, MissingPiecesGiveNoPage)
 {
     const auto story = SimpleStory(5, QStringLiteral("t"), QStringLiteral("b"));
@@ -189,6 +290,7 @@ TEST_F(TswTest, PublishesABulletinWithPicturesToAFolder)
     ASSERT_TRUE(WriteBytes(first->AttachedImageFullFileName(1), "JPEGDATA"));
     tsw->Settings().DestinationType = sotfile;
     tsw->Settings().DestinationLocation = site;
+    tsw->setRSSDestinationFilename(QString()); // no feed asked for
 
     Recorder events(*tsw);
     ASSERT_FALSE(tsw->GenerateBulletin(bulletin).isEmpty());
@@ -222,4 +324,36 @@ TEST_F(TswTest, UploadCallbackBecomesStatusAndProgress)
     // The status is raised only when it changes.
     EXPECT_EQ(events.log, (QStringList{"status:Uploading zeze/a.htm|", "status:Uploading zeze/b.htm|"}));
     EXPECT_EQ(events.progress, (QList<double>{40, 80, 90}));
+}
+
+TEST_F(TswTest, TheStationsOwnCaComesFromTheSettings)
+{
+    if (!FtpTestServer::Available())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    QTemporaryDir certs;
+    FtpTestServer::Options options;
+    options.tlsCertificate = FtpTestServer::MakeSelfSignedCertificate(certs.path());
+    ASSERT_FALSE(options.tlsCertificate.isEmpty()) << "openssl could not make a test certificate";
+    FtpTestServer server(options);
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    TSWSettings& s = tsw->Settings();
+    s.DestinationType = sotftp;
+    s.DestinationLocation = QStringLiteral("ftps://") + server.Host() + QStringLiteral("/www");
+    s.Portnumber = static_cast<qint16>(server.Port());
+    s.Username = server.User();
+    s.Password = server.Password();
+    tsw->setSilentMode(true);
+    tsw->FilePublisher().Internet().setTimeoutSeconds(10);
+    const QString page = tsw->GenerateIndividualStory(SimpleStory(7, QStringLiteral("t"), QStringLiteral("b")), false);
+    ASSERT_FALSE(page.isEmpty());
+
+    // Not trusted by the system: refused, with the reason rather than the last good reply.
+    EXPECT_FALSE(tsw->PublishFiles());
+    EXPECT_TRUE(tsw->LastProblem().contains(QStringLiteral("certificate"))) << tsw->LastProblem().toStdString();
+    EXPECT_FALSE(tsw->LastProblem().contains(QStringLiteral("234 "))) << tsw->LastProblem().toStdString();
+    EXPECT_TRUE(filesBelow(server.RootPath()).isEmpty());
+
+    s.CACertificateFile = options.tlsCertificate;
+    EXPECT_TRUE(tsw->PublishFiles()) << tsw->LastProblem().toStdString();
+    EXPECT_EQ(ReadBytes(server.RootPath() + QStringLiteral("/www/") + page), prepared(page));
 }

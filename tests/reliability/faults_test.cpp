@@ -92,7 +92,8 @@ TEST(PublishFaults, DroppedFtpConnectionKeepsTheLiveFile)
 
     EXPECT_FALSE(publisher.PublishFiles());
     ASSERT_GE(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("There was a problem uploading"))) << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("There was a problem uploading")))
+        << ui.messages[0].text.toStdString();
     // Neither a partial file nor a temporary on the server; the live index as before.
     EXPECT_EQ(readFile(server.RootPath() + QStringLiteral("/www/index.htm")), QByteArray("old index"));
     for (const QString& f : filesBelow(server.RootPath()))
@@ -104,7 +105,8 @@ TEST(PublishFaults, DroppedFtpConnectionKeepsTheLiveFile)
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(readFile(server.RootPath() + QStringLiteral("/www/index.htm")), newIndex);
     EXPECT_EQ(readFile(server.RootPath() + QStringLiteral("/www/story.htm")), QByteArray("new story"));
-    EXPECT_EQ(filesBelow(server.RootPath()), (QStringList{QStringLiteral("www/index.htm"), QStringLiteral("www/story.htm")}));
+    EXPECT_EQ(filesBelow(server.RootPath()),
+              (QStringList{QStringLiteral("www/index.htm"), QStringLiteral("www/story.htm")}));
     std::cout << "[ figures ] FTP connection dropped after 16384 bytes of a 200000-byte upload: live file kept, retry "
                  "complete"
               << std::endl;
@@ -135,8 +137,8 @@ TEST(ReliabilityChild, FullDisk)
         !publisher.WritePreparedFile(QStringLiteral("big2.htm"), QString(200000, QLatin1Char('m'))).isEmpty();
     const qsizetype prepareMessages = ui.messages.size();
     const bool published = publisher.PublishFiles();
-    std::cout << "RESULT prepared " << small << big << big2 << " prepareMessages " << prepareMessages
-              << " published " << published << std::endl;
+    std::cout << "RESULT prepared " << small << big << big2 << " prepareMessages " << prepareMessages << " published "
+              << published << std::endl;
     for (const auto& m : ui.messages)
         std::cout << "MESSAGE " << m.text.simplified().toStdString() << std::endl;
 }
@@ -168,12 +170,12 @@ TEST(PublishFaults, FullDiskWhilePreparingAndPublishingLosesNothing)
     // No partial prepared file.
     EXPECT_FALSE(QFile::exists(prep.filePath(QStringLiteral("big2.htm"))));
 
-    // Publishing: the file that fitted is live, the one that did not left the old one in place,
-    // and no temporary is left beside them.
-    EXPECT_EQ(readFile(site.filePath(QStringLiteral("small.htm"))), QByteArray("new small"));
+    // Publishing: nothing goes live unless everything fits, so the old pages stay, and no
+    // temporary is left beside them.
+    EXPECT_EQ(readFile(site.filePath(QStringLiteral("small.htm"))), QByteArray("old small"));
     EXPECT_EQ(readFile(site.filePath(QStringLiteral("big.htm"))), QByteArray("old big"));
     EXPECT_EQ(filesBelow(site.path()), (QStringList{QStringLiteral("big.htm"), QStringLiteral("small.htm")}));
     std::cout << "[ figures ] full disk (64 KB file-size limit): 1 preparation and 1 folder copy refused with a "
-                 "report, live file kept"
+                 "report, live files kept"
               << std::endl;
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace zeze::test {
 
@@ -84,6 +85,11 @@ bool FtpTestServer::Start()
              << QStringLiteral("--drop-count") << QString::number(m_options.dropCount);
     if (!m_options.tlsCertificate.isEmpty())
         args << QStringLiteral("--tls-cert") << m_options.tlsCertificate;
+    if (!SetRules(m_options.rules)) {
+        m_error = QStringLiteral("cannot write the rules file");
+        return false;
+    }
+    args << QStringLiteral("--rules") << rulesPath();
 
     m_process = std::make_unique<QProcess>();
     m_process->setStandardErrorFile(m_dir.path() + QStringLiteral("/server.log"));
@@ -135,6 +141,21 @@ void FtpTestServer::Stop()
 bool FtpTestServer::IsRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;
+}
+
+QString FtpTestServer::rulesPath() const
+{
+    return m_dir.path() + QStringLiteral("/rules.txt");
+}
+
+bool FtpTestServer::SetRules(const QStringList& rules)
+{
+    // Written whole and renamed into place: the server never reads half a file.
+    QSaveFile f(rulesPath());
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write((rules.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return f.commit();
 }
 
 QStringList FtpTestServer::Commands() const

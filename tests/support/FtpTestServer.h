@@ -19,6 +19,8 @@ public:
         int dropCount = 1;
         // PEM file holding certificate and key: the server then requires TLS (explicit FTPS).
         QString tlsCertificate;
+        // Faults to inject from the start (see SetRules).
+        QStringList rules;
     };
 
     FtpTestServer();
@@ -42,6 +44,14 @@ public:
     QStringList Commands() const;
     void ClearCommands();
     QString Error() const { return m_error; }
+    // Replaces the injected faults, one a line, taking effect from the next command:
+    //   "fail CMD GLOB [COUNT]"        answer 550 to CMD (STOR, RNFR, RNTO, DELE, ...) on a
+    //                                  matching argument ("www/index.htm.tmp", globs allowed)
+    //   "drop CMD GLOB [COUNT]"        close the control connection on that command
+    //   "dropdata GLOB BYTES [COUNT]"  close everything once an upload to GLOB got BYTES
+    //   "maxlogins N"                  refuse every login after the next N
+    // COUNT: how many times the fault fires (default 1, 0 for always).
+    bool SetRules(const QStringList& rules);
     // The server's own log (stderr), for failure messages.
     QString ServerLog() const;
 
@@ -53,6 +63,7 @@ public:
     static bool Available();
 
 private:
+    QString rulesPath() const;
     Options m_options;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;

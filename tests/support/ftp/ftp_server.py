@@ -5,13 +5,89 @@ Prints "PORT <n>" once it listens, then serves until terminated. Every command
 but PASS is appended to --command-log so tests can check the order of operations.
 --drop-after-bytes N closes the whole connection once an upload has received N
 bytes (--drop-count times, default once) to simulate a line that goes away.
+
+--rules FILE holds faults to inject, one a line, read again whenever the file
+changes (counts and the login count start afresh then):
+  fail CMD GLOB [COUNT]        answer "550" to CMD (STOR, RNFR, RNTO, DELE, ...)
+                               whose argument, as a path from the login folder
+                               ("www/index.htm"), matches GLOB
+  drop CMD GLOB [COUNT]        close the control connection on that command
+  dropdata GLOB BYTES [COUNT]  close everything once an upload to GLOB got BYTES
+  maxlogins N                  refuse logins after the first N ("530")
+COUNT is how many times the fault fires (default 1; 0 for always).
 """
 import argparse
+import fnmatch
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+class Rules:
+    def __init__(self, path, initial):
+        self.path = path
+        self.initial = initial
+        self.stamp = None
+        self.load(initial)
+
+    def load(self, lines):
+        self.rules = []
+        self.max_logins = -1
+        self.logins = 0
+        for line in lines:
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            kind = words[0]
+            if kind == "maxlogins":
+                self.max_logins = int(words[1])
+            elif kind in ("fail", "drop"):
+                count = int(words[3]) if len(words) > 3 else 1
+                self.rules.append({"kind": kind, "cmd": words[1].upper(),
+                                   "glob": words[2], "left": count})
+            elif kind == "dropdata":
+                count = int(words[3]) if len(words) > 3 else 1
+                self.rules.append({"kind": kind, "glob": words[1],
+                                   "bytes": int(words[2]), "left": count})
+
+    def refresh(self):
+        if not self.path:
+            return
+        try:
+            st = os.stat(self.path)
+            stamp = (st.st_mtime_ns, st.st_size, st.st_ino)
+        except OSError:
+            stamp = None
+        if stamp == self.stamp:
+            return
+        self.stamp = stamp
+        lines = list(self.initial)
+        if stamp is not None:
+            with open(self.path, encoding="utf-8") as f:
+                lines += f.read().splitlines()
+        self.load(lines)
+
+    def take(self, kind, cmd, arg, received=None):
+        """The first live rule of that kind matching, used up once; or None."""
+        self.refresh()
+        for r in self.rules:
+            if r["kind"] != kind or r["left"] < 0:
+                continue
+            if cmd is not None and r["cmd"] != cmd:
+                continue
+            if not fnmatch.fnmatchcase(arg or "", r["glob"]):
+                continue
+            if received is not None and received < r["bytes"]:
+                continue
+            if r["left"] > 0:
+                r["left"] -= 1
+                if r["left"] == 0:
+                    r["left"] = -1
+            return r
+        return None
 
 
 def main():
@@ -24,41 +100,23 @@ def main():
     p.add_argument("--drop-after-bytes", type=int, default=-1)
     p.add_argument("--drop-count", type=int, default=1)
     p.add_argument("--tls-cert", default="")
+    p.add_argument("--rules", default="")
     args = p.parse_args()
 
-    state = {"drops": args.drop_count if args.drop_after_bytes >= 0 else 0}
+    initial = []
+    if args.drop_after_bytes >= 0:
+        initial.append("dropdata * %d %d" % (args.drop_after_bytes, args.drop_count))
+    rules = Rules(args.rules, initial)
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
 
     base = FTPHandler
+    base_dtp = DTPHandler
     if args.tls_cert:
-        from pyftpdlib.handlers import TLS_FTPHandler
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
         base = TLS_FTPHandler
-
-    class DroppingDTP(DTPHandler):
-        def handle_read(self):
-            DTPHandler.handle_read(self)
-            if (state["drops"] > 0 and self.receive
-                    and self.tot_bytes_received >= args.drop_after_bytes):
-                state["drops"] -= 1
-                cmd = self.cmd_channel
-                self.close()
-                cmd.close()
-
-        handle_read_event = handle_read  # the loop calls this name
-
-    class Handler(base):
-        def pre_process_command(self, line, cmd, arg):
-            if args.command_log and cmd != "PASS":
-                with open(args.command_log, "a", encoding="utf-8") as f:
-                    f.write(line.rstrip("\r\n") + "\n")
-            return base.pre_process_command(self, line, cmd, arg)
-
-    Handler.authorizer = authorizer
-    Handler.banner = "zeze test FTP server ready."
-    if args.tls_cert:
-        from pyftpdlib.handlers import TLS_DTPHandler
 
         # pyftpdlib 1.5.7 drops a data connection whose TLS handshake is still
         # running when the client sends its next command first (as curl does);
@@ -67,12 +125,56 @@ def main():
             def readable(self):
                 return self._ssl_accepting or TLS_DTPHandler.readable(self)
 
-        Handler.dtp_handler = AcceptingTLSDTP
+        base_dtp = AcceptingTLSDTP
+
+    class DroppingDTP(base_dtp):
+        def handle_read_event(self):
+            base_dtp.handle_read_event(self)
+            if not self.receive or self._closed:
+                return
+            cmd = self.cmd_channel
+            target = getattr(cmd, "current_upload", "")
+            if rules.take("dropdata", None, target, self.tot_bytes_received):
+                self.close()
+                cmd.close()
+
+    class Handler(base):
+        def pre_process_command(self, line, cmd, arg):
+            if args.command_log and cmd != "PASS":
+                with open(args.command_log, "a", encoding="utf-8") as f:
+                    f.write(line.rstrip("\r\n") + "\n")
+            # Rules name paths from the login folder, whatever folder curl went to.
+            target = arg or ""
+            if target and self.authenticated and self.fs is not None:
+                target = self.fs.ftpnorm(target).lstrip("/")
+            if cmd in ("STOR", "APPE"):
+                self.current_upload = target
+            if cmd == "PASS" and not self.authenticated:
+                rules.refresh()
+                if 0 <= rules.max_logins <= rules.logins:
+                    self.respond("530 Too many logins for this account.")
+                    return None
+            if rules.take("drop", cmd, target):
+                self.close()
+                return None
+            if rules.take("fail", cmd, target):
+                if cmd == "RNTO":
+                    self._rnfr = None
+                self.respond("550 Refused by the test server.")
+                return None
+            return base.pre_process_command(self, line, cmd, arg)
+
+        def on_login(self, username):
+            rules.logins += 1
+            return base.on_login(self, username)
+
+    Handler.authorizer = authorizer
+    Handler.banner = "zeze test FTP server ready."
+    Handler.dtp_handler = DroppingDTP
+    if args.tls_cert:
         Handler.certfile = args.tls_cert
         Handler.tls_control_required = True
         Handler.tls_data_required = True
-    elif args.drop_after_bytes >= 0:
-        Handler.dtp_handler = DroppingDTP
 
     server = FTPServer(("127.0.0.1", args.port), Handler)
     print("PORT %d" % server.address[1], flush=True)
