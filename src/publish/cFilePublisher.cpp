@@ -774,7 +774,8 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
             parked.append({key, QStringLiteral("parked"), f.parked});
     journal.Set(key, parked);
     RollBack(target);
-    SetStatus(QString(), QStringLiteral("Finished Publishing Files..."));
+    if (target.IsServer())
+        SetStatus(QString(), QStringLiteral("Finished Publishing Files..."));
     return true;
 }
 

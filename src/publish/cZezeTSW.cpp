@@ -18,6 +18,7 @@
 #include "publish/TswTemplate.h"
 #include "publish/cFilePublisher.h"
 #include "publish/cRSSWriter.h"
+#include "publish/cWinINET.h"
 #include "publish/iZezeTSWCallback.h"
 
 #include <QDir>

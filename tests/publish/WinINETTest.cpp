@@ -113,7 +113,9 @@ TEST_F(WinINETServerTest, FailuresGiveTheirCodes)
     refused.setPassword(QStringLiteral("wrong"));
     refused.setPortnumber(server.Port());
     EXPECT_EQ(refused.UploadFile(localFile(), QStringLiteral("127.0.0.1/www/x.htm")), urUnableToConnect);
-    EXPECT_TRUE(refused.GetLastInternetResponse().startsWith(QStringLiteral("530")));
+    // libcurl's reason first, then the server's refusal.
+    EXPECT_TRUE(refused.GetLastInternetResponse().startsWith(QStringLiteral("Access denied: 530\n530 ")))
+        << refused.GetLastInternetResponse().toStdString();
     EXPECT_FALSE(refused.Connect(QStringLiteral("user@127.0.0.1"), enTransferProtocol::ftp, true));
     EXPECT_TRUE(inet.PingComputer(server.Host(), server.Port()));
     EXPECT_FALSE(inet.PingComputer(server.Host(), 1, 2000));

@@ -5,6 +5,7 @@
 #include "core/DateText.h"
 #include "publish/cFilePublisher.h"
 #include "publish/cRSSWriter.h"
+#include "publish/cWinINET.h"
 #include "publish/iZezeTSWCallback.h"
 #include "support/FtpTestServer.h"
 #include "support/TestFiles.h"
