@@ -1,5 +1,7 @@
 // End-to-end: runs the built zezetool binary against a fresh news database on
 // each backend and checks what it prints, stores and writes.
+#include "support/FtpTestServer.h"
+#include "support/TestFiles.h"
 #include "support/db/BackendTest.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +398,74 @@ TEST_P(ZezeTool, PublishFailsWhenAFileItShouldMakeIsMissing)
     EXPECT_RUN_OK(tool(publish));
     EXPECT_TRUE(QFileInfo::exists(QDir(site).filePath(QStringLiteral("zeze/zeze.xml"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(site).filePath(QStringLiteral("zeze/bulletin.htm"))));
+}
+
+TEST_P(ZezeTool, PublishesABulletinOverFtpAndFtpsAsToAFolder)
+{
+    using zeze::test::FtpTestServer;
+    ASSERT_TRUE(FtpTestServer::Available()) << "python3-pyftpdlib is missing: run scripts/setup";
+    const QString wav = QDir(m_env.home()).filePath(QStringLiteral("tone.wav"));
+    writeTone(wav, 1.0);
+    EXPECT_RUN_OK(tool({QStringLiteral("cart"), QStringLiteral("import"), wav, QStringLiteral("--cart"),
+                        QStringLiteral("9001"), QStringLiteral("--title"), QStringLiteral("Mayor clip")}));
+    const qint32 story = addStory({QStringLiteral("--title"), QStringLiteral("Markets steady"),
+                                   QStringLiteral("--body"), QStringLiteral("Words."), QStringLiteral("--web-title"),
+                                   QStringLiteral("Markets steady"), QStringLiteral("--cart"), QStringLiteral("9001")});
+    const ToolRun created =
+        tool({QStringLiteral("bulletin"), QStringLiteral("create"), QStringLiteral("--title"), QStringLiteral("Noon"),
+              QStringLiteral("--item"), QStringLiteral("story:%1").arg(story)});
+    EXPECT_RUN_OK(created);
+    for (const char* key : {"TSW.RSSTitle", "TSW.RSSDescription"})
+        EXPECT_RUN_OK(tool({QStringLiteral("settings"), QStringLiteral("set"), QString::fromLatin1(key),
+                            QStringLiteral("Test FM News")}));
+    const QStringList publish{QStringLiteral("--json"), QStringLiteral("publish"), QStringLiteral("bulletin"),
+                              created.out.trimmed(), QStringLiteral("--to")};
+    // What a run uploaded, read back, against what it generated.
+    auto uploaded = [](const ToolRun& run, const QString& root) {
+        QStringList names;
+        for (const QJsonValue& f : run.json()[QStringLiteral("Files")].toArray()) {
+            const QString prepared = f[QStringLiteral("Prepared")].toString();
+            const QString name = f[QStringLiteral("Published")].toString().section(QLatin1Char('/'), -2);
+            EXPECT_EQ(zeze::test::readFile(QDir(root).filePath(name)), zeze::test::readFile(prepared))
+                << name.toStdString();
+            names << name;
+        }
+        names.sort();
+        return names;
+    };
+
+    const QString site = QDir(m_env.home()).filePath(QStringLiteral("site"));
+    const ToolRun toFolder = tool(publish + QStringList{site});
+    EXPECT_RUN_OK(toFolder);
+    const QStringList expected = zeze::test::filesBelow(site);
+    EXPECT_EQ(expected, (QStringList{"zeze/bulletin.htm", "zeze/bulletinstory1-001.mp3", "zeze/bulletinstory1.htm",
+                                     "zeze/zeze.xml"}));
+
+    FtpTestServer ftp;
+    ASSERT_TRUE(ftp.Start()) << ftp.Error().toStdString();
+    const QString ftpUrl = QStringLiteral("ftp://%1@%2:%3/www").arg(ftp.User(), ftp.Host()).arg(ftp.Port());
+    const ToolRun overFtp = tool(publish + QStringList{ftpUrl}, (ftp.Password() + QLatin1Char('\n')).toUtf8());
+    EXPECT_RUN_OK(overFtp);
+    EXPECT_EQ(uploaded(overFtp, ftp.RootPath() + QStringLiteral("/www")), expected);
+    EXPECT_EQ(zeze::test::filesBelow(ftp.RootPath() + QStringLiteral("/www")), expected);
+
+    QTemporaryDir certs;
+    FtpTestServer::Options tls;
+    tls.tlsCertificate = FtpTestServer::MakeSelfSignedCertificate(certs.path());
+    ASSERT_FALSE(tls.tlsCertificate.isEmpty()) << "openssl could not make a test certificate";
+    FtpTestServer ftps(tls);
+    ASSERT_TRUE(ftps.Start()) << ftps.Error().toStdString();
+    const QString ftpsUrl = QStringLiteral("ftps://%1@%2:%3/www").arg(ftps.User(), ftps.Host()).arg(ftps.Port());
+    const QByteArray password = (ftps.Password() + QLatin1Char('\n')).toUtf8();
+    // The station's own CA is not in the system's store: refused, and said why.
+    const ToolRun untrusted = tool(publish + QStringList{ftpsUrl}, password);
+    EXPECT_EQ(untrusted.exitCode, 1) << untrusted.err.toStdString();
+    EXPECT_TRUE(untrusted.err.contains(QStringLiteral("certificate"))) << untrusted.err.toStdString();
+    EXPECT_TRUE(zeze::test::filesBelow(ftps.RootPath()).isEmpty());
+    const ToolRun overFtps =
+        tool(publish + QStringList{ftpsUrl, QStringLiteral("--cacert"), tls.tlsCertificate}, password);
+    EXPECT_RUN_OK(overFtps);
+    EXPECT_EQ(uploaded(overFtps, ftps.RootPath() + QStringLiteral("/www")), expected);
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(ZezeTool);
