@@ -6,6 +6,7 @@
 #include "db/ado/ConnectionText.h"
 #include "db/ado/DatabaseAdmin.h"
 #include "db/ado/Recordset.h"
+#include "db/ado/SqlDialect.h"
 #include "db/schema/NewsTables.h"
 #include "db/schema/TableBuilder.h"
 
@@ -33,7 +34,8 @@ bool openDatabase(Connection& connection, const QString& DBConnect, const QStrin
         WriteDebugLog(QStringLiteral("Invalid connection text - ") + error, 5);
         return false;
     }
-    if (parsed.backend == Backend::SQLite && createSqlite && !DatabaseExists(text)) {
+    if (createSqlite && SqlDialect::Create(parsed.backend)->hasFeature(SqlDialect::EmbeddedDatabase) &&
+        !DatabaseExists(text)) {
         if (!CreateDatabase(text, &error)) {
             WriteDebugLog(QStringLiteral("Couldn't create the database - ") + error, 5);
             return false;

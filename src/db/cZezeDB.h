@@ -107,7 +107,8 @@ public:
     QString DefaultLoginName() const;
     bool IsOpen() const; // a connection and database information are held
 
-    // The publishing layer sits above this one; it registers how a publisher is made.
+    // The publishing layer sits above this one; hosts register how a publisher is
+    // made (cZezeTSW::RegisterWithDatabase). Without it TSW() is nullptr.
     using TSWFactory = std::function<std::shared_ptr<cZezeTSW>(cZezeDB&)>;
     static void RegisterTSWFactory(TSWFactory factory);
 
@@ -183,8 +184,8 @@ public:
     // ---- Edit history and bookkeeping ----------------------------------------
     bool AddToEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QDateTime& HistoryDate,
                           const QString& LoginName, const QString& Notes);
-    RecordsetPtr GetEditHistory(enZezeItemType ItemType, qint32 ItemReference = 0,
-                                const QString& LoginName = QString(), const QString& ComputerName = QString());
+    RecordsetPtr GetEditHistory(enZezeItemType ItemType, qint32 ItemReference = 0, const QString& LoginName = QString(),
+                                const QString& ComputerName = QString());
     QString GetItemTitle(enZezeItemType ZezeItemType, const QString& ItemReference, bool ExtendedTitle = false);
     QDateTime GetLastItemFiled(enZezeItemType ZezeItemType);
     void SetLastItemFiled(enZezeItemType ZezeItemType, const QDateTime& ItemDate);

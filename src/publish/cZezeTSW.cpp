@@ -37,8 +37,6 @@ namespace {
 
 constexpr qint64 kTemplatePiece = 8192;
 
-const bool kRegistered = (cZezeTSW::RegisterWithDatabase(), true);
-
 bool isXmlDestination(const QString& destination)
 {
     return destination.endsWith(QLatin1StringView("XML"), Qt::CaseInsensitive);
@@ -177,7 +175,6 @@ void cZezeTSW::RegisterWithDatabase()
 
 void cZezeTSW::init()
 {
-    Q_UNUSED(kRegistered);
     m_rss = std::make_unique<cRSSWriter>();
     m_publisher = std::make_unique<cFilePublisher>();
     m_audio = std::make_unique<cCopyAudioFileNCT>();

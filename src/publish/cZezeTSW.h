@@ -37,8 +37,9 @@ public:
     cZezeTSW(const cZezeTSW&) = delete;
     cZezeTSW& operator=(const cZezeTSW&) = delete;
 
-    // Makes every cZezeDB own a publisher (cZezeDB::TSW). Done once when this
-    // library is linked in; hosts may call it again harmlessly.
+    // Makes every cZezeDB own a publisher (cZezeDB::TSW). Each host that publishes
+    // calls it once before opening a database (a static initialiser would be
+    // dropped when nothing else of this file is linked); calling it again is harmless.
     static void RegisterWithDatabase();
 
     // ---- Settings ---------------------------------------------------------------

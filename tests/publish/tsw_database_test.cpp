@@ -20,6 +20,7 @@ class TswDatabase : public ZezeDbTest {
 protected:
     void SetUp() override
     {
+        cZezeTSW::RegisterWithDatabase();
         ZezeDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -17,9 +17,7 @@
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
 
-#ifdef ZEZE_HAVE_CONTROLS
 #include "controls/storylist/StoryListQuery.h"
-#endif
 
 #include <QSet>
 
@@ -46,7 +44,10 @@ protected:
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Stories]")), stories);
     }
 
-    static QString html(const QString& text) { return QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"); }
+    static QString html(const QString& text)
+    {
+        return QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    }
 };
 
 TEST_P(HostileInput, StoryTextsRoundTripAndAreFoundBySearch)
@@ -113,7 +114,6 @@ TEST_P(HostileInput, StoryTextsRoundTripAndAreFoundBySearch)
     expectNoInjection(before + qint64(titles.size()));
     RecordProperty("inputs", inputs);
 
-#ifdef ZEZE_HAVE_CONTROLS
     // Search by title and by author: exactly the stories holding the text.
     for (const auto& h : HostileTexts()) {
         SCOPED_TRACE(h.name);
@@ -158,7 +158,6 @@ TEST_P(HostileInput, StoryTextsRoundTripAndAreFoundBySearch)
         }
     }
     expectNoInjection(before + qint64(titles.size()));
-#endif
 }
 
 TEST_P(HostileInput, AudioBulletinSendToFeedHistorySettingsAndCategoryTexts)
@@ -239,7 +238,8 @@ TEST_P(HostileInput, AudioBulletinSendToFeedHistorySettingsAndCategoryTexts)
 
         // Settings: a value, and a key.
         db->Settings()->setDatabaseSetting(QStringLiteral("Reliability.") + QLatin1String(h.name), QString(), t);
-        EXPECT_EQ(db->Settings()->DatabaseSetting(QStringLiteral("Reliability.") + QLatin1String(h.name), QString())
+        EXPECT_EQ(db->Settings()
+                      ->DatabaseSetting(QStringLiteral("Reliability.") + QLatin1String(h.name), QString())
                       .toString(),
                   t);
         db->Settings()->setDatabaseSetting(t, QString(), QStringLiteral("value"));
@@ -317,7 +317,6 @@ TEST_P(HostileInput, NulIsStripped)
     db->Settings()->setDatabaseSetting(QStringLiteral("Reliability.Nul"), QString(), t);
     EXPECT_EQ(db->Settings()->DatabaseSetting(QStringLiteral("Reliability.Nul"), QString()).toString(), stripped);
 
-#ifdef ZEZE_HAVE_CONTROLS
     StoryListQuery q = StoryListQuery::ForDatabase(*db, nitStory, 0);
     q.setCurrentUser(nullptr);
     q.setSearchText(t);
@@ -328,7 +327,6 @@ TEST_P(HostileInput, NulIsStripped)
     for (const auto& row : rows)
         hit = hit || row.Reference == s->Reference();
     EXPECT_TRUE(hit);
-#endif
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Sentinel] WHERE [A]=42")), 1);
 }
 

@@ -27,8 +27,7 @@ void setError(QString* error, const QString& text)
 }
 
 // Runs fn on a connection to the server's maintenance database.
-template <typename Fn>
-bool withServer(const ConnectionText& settings, QString* error, Fn fn)
+template <typename Fn> bool withServer(const ConnectionText& settings, QString* error, Fn fn)
 {
     const QString name = QStringLiteral("zeze-admin-%1").arg(++g_adminCounter);
     bool ok = false;
@@ -143,6 +142,53 @@ bool CreateDatabase(const QString& connectionText, QString* error)
         setError(error, failure);
         return false;
     });
+}
+
+bool DatabaseSize(Connection& connection, const QString& name, qint64& dataBytes, qint64& logBytes, QString* reason)
+{
+    dataBytes = logBytes = 0;
+    const ConnectionText named = connection.Settings().WithCatalog(name.trimmed());
+    if (connection.backend() == Backend::SQLite) {
+        // The name picks a file in the database folder, never one elsewhere.
+        const QString file = named.FilePath();
+        const QString folder = QDir::cleanPath(QDir(connection.Settings().folder).absolutePath());
+        if (name.trimmed().isEmpty() || file.isEmpty() || QFileInfo(file).absolutePath() != folder) {
+            setError(reason, QStringLiteral("Not a database of this folder: ") + name);
+            return false;
+        }
+        const QFileInfo data(file);
+        if (data.exists())
+            dataBytes = data.size();
+        const QFileInfo wal(file + QStringLiteral("-wal"));
+        if (wal.exists())
+            logBytes = wal.size();
+        return true;
+    }
+
+    Recordset data;
+    if (!data.Open(QStringLiteral("SELECT pg_database_size(datname) AS size_bytes FROM pg_database WHERE datname=?"),
+                   connection, Recordset::adLockReadOnly, {named.ServerDatabaseName()})) {
+        setError(reason, QStringLiteral("Failed to read the database size - ") + data.LastErrorDescription());
+        return false;
+    }
+    if (data.IsEOF()) {
+        setError(reason, QStringLiteral("No such database: ") + name);
+        return false;
+    }
+    dataBytes = data.Fields(0).Value().toLongLong();
+
+    // The write-ahead log belongs to the whole server and only privileged roles
+    // may list it; without the right the log size stays 0.
+    Recordset allowed;
+    if (allowed.Open(QStringLiteral("SELECT has_function_privilege('pg_ls_waldir()', 'EXECUTE') AS allowed"),
+                     connection) &&
+        !allowed.IsEOF() && allowed.Fields(0).Value().toBool()) {
+        Recordset wal;
+        if (wal.Open(QStringLiteral("SELECT COALESCE(SUM(size), 0) AS size_bytes FROM pg_ls_waldir()"), connection) &&
+            !wal.IsEOF())
+            logBytes = wal.Fields(0).Value().toLongLong();
+    }
+    return true;
 }
 
 bool DropDatabase(const QString& connectionText, QString* error)

@@ -14,7 +14,10 @@ bool PostgresDialect::hasFeature(Feature feature) const
     case TransactionalDdl:
     case PartialTransactionFailure:
     case TrigramSearch:
+    case PrimaryKeyConstraint:
         return true;
+    case EmbeddedDatabase:
+        return false;
     }
     return false;
 }
@@ -150,8 +153,8 @@ QStringList PostgresDialect::TrigramIndexes(const QString& table, const QStringL
 {
     QStringList statements;
     for (const QString& c : columns)
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QuoteIdentifier(table + QLatin1Char('$') + c +
-                                                                                     QStringLiteral("_trgm")) +
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
+                          QuoteIdentifier(table + QLatin1Char('$') + c + QStringLiteral("_trgm")) +
                           QStringLiteral(" ON ") + QuoteIdentifier(table) + QStringLiteral(" USING gin (") +
                           QuoteIdentifier(c) + QStringLiteral(" gin_trgm_ops)");
     return statements;

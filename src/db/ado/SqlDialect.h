@@ -74,10 +74,16 @@ struct TranslatedSql {
 class SqlDialect {
 public:
     enum Feature {
-        ReturningClause,      // INSERT/UPDATE ... RETURNING
-        TransactionalDdl,     // structure changes roll back with a transaction
+        ReturningClause,           // INSERT/UPDATE ... RETURNING
+        TransactionalDdl,          // structure changes roll back with a transaction
         PartialTransactionFailure, // a failed statement aborts the whole transaction (savepoints needed)
         TrigramSearch,
+        // A primary key added to an existing table is its one primary key
+        // constraint (else a unique index stands in for it, any number of them).
+        PrimaryKeyConstraint,
+        // The database is a file that its first writer creates; no server holds
+        // it and no administrator makes it beforehand.
+        EmbeddedDatabase,
     };
 
     virtual ~SqlDialect() = default;

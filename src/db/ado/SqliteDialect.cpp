@@ -11,9 +11,11 @@ bool SqliteDialect::hasFeature(Feature feature) const
     switch (feature) {
     case ReturningClause:
     case TransactionalDdl:
+    case EmbeddedDatabase:
         return true;
     case PartialTransactionFailure:
     case TrigramSearch:
+    case PrimaryKeyConstraint:
         return false;
     }
     return false;

@@ -105,8 +105,9 @@ qint32 CreateOrUpgradeTable(Connection* connection, const TableDefinition& table
     for (int i = 0; i < table.FieldCount; ++i) {
         if (d.ColumnType(table.FieldTypes[size_t(i)], table.FieldSizes[size_t(i)]).isEmpty()) {
             c.setError(adErrCommandFailed, QStringLiteral("Type %1 is not supported").arg(table.FieldTypes[size_t(i)]));
-            return failWith(c, QStringLiteral("adding the ") + table.FieldNames[size_t(i)] + QStringLiteral(" field to ") + name,
-                            silent, trace);
+            return failWith(
+                c, QStringLiteral("adding the ") + table.FieldNames[size_t(i)] + QStringLiteral(" field to ") + name,
+                silent, trace);
         }
     }
 
@@ -145,7 +146,7 @@ qint32 CreateOrUpgradeTable(Connection* connection, const TableDefinition& table
             bool hasPrimary = false;
             for (const CatalogIndex& existing : indexes)
                 hasPrimary = hasPrimary || existing.primary;
-            if (hasPrimary && c.backend() == Backend::PostgreSQL)
+            if (hasPrimary && d.hasFeature(SqlDialect::PrimaryKeyConstraint))
                 continue;
         }
         trace.Line(QStringLiteral("Adding index ") + spec.name);

@@ -2,7 +2,7 @@
 
 #include "db/DbContext.h"
 #include "db/ado/Connection.h"
-#include "db/ado/ConnectionText.h"
+#include "db/ado/DatabaseAdmin.h"
 #include "db/ado/Recordset.h"
 #include "db/stores/StoryStore.h"
 
@@ -12,9 +12,6 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/UiServices.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -259,49 +256,15 @@ bool HousekeepingStore::GetSQLServerDBSize(const QString& Name, qint16& DataMb, 
     }
     // A database that is not found has no size.
     DataMb = LogMb = DataGb = LogGb = 0;
-    Connection& connection = *m_ctx.connection;
-    const ConnectionText named = connection.Settings().WithCatalog(Name.trimmed());
-
-    if (connection.backend() == Backend::SQLite) {
-        // The name picks a file in the database folder, never one elsewhere.
-        const QString file = named.FilePath();
-        const QString folder = QDir::cleanPath(QDir(connection.Settings().folder).absolutePath());
-        if (Name.trimmed().isEmpty() || file.isEmpty() || QFileInfo(file).absolutePath() != folder) {
-            trace.Exit(QStringLiteral("Not a database of this folder: ") + Name);
-            return true;
-        }
-        const QFileInfo data(file);
-        if (data.exists())
-            setSizes(data.size(), DataMb, DataGb);
-        const QFileInfo wal(file + QStringLiteral("-wal"));
-        if (wal.exists())
-            setSizes(wal.size(), LogMb, LogGb);
+    qint64 dataBytes = 0;
+    qint64 logBytes = 0;
+    QString reason;
+    if (!DatabaseSize(*m_ctx.connection, Name, dataBytes, logBytes, &reason)) {
+        trace.Exit(reason);
         return true;
     }
-
-    Recordset data;
-    if (!data.Open(QStringLiteral("SELECT pg_database_size(datname) AS size_bytes FROM pg_database WHERE datname=?"),
-                   connection, Recordset::adLockReadOnly, {named.ServerDatabaseName()})) {
-        trace.Exit(QStringLiteral("Failed to read the database size - ") + data.LastErrorDescription());
-        return true;
-    }
-    if (data.IsEOF()) {
-        trace.Exit(QStringLiteral("No such database: ") + Name);
-        return true;
-    }
-    setSizes(data.Fields(0).Value().toLongLong(), DataMb, DataGb);
-
-    // The write-ahead log belongs to the whole server and only privileged roles
-    // may list it; without the right the log size stays 0.
-    Recordset allowed;
-    if (allowed.Open(QStringLiteral("SELECT has_function_privilege('pg_ls_waldir()', 'EXECUTE') AS allowed"),
-                     connection) &&
-        !allowed.IsEOF() && allowed.Fields(0).Value().toBool()) {
-        Recordset wal;
-        if (wal.Open(QStringLiteral("SELECT COALESCE(SUM(size), 0) AS size_bytes FROM pg_ls_waldir()"), connection) &&
-            !wal.IsEOF())
-            setSizes(wal.Fields(0).Value().toLongLong(), LogMb, LogGb);
-    }
+    setSizes(dataBytes, DataMb, DataGb);
+    setSizes(logBytes, LogMb, LogGb);
     return true;
 }
 
