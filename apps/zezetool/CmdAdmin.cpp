@@ -2,6 +2,7 @@
 // send-to locations and feed subscriptions.
 #include "Commands.h"
 #include "Tool.h"
+#include "audio/cCopyAudioFileNCT.h"
 
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCategory.h"
@@ -597,6 +598,8 @@ int runSendToAdd(Tool& t)
     if (!t.args.Has(QStringLiteral("folder")))
         return t.Usage(QStringLiteral("sendto add needs --folder DIR"));
     s->setFilepath(Tool::Absolute(t.args.Value(QStringLiteral("folder"))));
+    // An audio file unless a transport file is asked for; no format is plain WAV.
+    s->setFileType(sftAudioFile);
     if (t.args.Has(QStringLiteral("file-type"))) {
         const QString ft = t.args.Value(QStringLiteral("file-type")).toLower();
         if (ft == QLatin1String("audio"))
@@ -605,14 +608,20 @@ int runSendToAdd(Tool& t)
             s->setFileType(sftAudioTransportFile);
         else
             return t.Usage(QStringLiteral("--file-type takes audio or transport"));
-    } else if (t.args.Has(QStringLiteral("format")))
-        s->setFileType(sftAudioFile);
-    if (t.args.Has(QStringLiteral("format"))) {
+    }
+    const QString format = t.args.Value(QStringLiteral("format")).trimmed();
+    if (!format.isEmpty()) {
+        if (s->FileType() != sftAudioFile)
+            return t.Usage(QStringLiteral("--format is for audio files, not transport files"));
         cAudioFormat f;
-        if (!f.Parse(t.args.Value(QStringLiteral("format"))))
+        if (!f.Parse(format))
             return t.Usage(QStringLiteral("--format is not an audio format string (e.g. \"type=4 rate=44100 "
                                           "channels=2 bitrate=128\")"));
-        s->setFormatString(t.args.Value(QStringLiteral("format")));
+        // Refused now, with the reason, rather than at the first export.
+        QString why;
+        if (cCopyAudioFileNCT::CheckFormat(format, &why) != 16)
+            return t.Usage(QStringLiteral("--format cannot be exported: ") + why);
+        s->setFormatString(format);
     }
     if (t.args.Has(QStringLiteral("prefix")))
         s->setFilenamePrefix(t.args.Value(QStringLiteral("prefix")));
@@ -860,9 +869,11 @@ void AddAdminCommands(QList<Command>& c)
               QStringLiteral("Adds a send-to location.\n"
                              "  --type audio|story|bulletin  the item kind it takes (default audio)\n"
                              "  --folder DIR                 where exported files go\n"
-                             "  --format TEXT                audio format, e.g. \"type=4 rate=44100 channels=2 "
-                             "bitrate=128\" (MP3)\n"
-                             "  --file-type audio|transport  a converted audio file or a zip with a description\n"
+                             "  --file-type audio|transport  a converted audio file (the default) or a zip with\n"
+                             "                               the audio as it is and a description\n"
+                             "  --format TEXT                the audio file's format, e.g. \"type=4 rate=44100\n"
+                             "                               channels=2 bitrate=128\" (MP3); none or \"\" is\n"
+                             "                               plain WAV (16-bit PCM, 44100 Hz, stereo)\n"
                              "  --prefix P --name-format F --suffix S\n"
                              "                               the file name: P + F + S; F may hold <TITLE>,\n"
                              "                               <CARTNUMBER>, <REFERENCE>"),

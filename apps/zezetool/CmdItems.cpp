@@ -480,12 +480,13 @@ int runCartImport(Tool& t)
         return t.Fail(QStringLiteral("there is no file '%1'").arg(file));
     if (const int rc = t.Open())
         return rc;
-    qint16 category = dacLocal;
+    // Details not given keep the cart's own when its audio is replaced.
+    qint16 category = -1;
     if (const int rc = t.CategoryOption(t.Db().AudioCategories(), QStringLiteral("audio category"), category))
         return rc;
     if (!t.Carts().ImportAudioFile(QFileInfo(file).absoluteFilePath(), cart, t.args.Value(QStringLiteral("title")),
-                                   t.args.Value(QStringLiteral("author")), category,
-                                   QString::fromLatin1(kZezePlayoutCategory), t.args.Has(QStringLiteral("replace"))))
+                                   t.args.Value(QStringLiteral("author")), category, QString(),
+                                   t.args.Has(QStringLiteral("replace"))))
         return t.Fail(QStringLiteral("could not import '%1' into cart %2: %3").arg(file, cart, t.Carts().LastError()));
     const QJsonObject o = cartJson(t, cart);
     t.Emit(o, {QStringLiteral("Cart %1: %2 (%3)%4")
@@ -870,11 +871,13 @@ void AddItemCommands(QList<Command>& c)
 
     c.append({{QStringLiteral("cart"), QStringLiteral("import")},
               QStringLiteral("FILE --cart C [options]"),
-              QStringLiteral("Puts an audio file (any format FFmpeg reads) into the cart store. The news\n"
-                             "database follows: carts in the alter range get their audio item.\n"
+              QStringLiteral("Puts an audio file (WAV, MP3, MP2, Ogg, Opus, FLAC, M4A, WMA, AIFF or AAC)\n"
+                             "into the cart store. The news database follows: carts in the alter range get\n"
+                             "their audio item.\n"
                              "  --title T --author A   the cart's details (default title: the file name)\n"
                              "  --category C           the news category of the cart\n"
-                             "  --replace              replace audio the cart already holds"),
+                             "  --replace              replace audio the cart already holds; details not\n"
+                             "                         given stay as they are"),
               {QStringLiteral("cart"), QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("category")},
               {QStringLiteral("replace")},
               1,

@@ -169,6 +169,10 @@ int ExportAudio(Tool& t, qint32 ref, const QString& description, QString* writte
         return t.Fail(
             QStringLiteral("'%1' takes %2 items, not audio").arg(description, location->ItemTypeDescription()));
     cAudioItemExport exporter;
+    // Working files go where the database keeps its own, not to the system's
+    // temporary folder, which may be small.
+    exporter.setWorkingFolder(QDir(t.Location()).filePath(QStringLiteral("Temp")));
+    exporter.setSilentMode(true); // the failure is reported below, once
     t.ui.ProgressShow(QStringLiteral("Exporting %1 to %2").arg(audio->Title(), description));
     const bool ok = exporter.ExportItem(*audio, *location, t.Carts());
     t.ui.ProgressHide();

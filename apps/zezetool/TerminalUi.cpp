@@ -67,6 +67,30 @@ void writeErr(const QString& text)
 
 } // namespace
 
+QString TerminalText(const QString& text, bool keepNewlines)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' && keepNewlines)
+            out += c;
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7f)
+            out += QStringLiteral("\\x") + QString::number(int(u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else if ((u >= 0x80 && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u") + QString::number(int(u), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 TerminalUi::TerminalUi() : m_stdinTty(isatty(0) == 1), m_stderrTty(isatty(2) == 1) {}
 
 MsgResult TerminalUi::MessageBox(const zeze::MessageBoxRequest& request)
@@ -76,6 +100,13 @@ MsgResult TerminalUi::MessageBox(const zeze::MessageBoxRequest& request)
     const MsgResult def = zeze::DefaultAnswer(request.buttons, request.defaultButton);
     QString text = request.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text = TerminalText(text, true);
+    if (buttons.size() == 1 && request.text.startsWith(QLatin1String("There was a problem"))) {
+        zeze::WriteDebugLog(QStringLiteral("Problem report held back: ") + request.text, 10, 0);
+        m_reports << request.text;
+        drawProgress();
+        return def;
+    }
     if (buttons.size() == 1) {
         writeErr(QStringLiteral("zezetool: ") + text + QLatin1Char('\n'));
         drawProgress();
@@ -129,6 +160,26 @@ MsgResult TerminalUi::MessageBox(const zeze::MessageBoxRequest& request)
                         5, 0);
     drawProgress();
     return answer;
+}
+
+QStringList TerminalUi::TakeReports()
+{
+    QStringList reports;
+    reports.swap(m_reports);
+    return reports;
+}
+
+QString TerminalUi::ReportReason(const QString& report)
+{
+    // "There was a problem <doing> and the error's description was reported as : \n\n\"<reason>\""
+    static const QString marker = QStringLiteral(" and the error's description was reported as : ");
+    const qsizetype at = report.indexOf(marker);
+    if (at < 0)
+        return QString();
+    QString reason = report.mid(at + marker.size()).trimmed();
+    if (reason.size() >= 2 && reason.startsWith(QLatin1Char('"')) && reason.endsWith(QLatin1Char('"')))
+        reason = reason.mid(1, reason.size() - 2).trimmed();
+    return reason;
 }
 
 bool TerminalUi::InputBox(const QString& prompt, const QString& title, QString& value)
@@ -203,7 +254,7 @@ void TerminalUi::drawProgress()
     const int width = int(line.size());
     if (width < m_drawnWidth)
         line += QString(m_drawnWidth - width, QLatin1Char(' '));
-    writeErr(QLatin1Char('\r') + line);
+    writeErr(QLatin1Char('\r') + TerminalText(line));
     m_drawnWidth = width;
 }
 
@@ -219,7 +270,7 @@ bool TerminalUi::ReadLine(const QString& prompt, bool secret, QString& value)
 {
     const bool tty = isatty(0) == 1;
     if (tty)
-        writeErr(prompt);
+        writeErr(TerminalText(prompt, true));
     termios saved{};
     bool echoOff = false;
     if (secret && tty && tcgetattr(0, &saved) == 0) {

@@ -6,8 +6,14 @@
 #include "core/UiServices.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace zezetool {
+
+// Text as it may safely reach a terminal: control characters (escape sequences
+// in a title could clear the screen or retitle the window) shown as \n, \t,
+// \x1B, \u009B. Newlines are kept only when asked, so a field stays on its line.
+QString TerminalText(const QString& text, bool keepNewlines = false);
 
 class TerminalUi : public zeze::IUiServices {
 public:
@@ -35,6 +41,14 @@ public:
     void Hourglass(bool) override {}
     void ProcessEvents() override;
 
+    // The library's problem reports ("There was a problem ...") since the last
+    // call. They are held back rather than printed, so that the command's own
+    // failure line can carry their reasons once instead of printing the same
+    // failure twice; whatever no failure took is printed at the end.
+    QStringList TakeReports();
+    // The reason a report gives, or empty when it gives none.
+    static QString ReportReason(const QString& report);
+
     // Reads a line from the terminal (echo off for secrets) or, without a
     // terminal, from standard input. False at end of input.
     static bool ReadLine(const QString& prompt, bool secret, QString& value);
@@ -45,6 +59,7 @@ private:
 
     Answer m_answer = Answer::Ask;
     QString m_presetInput;
+    QStringList m_reports;
     bool m_hasPreset = false;
     bool m_stdinTty = false;
     bool m_stderrTty = false;

@@ -148,20 +148,35 @@ int Tool::Open(bool createOnServer)
 
 void Tool::Out(const QString& line)
 {
-    WriteTo(stdout, line + QLatin1Char('\n'));
+    WriteTo(stdout, TerminalText(line) + QLatin1Char('\n'));
     std::fflush(stdout);
 }
 
 void Tool::Err(const QString& line)
 {
-    WriteTo(stderr, QStringLiteral("zezetool: ") + line + QLatin1Char('\n'));
+    WriteTo(stderr, QStringLiteral("zezetool: ") + TerminalText(line) + QLatin1Char('\n'));
     std::fflush(stderr);
 }
 
 int Tool::Fail(const QString& message)
 {
-    Err(message);
+    // One line per failure: the library's reports add only the reasons the
+    // message does not already give.
+    QString line = message;
+    for (const QString& report : ui.TakeReports()) {
+        const QString reason = TerminalUi::ReportReason(report);
+        if (!reason.isEmpty() && !line.contains(reason))
+            line += QStringLiteral(": ") + reason;
+    }
+    Err(line);
     return kExitFailure;
+}
+
+void Tool::FlushReports()
+{
+    for (const QString& report : ui.TakeReports())
+        WriteTo(stderr, QStringLiteral("zezetool: ") + TerminalText(report, true) + QLatin1Char('\n'));
+    std::fflush(stderr);
 }
 
 int Tool::Usage(const QString& message)

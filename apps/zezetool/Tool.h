@@ -66,9 +66,10 @@ public:
 
     // Output.
     static void WriteTo(FILE* f, const QString& text); // UTF-8, as it is
-    void Out(const QString& line);     // stdout, one line
-    void Err(const QString& line);     // stderr, "zezetool: " + line
-    int Fail(const QString& message);  // Err, returns kExitFailure
+    void Out(const QString& line);                     // stdout, one line
+    void Err(const QString& line);                     // stderr, "zezetool: " + line
+    int Fail(const QString& message);  // Err (with the reasons of held-back reports), returns kExitFailure
+    void FlushReports();               // prints the reports no failure took
     int Usage(const QString& message); // Err + hint, returns kExitUsage
     void EmitJson(const QJsonValue& value);
     // Prints the JSON document with --json, else the text lines.

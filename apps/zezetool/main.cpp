@@ -1,8 +1,8 @@
 // zezetool: the news database from the command line (administration, scripts,
 // publishing, export) and the sample newsroom.
-#include "core/Clock.h"
 #include "Commands.h"
 #include "Tool.h"
+#include "core/Clock.h"
 
 #include "core/UiServices.h"
 
@@ -162,6 +162,7 @@ int main(int argc, char** argv)
 
     zeze::SetUi(&tool.ui);
     const int rc = found->run(tool);
+    tool.FlushReports();
     zeze::SetUi(nullptr);
     return rc;
 }

@@ -2,6 +2,7 @@
 
 #include "audio/MultimediaAPI.h"
 #include "audio/cWaveDataWriter.h"
+#include "components/playout/AvInput.h"
 #include "core/Files.h"
 
 #include <QFile>
@@ -61,7 +62,127 @@ bool rateListed(const AVCodec* codec, int rate)
     return false;
 }
 
+void configureEncoder(AVCodecContext* enc, const AVCodec* codec, int rate, int channels, qint32 kbps)
+{
+    enc->sample_rate = rate;
+    av_channel_layout_default(&enc->ch_layout, channels);
+    enc->bit_rate = static_cast<int64_t>(kbps) * 1000;
+    enc->time_base = AVRational{1, rate};
+    // Planar float suits every encoder here that offers it; else its first format.
+    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == AV_SAMPLE_FMT_FLTP)
+            enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+}
+
+QString rateList(const AVCodec* codec)
+{
+    QStringList rates;
+    for (const int* r = codec->supported_samplerates; r && *r; ++r)
+        rates << QString::number(*r);
+    return rates.join(QStringLiteral(", "));
+}
+
+// Whether a destination in this format can be written: the container's and
+// the codec's limits, and the encoder itself opened once with the settings.
+// kOk or the copy's error code, with the reason in error.
+qint32 checkFormat(const cAudioFormat& format, QString& error, const AVCodec*& codec, qint32& kbps)
+{
+    const qint32 type = format.FormatType();
+    const int channels = format.Channels();
+    const int rate = format.SampleRate();
+    codec = nullptr;
+    kbps = 0;
+    if (!cAudioFormat::IsKnownType(type)) {
+        error =
+            QStringLiteral("the format type %1 is not one of 2 (WAV), 4 (MP3), 8 (Ogg), 16 (WMA), 32 (MP2)").arg(type);
+        return kBadType;
+    }
+    const bool isWave = type == aftWAV;
+    const bool pcmWave = isWave && format.FormatTag() == wftPCM;
+    if (isWave && format.FormatTag() != wftPCM && format.FormatTag() != wftMPEG &&
+        format.FormatTag() != wftMPEGLayer3) {
+        error = QStringLiteral("the WAVE format tag %1 is not one of 1 (PCM), 80 (MPEG), 85 (MPEG Layer-3)")
+                    .arg(format.FormatTag());
+        return kBadType;
+    }
+    const QString kind = format.Extension().toUpper();
+
+    // Limits of what each container and codec can carry. Below 8000 Hz is no
+    // broadcast audio, whatever a container could hold.
+    const int maxChannels = (pcmWave || type == aftOGG) ? 8 : 2;
+    if (channels < 1 || channels > maxChannels) {
+        error = QStringLiteral("%1 channels: %2 takes 1 to %3").arg(channels).arg(kind).arg(maxChannels);
+        return kBadChannels;
+    }
+    const int maxRate = type == aftWMA ? 48000 : 192000;
+    if (rate < 8000 || rate > maxRate) {
+        error = QStringLiteral("a sample rate of %1 Hz: %2 takes 8000 to %3 Hz").arg(rate).arg(kind).arg(maxRate);
+        return kBadRate;
+    }
+    if (!pcmWave) {
+        const QString name = AvDestinationWriter::EncoderName(format);
+        codec = avcodec_find_encoder_by_name(name.toLatin1().constData());
+        if (!codec) {
+            error = QStringLiteral("the encoder %1 is not available").arg(name);
+            return kEngineMissing;
+        }
+        if (!rateListed(codec, rate)) {
+            error = QStringLiteral("a sample rate of %1 Hz: %2 takes %3 Hz").arg(rate).arg(kind, rateList(codec));
+            return kBadRate;
+        }
+    }
+
+    // MPEG codecs only take the bit rates of their tables.
+    kbps = format.BitRate();
+    if (isWave && format.FormatTag() == wftMPEG)
+        kbps = MultimediaAPI::MpegBitRate(2, rate, static_cast<qint16>(channels), kbps);
+    else if ((isWave && format.FormatTag() == wftMPEGLayer3) || type == aftMP3)
+        kbps = MultimediaAPI::MpegBitRate(3, rate, static_cast<qint16>(channels), kbps);
+    else if (type == aftMP2)
+        kbps = MultimediaAPI::MpegBitRate(2, rate, static_cast<qint16>(channels), kbps);
+    else if (kbps <= 0)
+        kbps = 128;
+    if (kbps <= 0) {
+        error = QStringLiteral("no bit rate suits %1 at %2 Hz").arg(kind).arg(rate);
+        return kBadRate;
+    }
+    if (codec) {
+        // The encoder has the last word (a bit rate Vorbis cannot reach, say).
+        AVCodecContext* trial = avcodec_alloc_context3(codec);
+        if (!trial) {
+            error = QStringLiteral("out of memory");
+            return kCannotCreate;
+        }
+        configureEncoder(trial, codec, rate, channels, kbps);
+        const int rc = avcodec_open2(trial, codec, nullptr);
+        avcodec_free_context(&trial);
+        if (rc < 0) {
+            error = QStringLiteral("the %1 encoder refuses %2 Hz, %3 channels, %4 kbit/s (%5)")
+                        .arg(kind)
+                        .arg(rate)
+                        .arg(channels)
+                        .arg(kbps)
+                        .arg(avError(rc));
+            return kBadType;
+        }
+    }
+    return kOk;
+}
+
 } // namespace
+
+qint32 AvDestinationWriter::Check(const cAudioFormat& format, QString* reason)
+{
+    AvInput::RouteLog();
+    QString error;
+    const AVCodec* codec = nullptr;
+    qint32 kbps = 0;
+    const qint32 rc = checkFormat(format, error, codec, kbps);
+    if (reason)
+        *reason = error;
+    return rc;
+}
 
 struct AvDestinationWriter::Impl {
     QString fileName;
@@ -122,7 +243,7 @@ struct AvDestinationWriter::Impl {
             } else {
                 ok = wave.Append(reinterpret_cast<const char*>(pkt->data), pkt->size);
                 if (!ok)
-                    error = QStringLiteral("writing the WAVE data failed");
+                    error = QStringLiteral("writing the WAVE data failed: ") + wave.ErrorString();
             }
             av_packet_unref(pkt);
             if (!ok)
@@ -197,6 +318,7 @@ QString AvDestinationWriter::EncoderName(const cAudioFormat& format)
 
 qint32 AvDestinationWriter::Create(const QString& fileName, const cAudioFormat& format)
 {
+    AvInput::RouteLog();
     d = std::make_unique<Impl>();
     m_error.clear();
     d->fileName = fileName;
@@ -204,53 +326,11 @@ qint32 AvDestinationWriter::Create(const QString& fileName, const cAudioFormat& 
     const qint32 type = format.FormatType();
     const int channels = format.Channels();
     const int rate = format.SampleRate();
-    if (!cAudioFormat::IsKnownType(type)) {
-        m_error = QStringLiteral("unknown format type %1").arg(type);
-        return kBadType;
-    }
     const bool isWave = type == aftWAV;
-    const bool pcmWave = isWave && format.FormatTag() == wftPCM;
-    if (isWave && format.FormatTag() != wftPCM && format.FormatTag() != wftMPEG &&
-        format.FormatTag() != wftMPEGLayer3) {
-        m_error = QStringLiteral("unsupported WAVE format tag %1").arg(format.FormatTag());
-        return kBadType;
-    }
-
-    // Limits of what each container and codec can carry.
-    const int maxChannels = (pcmWave || type == aftOGG) ? 8 : 2;
-    if (channels < 1 || channels > maxChannels)
-        return kBadChannels;
-    if (rate <= 0 || rate > 192000)
-        return kBadRate;
-    if (type == aftWMA && (rate < 8000 || rate > 48000))
-        return kBadRate;
-    if (type == aftOGG && rate < 8000)
-        return kBadRate;
-
     const AVCodec* codec = nullptr;
-    if (!pcmWave) {
-        const QString name = EncoderName(format);
-        codec = avcodec_find_encoder_by_name(name.toLatin1().constData());
-        if (!codec) {
-            m_error = QStringLiteral("encoder %1 is not available").arg(name);
-            return kEngineMissing;
-        }
-        if (!rateListed(codec, rate))
-            return kBadRate;
-    }
-
-    // MPEG codecs only take the bit rates of their tables.
-    qint32 kbps = format.BitRate();
-    if (isWave && format.FormatTag() == wftMPEG)
-        kbps = MultimediaAPI::MpegBitRate(2, rate, static_cast<qint16>(channels), kbps);
-    else if ((isWave && format.FormatTag() == wftMPEGLayer3) || type == aftMP3)
-        kbps = MultimediaAPI::MpegBitRate(3, rate, static_cast<qint16>(channels), kbps);
-    else if (type == aftMP2)
-        kbps = MultimediaAPI::MpegBitRate(2, rate, static_cast<qint16>(channels), kbps);
-    else if (kbps <= 0)
-        kbps = 128;
-    if (kbps <= 0)
-        return kBadRate;
+    qint32 kbps = 0;
+    if (const qint32 rc = checkFormat(format, m_error, codec, kbps); rc != kOk)
+        return rc;
 
     if (isWave) {
         if (!MultimediaAPI::CreateAudioFile(fileName, rate, static_cast<qint16>(channels), format.FormatTag(), kbps) ||
@@ -264,15 +344,7 @@ qint32 AvDestinationWriter::Create(const QString& fileName, const cAudioFormat& 
 
     if (codec) {
         d->enc = avcodec_alloc_context3(codec);
-        d->enc->sample_rate = rate;
-        av_channel_layout_default(&d->enc->ch_layout, channels);
-        d->enc->bit_rate = static_cast<int64_t>(kbps) * 1000;
-        d->enc->time_base = AVRational{1, rate};
-        // Planar float suits every encoder here that offers it; else its first format.
-        d->enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-        for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
-            if (*f == AV_SAMPLE_FMT_FLTP)
-                d->enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        configureEncoder(d->enc, codec, rate, channels, kbps);
 
         if (!isWave) {
             const AVOutputFormat* of = av_guess_format(muxerFor(type), nullptr, nullptr);
@@ -346,7 +418,7 @@ bool AvDestinationWriter::Write(const float* samples, qint64 frames)
     if (!d->enc) {
         // PCM WAVE: 16-bit little-endian, clipped.
         if (!d->wave.AppendFloat(samples, count)) {
-            m_error = QStringLiteral("writing the WAVE data failed");
+            m_error = QStringLiteral("writing the WAVE data failed: ") + d->wave.ErrorString();
             return false;
         }
         return true;
@@ -405,7 +477,7 @@ bool AvDestinationWriter::Finish()
         }
     }
     if (d->isWave && d->wave.IsOpen() && !d->wave.Close() && ok) {
-        m_error = QStringLiteral("completing the WAVE file failed");
+        m_error = QStringLiteral("completing the WAVE file failed: ") + d->wave.ErrorString();
         ok = false;
     }
     d->release();

@@ -31,6 +31,10 @@ public:
     bool IsOpen() const;
     QString ErrorText() const { return m_error; }
 
+    // Whether Create would take the format: 16, else the error code of Create
+    // with the reason (naming the limit) in *reason. Opens the encoder once.
+    static qint32 Check(const cAudioFormat& format, QString* reason = nullptr);
+
     // The encoder FFmpeg would use for a format, or empty for PCM WAVE.
     static QString EncoderName(const cAudioFormat& format);
 

@@ -1,6 +1,6 @@
 #include "audio/AvSourceReader.h"
 
-#include "core/Files.h"
+#include "components/playout/AvInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -59,16 +59,17 @@ AvSourceReader::Result AvSourceReader::Open(const QString& fileName)
 {
     d = std::make_unique<Impl>();
     m_error.clear();
-    int rc = avformat_open_input(&d->fmt, LocalFileUrl(fileName).constData(), nullptr, nullptr);
-    if (rc < 0) {
-        m_error = avError(rc);
+    switch (AvInput::Open(fileName, &d->fmt, &m_error)) {
+    case AvInput::Ok:
+        break;
+    case AvInput::Missing:
+    case AvInput::NotSelfContained:
+    case AvInput::NotAudio:
         return CannotOpen;
-    }
-    rc = avformat_find_stream_info(d->fmt, nullptr);
-    if (rc < 0) {
-        m_error = avError(rc);
+    default:
         return NoAudio;
     }
+    int rc = 0;
     const AVCodec* codec = nullptr;
     rc = av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (rc == AVERROR_DECODER_NOT_FOUND) {

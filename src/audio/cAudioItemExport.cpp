@@ -1,6 +1,7 @@
 #include "audio/cAudioItemExport.h"
 
 #include "audio/cCopyAudioFileNCT.h"
+#include "components/playout/AvInput.h"
 #include "components/playout/clsHDItem.h"
 #include "components/playout/clsPlayoutSysAudio.h"
 #include "core/Log.h"
@@ -16,18 +17,27 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace zeze {
 
 namespace {
 
 const QString kClass = QStringLiteral("cAudioItemExport:");
 
-// Moves a finished temporary file over the destination.
-bool replaceWith(const QString& temp, const QString& dest)
+// Longest file name (in bytes) the usual Linux file systems take.
+constexpr qsizetype kNameMax = 255;
+
+// Moves a finished temporary file over the destination in one rename, so the
+// destination is never missing and two exports at once both succeed.
+bool replaceWith(const QString& temp, const QString& dest, QString& why)
 {
-    if (QFileInfo::exists(dest) && !QFile::remove(dest))
-        return false;
-    return QFile::rename(temp, dest);
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(dest).constData()) == 0)
+        return true;
+    why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 } // namespace
@@ -49,6 +59,26 @@ QString cAudioItemExport::SafeFileName(const QString& fileName)
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         name.clear();
     return name;
+}
+
+QString cAudioItemExport::FitFileName(const QString& fileName, qsizetype maxBytes)
+{
+    if (fileName.toUtf8().size() <= maxBytes)
+        return fileName;
+    // The extension stays; the name before it loses whole characters from its end.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && fileName.size() - dot <= 16 ? fileName.mid(dot) : QString();
+    QString base = fileName.left(fileName.size() - extension.size());
+    const qsizetype room = maxBytes - extension.toUtf8().size();
+    qsizetype bytes = base.toUtf8().size();
+    while (!base.isEmpty() && bytes > room) {
+        qsizetype cut = 1;
+        if (base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() && base.at(base.size() - 2).isHighSurrogate())
+            cut = 2;
+        bytes -= base.right(cut).toUtf8().size();
+        base.chop(cut);
+    }
+    return base.trimmed() + extension;
 }
 
 QByteArray cAudioItemExport::DescriptionXml(const AudioItemDetails& item, const QString& audioEntryName)
@@ -99,7 +129,9 @@ bool cAudioItemExport::WriteTransportFile(const QString& zipFile, const QString&
     }
     // The buffer must outlive zip_close, which reads it.
     const QByteArray xml = DescriptionXml(item, audioEntryName);
-    const QString xmlName = QFileInfo(audioEntryName).completeBaseName() + QStringLiteral(".xml");
+    QString xmlName = QFileInfo(audioEntryName).completeBaseName() + QStringLiteral(".xml");
+    if (xmlName.compare(audioEntryName, Qt::CaseInsensitive) == 0)
+        xmlName = QFileInfo(audioEntryName).completeBaseName() + QStringLiteral(" description.xml");
     zip_source_t* description = zip_source_buffer(za, xml.constData(), static_cast<zip_uint64_t>(xml.size()), 0);
     if (!description ||
         zip_file_add(za, xmlName.toUtf8().constData(), description, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
@@ -129,7 +161,7 @@ bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDeta
         trace.Exit(QStringLiteral("Source File Missing"));
         return fail(what, QStringLiteral("The audio file '") + sourceFile + QStringLiteral("' does not exist"));
     }
-    const QString name = SafeFileName(fileName);
+    const QString name = FitFileName(SafeFileName(fileName), kNameMax);
     if (name.isEmpty()) {
         trace.Exit(QStringLiteral("No File Name"));
         return fail(what, QStringLiteral("The Send-To location gave no file name"));
@@ -139,25 +171,36 @@ bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDeta
         return fail(what, QStringLiteral("The folder '") + folder + QStringLiteral("' does not exist"));
     }
     const QString dest = QDir(folder).filePath(name);
-    // Built beside the destination and moved over it when complete, so a failed
-    // export never costs the previous one.
-    const QString temp =
-        QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".") +
-                              QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part"));
+    // Built beside the destination under a short name of its own (any title
+    // fits), and moved over it when complete, so a failed export never costs
+    // the previous one.
+    const QString temp = QDir(folder).filePath(
+        QStringLiteral(".zeze-") + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".part"));
 
     if (fileType == sftAudioFile) {
         const QString format = formatString.trimmed().isEmpty() ? cAudioFormat().FormatString() : formatString;
         cCopyAudioFileNCT copy;
         copy.setSilentMode(m_silentMode);
+        copy.setWorkingFolder(m_workingFolder);
         copy.setCopyDescription(item.Title);
         if (!copy.CopyAudioFile(sourceFile, temp, 0, 0, format)) {
             QFile::remove(temp);
             trace.Exit(QStringLiteral("Conversion failed"));
-            return fail(what, copy.GetLastErrorDescription());
+            QString reason = copy.GetLastErrorDescription();
+            if (!copy.LastErrorDetail().isEmpty())
+                reason += QStringLiteral(": ") + copy.LastErrorDetail();
+            return fail(what, reason);
         }
     } else {
-        const QString entry =
-            QFileInfo(name).completeBaseName() + QLatin1Char('.') + QFileInfo(sourceFile).suffix().toLower();
+        // The audio entry is named after what the file is, so it can never be
+        // taken for the description beside it.
+        const AvInput::Info probe = AvInput::Probe(sourceFile);
+        if (probe.result != AvInput::Ok) {
+            trace.Exit(QStringLiteral("Source not audio"));
+            return fail(what, probe.error);
+        }
+        const QString base = QFileInfo(name).completeBaseName();
+        const QString entry = base + QLatin1Char('.') + probe.extension;
         QString error;
         if (!WriteTransportFile(temp, sourceFile, entry, item, &error)) {
             QFile::remove(temp);
@@ -165,10 +208,11 @@ bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDeta
             return fail(what, error);
         }
     }
-    if (!replaceWith(temp, dest)) {
+    QString why;
+    if (!replaceWith(temp, dest, why)) {
         QFile::remove(temp);
         trace.Exit(QStringLiteral("Couldn't replace the destination"));
-        return fail(what, QStringLiteral("The file '") + dest + QStringLiteral("' could not be written"));
+        return fail(what, QStringLiteral("The file '") + dest + QStringLiteral("' could not be written: ") + why);
     }
     m_lastDestination = dest;
     trace.Line(QStringLiteral("Exported to '") + dest + QLatin1Char('\''));

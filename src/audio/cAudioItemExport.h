@@ -31,12 +31,17 @@ public:
     QString LastError() const { return m_lastError; }
     // Full name of the file the last successful export wrote.
     QString LastDestination() const { return m_lastDestination; }
+    // Where conversions keep their working files (the database's Temp folder);
+    // empty: the system's temporary folder.
+    QString WorkingFolder() const { return m_workingFolder; }
+    void setWorkingFolder(const QString& folder) { m_workingFolder = folder; }
 
     // Writes folder/fileName from sourceFile. sftAudioFile converts to formatString
     // (empty: the default format, PCM WAVE); sftAudioTransportFile writes the zip.
     // fileName is used as one name inside folder: path separators in it are
-    // replaced. The folder must exist. An existing file is replaced only once
-    // the new one is complete.
+    // replaced, and a name too long for the file system is shortened (whole
+    // characters, the extension kept). The folder must exist. An existing file is
+    // replaced, in one rename, only once the new one is complete.
     bool ExportFile(const QString& sourceFile, const AudioItemDetails& item, const QString& folder,
                     const QString& fileName, const QString& formatString, enSendToFileType fileType);
 
@@ -45,12 +50,15 @@ public:
     bool ExportItem(const cZezeAudio& audio, const cSendTo& sendTo, clsPlayoutSysAudio& playout);
 
     // The transport zip: audioFile stored as audioEntryName, and the description
-    // as the same base name with ".xml".
+    // as the same base name with ".xml" (never the audio entry's own name).
     static bool WriteTransportFile(const QString& zipFile, const QString& audioFile, const QString& audioEntryName,
                                    const AudioItemDetails& item, QString* error = nullptr);
     static QByteArray DescriptionXml(const AudioItemDetails& item, const QString& audioEntryName);
     // A file name made safe to use as a single name inside a folder.
     static QString SafeFileName(const QString& fileName);
+    // The name cut at a character boundary to at most maxBytes of UTF-8, its
+    // extension kept.
+    static QString FitFileName(const QString& fileName, qsizetype maxBytes);
 
 private:
     bool fail(const QString& what, const QString& reason);
@@ -58,6 +66,7 @@ private:
     bool m_silentMode = false;
     QString m_lastError;
     QString m_lastDestination;
+    QString m_workingFolder;
 };
 
 } // namespace zeze

@@ -98,6 +98,27 @@ QString cCopyAudioFileNCT::ErrorDescription(qint32 code)
     }
 }
 
+qint32 cCopyAudioFileNCT::CheckFormat(const QString& format, QString* reason)
+{
+    auto refuse = [reason](qint32 code, const QString& why) {
+        if (reason)
+            *reason = ErrorDescription(code) + QStringLiteral(": ") + why;
+        return code;
+    };
+    if (format.trimmed().isEmpty())
+        return kNoProblem; // the default format, PCM WAVE
+    cAudioFormat parsed;
+    if (!parsed.Parse(format))
+        return refuse(kBadType, QStringLiteral("'") + format + QStringLiteral("' is not an audio format string"));
+    QString why;
+    const qint32 rc = AvDestinationWriter::Check(parsed, &why);
+    if (rc != kNoProblem)
+        return refuse(rc, why);
+    if (reason)
+        reason->clear();
+    return kNoProblem;
+}
+
 bool cCopyAudioFileNCT::fail(LogTrace& trace, qint32 code, const QString& reason)
 {
     m_lastErrorCode = code;
@@ -112,13 +133,20 @@ void cCopyAudioFileNCT::closeDestination(bool remove)
             m_writer->Abandon();
         m_writer.reset();
     }
+    m_parts.clear();
     m_body.reset();
     m_bodyFrames = 0;
+}
+
+QString cCopyAudioFileNCT::workingFolder() const
+{
+    return m_workingFolder.isEmpty() ? QDir::tempPath() : m_workingFolder;
 }
 
 bool cCopyAudioFileNCT::CreateDestinationFile(const QString& destFile, const QString& format)
 {
     LogTrace trace(kClass + QStringLiteral("CreateDestinationFile"), 10);
+    m_lastErrorDetail.clear();
     if (m_writer) {
         trace.Line(QStringLiteral("Abandoning the unfinished destination '") + m_destFileName + QLatin1Char('\''));
         closeDestination(true);
@@ -137,18 +165,19 @@ bool cCopyAudioFileNCT::CreateDestinationFile(const QString& destFile, const QSt
 
     auto writer = std::make_unique<AvDestinationWriter>();
     const qint32 rc = writer->Create(destFile, parsed);
-    if (rc != kNoProblem)
+    if (rc != kNoProblem) {
+        if (rc == kCannotCreateDest)
+            m_lastErrorDetail =
+                QStringLiteral("Couldn't create '") + destFile + QStringLiteral("': ") + writer->ErrorText();
+        else
+            m_lastErrorDetail = writer->ErrorText();
         return fail(trace, rc,
                     QStringLiteral("Couldn't create '") + destFile + QStringLiteral("' ") + writer->ErrorText());
-
-    auto body = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("zeze-audio-XXXXXX.raw")));
-    if (!body->open()) {
-        writer->Abandon();
-        return fail(trace, kCannotCreateDest, QStringLiteral("No working file"));
     }
     m_format = parsed;
     m_writer = std::move(writer);
-    m_body = std::move(body);
+    m_parts.clear();
+    m_body.reset();
     m_bodyFrames = 0;
     m_lastErrorCode = kNoProblem;
     return true;
@@ -160,7 +189,10 @@ qint32 cCopyAudioFileNCT::openSource(const QString& sourceFile)
         return kCannotOpenSource;
     AvSourceReader reader;
     const auto r = reader.Open(sourceFile);
-    return r == AvSourceReader::Ok ? 0 : readerCode(r);
+    if (r == AvSourceReader::Ok)
+        return 0;
+    m_lastErrorDetail = reader.ErrorText();
+    return readerCode(r);
 }
 
 qint32 cCopyAudioFileNCT::scanSource(const QString& sourceFile, double startPosition, double endPosition, Scan& scan)
@@ -170,8 +202,10 @@ qint32 cCopyAudioFileNCT::scanSource(const QString& sourceFile, double startPosi
     m_windowSeconds = 0;
     AvSourceReader reader;
     auto r = reader.Open(sourceFile);
-    if (r != AvSourceReader::Ok)
+    if (r != AvSourceReader::Ok) {
+        m_lastErrorDetail = reader.ErrorText();
         return readerCode(r);
+    }
     const int channels = reader.Channels();
     scan.sampleRate = reader.SampleRate();
     scan.partStart = std::llround(startPosition * scan.sampleRate);
@@ -250,16 +284,97 @@ bool cCopyAudioFileNCT::writeBody(qint64 position, const float* samples, qint64 
     return true;
 }
 
+qint32 cCopyAudioFileNCT::renderPart(const Part& part, qint64 writeAt, bool mix, qint64& written)
+{
+    written = 0;
+    const int destRate = m_format.SampleRate();
+    const int destChannels = m_format.Channels();
+    qint64 outIndex = 0;
+    bool writeFailed = false;
+    std::vector<float> scaled;
+    AvSourceReader reader;
+    auto r = reader.Open(part.source);
+    if (r != AvSourceReader::Ok) {
+        m_lastErrorDetail = reader.ErrorText();
+        return readerCode(r);
+    }
+    emit AddAudioStart(m_copyDescription);
+    r = reader.Decode(
+        destRate, destChannels,
+        [&](const float* samples, qint64 frames) {
+            const qint64 begin = std::max(outIndex, part.outFrom);
+            const qint64 end = std::min(outIndex + frames, part.outTo);
+            if (end > begin) {
+                const qint64 n = end - begin;
+                const float* first = samples + (begin - outIndex) * destChannels;
+                scaled.assign(first, first + n * destChannels);
+                if (part.level != 1.0f)
+                    for (float& v : scaled)
+                        v *= part.level;
+                if (m_body) {
+                    if (!writeBody(writeAt + written, scaled.data(), n, mix)) {
+                        m_lastErrorDetail = QStringLiteral("Couldn't write the working file in '") +
+                                            QDir::toNativeSeparators(workingFolder()) + QStringLiteral("': ") +
+                                            m_body->errorString();
+                        writeFailed = true;
+                        return false;
+                    }
+                } else if (!m_writer->Write(scaled.data(), n)) {
+                    m_lastErrorDetail = QStringLiteral("Couldn't write '") + m_destFileName + QStringLiteral("': ") +
+                                        m_writer->ErrorText();
+                    writeFailed = true;
+                    return false;
+                }
+                written += n;
+            }
+            outIndex += frames;
+            return outIndex < part.outTo;
+        },
+        [this](int percent) { emit AddAudioProgress(percent); });
+    emit AddAudioEnd();
+    if (writeFailed)
+        return kBadDest;
+    if (r != AvSourceReader::Ok) {
+        m_lastErrorDetail =
+            QStringLiteral("Couldn't decode '") + part.source + QStringLiteral("': ") + reader.ErrorText();
+        return kBadSource;
+    }
+    return 0;
+}
+
+qint32 cCopyAudioFileNCT::openWorkingFile()
+{
+    const QString folder = workingFolder();
+    auto body = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("zeze-audio-XXXXXX.raw")));
+    if (!body->open()) {
+        m_lastErrorDetail = QStringLiteral("Couldn't make a working file in '") + QDir::toNativeSeparators(folder) +
+                            QStringLiteral("': ") + body->errorString();
+        return kCannotCreateDest;
+    }
+    m_body = std::move(body);
+    m_bodyFrames = 0;
+    // What was appended so far goes in first, one part after another.
+    std::vector<Part> parts;
+    parts.swap(m_parts);
+    for (const Part& part : parts) {
+        qint64 written = 0;
+        if (const qint32 rc = renderPart(part, m_bodyFrames, false, written))
+            return rc;
+    }
+    return 0;
+}
+
 bool cCopyAudioFileNCT::AddFile(const QString& sourceFile, double startPosition, double endPosition, double mixPosition)
 {
     LogTrace trace(kClass + QStringLiteral("AddFile"), 10);
     trace.Line(QStringLiteral("Adding '") + sourceFile + QStringLiteral("', Start=") + QString::number(startPosition) +
                QStringLiteral(", End=") + QString::number(endPosition));
+    m_lastErrorDetail.clear();
     m_sourceFilename = sourceFile;
     m_scaleFactor = 0;
     m_maxPercentage = 0;
     m_peakValue = 0;
-    if (!m_writer || !m_body)
+    if (!m_writer)
         return fail(trace, kBadDest, QStringLiteral("No Destination File"));
     if (!(startPosition >= 0) || !std::isfinite(startPosition)) // also refuses NaN
         return fail(trace, kBadStart, QStringLiteral("Bad Start"));
@@ -316,50 +431,28 @@ bool cCopyAudioFileNCT::AddFile(const QString& sourceFile, double startPosition,
     const bool mix = mixPosition >= 0;
     const float level = static_cast<float>(gain * (mix ? m_mixVolume / 100.0 : 1.0));
 
-    // Second pass: decode again at the destination's rate and channels.
+    // Second pass, decoding again at the destination's rate and channels: now
+    // when mixing, else when the destination is finished.
     const int destRate = m_format.SampleRate();
-    const int destChannels = m_format.Channels();
-    const qint64 outFrom = std::llround(static_cast<double>(from) / sourceRate * destRate);
-    const qint64 outTo = std::llround(static_cast<double>(partEnd) / sourceRate * destRate);
-    qint64 writeAt = mix ? std::llround(mixPosition * destRate) : m_bodyFrames;
-    qint64 outIndex = 0;
-    bool writeFailed = false;
-    std::vector<float> scaled;
-
-    AvSourceReader reader;
-    auto r = reader.Open(sourceFile);
-    if (r != AvSourceReader::Ok)
-        return fail(trace, readerCode(r), QStringLiteral("Couldn't reopen '") + sourceFile + QLatin1Char('\''));
-    emit AddAudioStart(m_copyDescription);
-    r = reader.Decode(
-        destRate, destChannels,
-        [&](const float* samples, qint64 frames) {
-            const qint64 begin = std::max(outIndex, outFrom);
-            const qint64 end = std::min(outIndex + frames, outTo);
-            if (end > begin) {
-                const qint64 n = end - begin;
-                const float* first = samples + (begin - outIndex) * destChannels;
-                scaled.assign(first, first + n * destChannels);
-                if (level != 1.0f)
-                    for (float& v : scaled)
-                        v *= level;
-                if (!writeBody(writeAt, scaled.data(), n, mix)) {
-                    writeFailed = true;
-                    return false;
-                }
-                writeAt += n;
-            }
-            outIndex += frames;
-            return outIndex < outTo;
-        },
-        [this](int percent) { emit AddAudioProgress(percent); });
-    emit AddAudioEnd();
+    const Part part{sourceFile, std::llround(static_cast<double>(from) / sourceRate * destRate),
+                    std::llround(static_cast<double>(partEnd) / sourceRate * destRate), level};
+    if (!mix && !m_body) {
+        m_parts.push_back(part);
+        m_bodyFrames += part.outTo - part.outFrom;
+        m_destinationDuration = static_cast<double>(m_bodyFrames) / destRate;
+        m_lastErrorCode = kNoProblem;
+        return true;
+    }
+    if (!m_body) {
+        if (const qint32 rc = openWorkingFile())
+            return fail(trace, rc, m_lastErrorDetail);
+    }
+    const qint64 writeAt = mix ? std::llround(mixPosition * destRate) : m_bodyFrames;
+    qint64 written = 0;
+    const qint32 rc = renderPart(part, writeAt, mix, written);
     m_destinationDuration = static_cast<double>(m_bodyFrames) / destRate;
-    if (writeFailed)
-        return fail(trace, kBadDest, QStringLiteral("Couldn't write the working file"));
-    if (r != AvSourceReader::Ok)
-        return fail(trace, kBadSource,
-                    QStringLiteral("Couldn't decode '") + sourceFile + QStringLiteral("' ") + reader.ErrorText());
+    if (rc)
+        return fail(trace, rc, m_lastErrorDetail);
     m_lastErrorCode = kNoProblem;
     return true;
 }
@@ -367,24 +460,51 @@ bool cCopyAudioFileNCT::AddFile(const QString& sourceFile, double startPosition,
 bool cCopyAudioFileNCT::FinishDestAudioFile()
 {
     LogTrace trace(kClass + QStringLiteral("FinishDestAudioFile"), 10);
-    if (!m_writer || !m_body)
+    m_lastErrorDetail.clear();
+    if (!m_writer)
         return fail(trace, kBadDest, QStringLiteral("No Destination File"));
-    const qint64 channels = m_format.Channels();
-    const qint64 chunkFrames = 16384;
-    std::vector<float> chunk(static_cast<size_t>(chunkFrames * channels));
-    bool ok = m_body->seek(0);
-    for (qint64 done = 0; ok && done < m_bodyFrames;) {
-        const qint64 n = std::min(chunkFrames, m_bodyFrames - done);
-        const qint64 bytes = n * channels * static_cast<qint64>(sizeof(float));
-        ok = m_body->read(reinterpret_cast<char*>(chunk.data()), bytes) == bytes && m_writer->Write(chunk.data(), n);
-        done += n;
+    qint32 rc = 0;
+    if (m_body) {
+        const qint64 channels = m_format.Channels();
+        const qint64 chunkFrames = 16384;
+        std::vector<float> chunk(static_cast<size_t>(chunkFrames * channels));
+        if (!m_body->seek(0))
+            rc = kBadDest;
+        for (qint64 done = 0; rc == 0 && done < m_bodyFrames;) {
+            const qint64 n = std::min(chunkFrames, m_bodyFrames - done);
+            const qint64 bytes = n * channels * static_cast<qint64>(sizeof(float));
+            if (m_body->read(reinterpret_cast<char*>(chunk.data()), bytes) != bytes) {
+                m_lastErrorDetail = QStringLiteral("Couldn't read the working file in '") +
+                                    QDir::toNativeSeparators(workingFolder()) + QStringLiteral("': ") +
+                                    m_body->errorString();
+                rc = kBadDest;
+            } else if (!m_writer->Write(chunk.data(), n)) {
+                rc = kBadDest;
+            }
+            done += n;
+        }
+    } else {
+        // Nothing was mixed: each part goes from its decoder to the encoder.
+        qint64 total = 0;
+        for (const Part& part : m_parts) {
+            qint64 written = 0;
+            rc = renderPart(part, total, false, written);
+            if (rc)
+                break;
+            total += written;
+        }
+        m_parts.clear();
+        m_bodyFrames = total;
     }
-    ok = ok && m_writer->Finish();
-    if (!ok) {
-        const QString why = m_writer->ErrorText();
+    if (rc == 0 && !m_writer->Finish())
+        rc = kBadDest;
+    if (rc) {
+        if (m_lastErrorDetail.isEmpty())
+            m_lastErrorDetail =
+                QStringLiteral("Couldn't write '") + m_destFileName + QStringLiteral("': ") + m_writer->ErrorText();
+        const QString why = m_lastErrorDetail;
         closeDestination(true);
-        return fail(trace, kBadDest,
-                    QStringLiteral("Couldn't complete '") + m_destFileName + QStringLiteral("' ") + why);
+        return fail(trace, rc, QStringLiteral("Couldn't complete '") + m_destFileName + QStringLiteral("' ") + why);
     }
     m_destinationDuration = static_cast<double>(m_bodyFrames) / m_format.SampleRate();
     closeDestination(false);
@@ -412,6 +532,7 @@ bool cCopyAudioFileNCT::CopyAudioFile(const QString& sourceFile, const QString& 
                       destFile + QStringLiteral(", Start=") + QString::number(startPosition) +
                       QStringLiteral(", End=") + QString::number(endPosition),
                   10, liStart);
+    m_lastErrorDetail.clear();
     QString tempWav;
     auto exitWith = [&](qint32 code, const QString& reason) {
         if (code >= 0)
@@ -428,8 +549,9 @@ bool cCopyAudioFileNCT::CopyAudioFile(const QString& sourceFile, const QString& 
 
     QString source = sourceFile;
     if (MultimediaAPI::NeedsMediaFoundation(sourceFile)) {
-        tempWav = QDir::temp().filePath(QStringLiteral("zeze-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                        QStringLiteral(".wav"));
+        tempWav = QDir(workingFolder())
+                      .filePath(QStringLiteral("zeze-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                QStringLiteral(".wav"));
         WriteDebugLog(QStringLiteral("Pre-Converting file '") + sourceFile + QStringLiteral("' to '") + tempWav +
                           QLatin1Char('\''),
                       10);

@@ -49,6 +49,11 @@ public:
     void setMixVolume(double percent) { m_mixVolume = percent; }
     bool SilentMode() const { return m_silentMode; }
     void setSilentMode(bool silent) { m_silentMode = silent; }
+    // Where working files go (the destination while something is mixed over it,
+    // sources pre-converted to WAV): hosts give the database's Temp folder.
+    // Empty: the system's temporary folder.
+    QString WorkingFolder() const { return m_workingFolder; }
+    void setWorkingFolder(const QString& folder) { m_workingFolder = folder; }
 
     // Scan of the current source: the gain applied to it, its peak in percent
     // of full scale and its peak in 16-bit sample units.
@@ -74,7 +79,15 @@ public:
     // the last scan. -1 when there is nothing to work from.
     double AutoFindExtro(const QString& sourceFile = QString());
     QString GetLastErrorDescription() const { return ErrorDescription(m_lastErrorCode); }
+    // What went wrong with a file or a disk on the last failure, naming the file
+    // or folder ("... No space left on device"); empty when there is nothing to add.
+    QString LastErrorDetail() const { return m_lastErrorDetail; }
     static QString ErrorDescription(qint32 code);
+    // Whether a destination can be made in the format (a format string; empty is
+    // PCM WAVE): 16 (no problem) or the error code CreateDestinationFile would
+    // give, with the description and the limit broken in *reason. The same rules
+    // as the copy itself, for checking send-to locations as they are made.
+    static qint32 CheckFormat(const QString& format, QString* reason = nullptr);
 
 signals:
     void ScanAudioStart(const QString& description);
@@ -93,11 +106,24 @@ private:
         double peak = 0;        // full scale = 1, inside the requested part
         qint64 firstAbove = -1; // first frame above the AutoTop threshold in the part
     };
+    // A part of a source on its way into the destination, in destination frames.
+    struct Part {
+        QString source;
+        qint64 outFrom = 0; // decoded frames (at the destination's rate) to skip
+        qint64 outTo = 0;   // and where to stop
+        float level = 1.0f;
+    };
     bool fail(LogTrace& trace, qint32 code, const QString& reason);
     // 0 when opened, else the error code.
     qint32 openSource(const QString& sourceFile);
     qint32 scanSource(const QString& sourceFile, double startPosition, double endPosition, Scan& scan);
     bool writeBody(qint64 position, const float* samples, qint64 frames, bool mix);
+    // Decodes a part into the working file at writeAt (mixed or not), or, with
+    // no working file, straight into the destination. 0 or the error code.
+    qint32 renderPart(const Part& part, qint64 writeAt, bool mix, qint64& written);
+    // Moves the parts still waiting into a new working file.
+    qint32 openWorkingFile();
+    QString workingFolder() const;
     void closeDestination(bool remove);
     double findExtro() const;
 
@@ -115,14 +141,19 @@ private:
     double m_maxPercentage = 0;
     double m_peakValue = 0;
     qint32 m_lastErrorCode = 0;
+    QString m_lastErrorDetail;
+    QString m_workingFolder;
     double m_destinationDuration = 0;
 
     cAudioFormat m_format;
     std::unique_ptr<AvDestinationWriter> m_writer;
-    // The destination's samples (float, interleaved) until it is finished, so
+    // Parts appended one after another go from decoder to encoder when the
+    // destination is finished. Only once something is mixed does the
+    // destination live in a working file (float, interleaved) until then, so
     // later sources can be mixed over earlier ones.
+    std::vector<Part> m_parts;
     std::unique_ptr<QTemporaryFile> m_body;
-    qint64 m_bodyFrames = 0;
+    qint64 m_bodyFrames = 0; // the destination's length so far
 
     // Peak level per short window over the whole of the last scanned source.
     std::vector<float> m_windows;

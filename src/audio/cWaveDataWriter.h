@@ -24,6 +24,8 @@ public:
     bool Close();
     bool IsOpen() const { return m_file.isOpen(); }
     qint64 DataSize() const { return m_dataSize; }
+    // The file's own error text after a failure.
+    QString ErrorString() const { return m_file.errorString(); }
 
 private:
     QFile m_file;

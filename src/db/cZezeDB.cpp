@@ -265,6 +265,10 @@ void cZezeDB::Callback(qint32 CallbackType, qint32 SubType, const QString& Param
 {
     d->audio.Callback(CallbackType, SubType, Param1, Param2);
 }
+bool cZezeDB::CanMoveHDItem(const QString& OldHDReference, const QString& NewHDReference, QString& Reason)
+{
+    return d->audio.CanMoveHDItem(OldHDReference, NewHDReference, Reason);
+}
 void cZezeDB::HardDiskItemsFound(qint32) {}
 void cZezeDB::Progress(qint32) {}
 void cZezeDB::Progress2(qint32, qint32, const QString&) {}

@@ -154,6 +154,8 @@ public:
     void Progress2(qint32 Value, qint32 Maximum, const QString& Text) override;
     void ProgressEnd() override;
     void ProgressStart(const QString& Caption) override;
+    // Refuses to renumber a cut onto a cart that has an Audio row of its own.
+    bool CanMoveHDItem(const QString& OldHDReference, const QString& NewHDReference, QString& Reason) override;
 
     // ---- Bulletins -----------------------------------------------------------
     std::shared_ptr<cZezeBulletin> GetNewBulletin();

@@ -1,13 +1,21 @@
 #include "AudioTestUtil.h"
 #include "audio/cAudioItemExport.h"
+#include "audio/cCopyAudioFileNCT.h"
 #include "components/playout/cFolderCartStore.h"
 #include "core/UiServices.h"
 #include "model/cSendTo.h"
 #include "model/cZezeAudio.h"
+#include "support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QXmlStreamReader>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace zeze;
 using namespace zeze::test;
@@ -102,7 +110,9 @@ TEST_F(Export, AudioFileIsConvertedAndReplacesAnOldExportOnlyWhenDone)
     // A format the encoder refuses: the previous export stays.
     EXPECT_FALSE(exporter.ExportFile(m_tone, m_item, m_out, QStringLiteral("item.mp3"),
                                      QStringLiteral("type=4 rate=12345"), sftAudioFile));
-    EXPECT_EQ(exporter.LastError(), QStringLiteral("The sample rate was invalid"));
+    EXPECT_TRUE(
+        exporter.LastError().startsWith(QStringLiteral("The sample rate was invalid: a sample rate of 12345 Hz")))
+        << exporter.LastError().toStdString();
     EXPECT_EQ(QFileInfo(dest).size(), 15);
     EXPECT_EQ(OutFiles().size(), 1);
     EXPECT_TRUE(m_ui.messages.isEmpty()) << "silent";
@@ -176,4 +186,187 @@ TEST_F(Export, ItemGoesFromItsCartToTheSendToLocation)
     exporter.setSilentMode(true);
     EXPECT_FALSE(exporter.ExportItem(empty, transport, store));
     EXPECT_EQ(exporter.LastError(), QStringLiteral("Cart 0099 holds no audio"));
+}
+
+// A source called "x.xml" (the name the producer gave it) must not become an
+// entry the description then replaces: the audio entry is named after its format.
+TEST_F(Export, TransportEntriesAlwaysHaveDistinctNames)
+{
+    const QString xmlNamed = m_dir.filePath(QStringLiteral("x.xml"));
+    ASSERT_TRUE(QFile::copy(m_tone, xmlNamed));
+    cAudioItemExport exporter;
+    ASSERT_TRUE(exporter.ExportFile(xmlNamed, m_item, m_out, QStringLiteral("Audio x Export.zip"), QString(),
+                                    sftAudioTransportFile))
+        << exporter.LastError().toStdString();
+    const QString zip = QDir(m_out).filePath(QStringLiteral("Audio x Export.zip"));
+    const QString unpacked = m_dir.filePath(QStringLiteral("unpacked"));
+    int rc = -1;
+    RunTool(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), unpacked}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(QDir(unpacked).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Audio x Export.wav"), QStringLiteral("Audio x Export.xml")}));
+    EXPECT_EQ(readFile(QDir(unpacked).filePath(QStringLiteral("Audio x Export.wav"))), readFile(m_tone));
+    EXPECT_TRUE(readFile(QDir(unpacked).filePath(QStringLiteral("Audio x Export.xml"))).contains("<ZezeAudioItem"));
+}
+
+// Names of up to 255 bytes export, whatever the script: the temporary name is
+// short, and longer names are cut at a character boundary, extension kept.
+TEST_F(Export, LongTitlesExport)
+{
+    const struct {
+        const char* what;
+        QString name;
+        qsizetype bytes;
+    } cases[] = {
+        {"255 bytes", QString(251, QLatin1Char('a')) + QStringLiteral(".wav"), 255},
+        {"CJK", QString(90, QChar(0x65B0)) + QStringLiteral(".wav"), 4 + 3 * 83},
+        {"emoji", QString::fromUtf8("\xF0\x9F\x8E\x99").repeated(70) + QStringLiteral(".wav"), 4 + 4 * 62},
+    };
+    for (const auto& c : cases) {
+        cAudioItemExport exporter;
+        ASSERT_TRUE(exporter.ExportFile(m_tone, m_item, m_out, c.name, QString(), sftAudioFile))
+            << c.what << ": " << exporter.LastError().toStdString();
+        const QString written = QFileInfo(exporter.LastDestination()).fileName();
+        EXPECT_EQ(written.toUtf8().size(), c.bytes) << c.what;
+        EXPECT_TRUE(written.endsWith(QStringLiteral(".wav"))) << c.what;
+        EXPECT_EQ(QString::fromUtf8(written.toUtf8()), written) << c.what << ": cut inside a character";
+        EXPECT_EQ(ProbeFile(exporter.LastDestination()).codec, QStringLiteral("pcm_s16le")) << c.what;
+    }
+}
+
+// Nothing mixed: the export streams from decoder to encoder and needs no
+// working file, so a small or missing temporary folder does not matter.
+TEST_F(Export, ConversionNeedsNoTemporaryFolder)
+{
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", m_dir.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
+    cAudioItemExport exporter;
+    const bool ok = exporter.ExportFile(m_tone, m_item, m_out, QStringLiteral("Streamed.mp3"),
+                                        QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"), sftAudioFile);
+    qputenv("TMPDIR", saved);
+    ASSERT_TRUE(ok) << exporter.LastError().toStdString();
+    const Decoded d = DecodeFile(exporter.LastDestination(), 2);
+    EXPECT_NEAR(static_cast<double>(d.Frames()) / 44100.0, 1.0, 0.06);
+}
+
+// Mixing needs the destination in a working file: it goes to the folder the
+// host gives (not the system's temporary folder), and a failure there names
+// that folder and the system's reason.
+TEST_F(Export, MixingWorkingFileGoesToTheGivenFolder)
+{
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", m_dir.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
+    const QString work = m_dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    cCopyAudioFileNCT copy;
+    copy.setWorkingFolder(work);
+    const QString dest = QDir(m_out).filePath(QStringLiteral("mixed.wav"));
+    ASSERT_TRUE(copy.CreateDestinationFile(dest, QStringLiteral("type=2 rate=44100 channels=2")));
+    EXPECT_TRUE(copy.AddFile(m_tone, 0, 0)) << copy.LastErrorDetail().toStdString();
+    EXPECT_TRUE(copy.AddFile(m_tone, 0, 0, 0.5)) << copy.LastErrorDetail().toStdString();
+    EXPECT_TRUE(copy.FinishDestAudioFile()) << copy.LastErrorDetail().toStdString();
+    EXPECT_TRUE(QDir(work).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_NEAR(DecodeFile(dest, 2).Frames() / 44100.0, 1.5, 0.02);
+
+    const QString gone = m_dir.filePath(QStringLiteral("gone"));
+    copy.setWorkingFolder(gone);
+    ASSERT_TRUE(copy.CreateDestinationFile(dest, QStringLiteral("type=2 rate=44100 channels=2")));
+    EXPECT_TRUE(copy.AddFile(m_tone, 0, 0)) << "appending alone needs no working file";
+    EXPECT_FALSE(copy.AddFile(m_tone, 0, 0, 0.5));
+    EXPECT_TRUE(copy.LastErrorDetail().contains(gone)) << copy.LastErrorDetail().toStdString();
+    copy.AbandonDestAudioFile();
+    qputenv("TMPDIR", saved);
+}
+
+// The checks send-to locations get are the exporter's own, with the limit named.
+TEST(CheckFormat, RefusesWhatCannotExportAndSaysWhy)
+{
+    const struct {
+        const char* format;
+        qint32 code;
+        const char* reason;
+    } cases[] = {
+        {"", 16, ""},
+        {"type=4 rate=44100 channels=2 bitrate=128", 16, ""},
+        {"type=8 rate=48000 channels=2 bitrate=192", 16, ""},
+        {"type=99", 4, "format type 99"},
+        {"rate=0", 13, "sample rate of 0 Hz"},
+        {"type=2 rate=7", 13, "8000 to 192000"},
+        {"type=8 rate=4000", 13, "sample rate of 4000 Hz"},
+        {"type=4 rate=96000", 13, "sample rate of 96000 Hz"},
+        {"channels=0", 12, "0 channels"},
+        {"channels=9", 12, "WAV takes 1 to 8"},
+        {"type=4 channels=6", 12, "MP3 takes 1 to 2"},
+        {"type=8 bitrate=1", 4, "1 kbit/s"},
+        {"rate=fast", 4, "not an audio format string"},
+    };
+    for (const auto& c : cases) {
+        QString why;
+        EXPECT_EQ(cCopyAudioFileNCT::CheckFormat(QString::fromLatin1(c.format), &why), c.code) << c.format;
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.reason))) << c.format << ": " << why.toStdString();
+        if (c.code != 16) {
+            cCopyAudioFileNCT copy;
+            EXPECT_FALSE(copy.CreateDestinationFile(QDir::temp().filePath(QStringLiteral("zeze-check.out")),
+                                                    QString::fromLatin1(c.format)))
+                << c.format << ": the exporter takes what the check refused";
+        }
+    }
+}
+
+// Child role of the test below: exports one file to one name again and again.
+TEST(ExportChild, Repeat)
+{
+    const QString source = qEnvironmentVariable("ZEZE_EXPORT_CHILD_SOURCE");
+    if (source.isEmpty())
+        GTEST_SKIP() << "child role only";
+    const QString folder = qEnvironmentVariable("ZEZE_EXPORT_CHILD_FOLDER");
+    const int times = qEnvironmentVariable("ZEZE_EXPORT_CHILD_TIMES").toInt();
+    AudioItemDetails item;
+    item.Title = QStringLiteral("Same");
+    int failed = 0;
+    for (int i = 0; i < times; ++i) {
+        cAudioItemExport exporter;
+        exporter.setSilentMode(true);
+        if (!exporter.ExportFile(source, item, folder, QStringLiteral("Same.wav"), QString(), sftAudioFile)) {
+            ++failed;
+            std::printf("export failed: %s\n", exporter.LastError().toUtf8().constData());
+        }
+    }
+    std::printf("failures=%d\n", failed);
+}
+
+// Workstations exporting the same item to one location at once: every export
+// succeeds and the file is always a whole one (one rename over it, never a
+// removal first). Four processes export 40 times each.
+TEST_F(Export, ConcurrentExportsToOneFileAllSucceed)
+{
+    const QString source = m_dir.filePath(QStringLiteral("short.wav"));
+    ToneSpec t;
+    t.seconds = 0.2;
+    ASSERT_TRUE(WriteTone(source, t));
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < 4; ++i) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEZE_EXPORT_CHILD_SOURCE"), source);
+        env.insert(QStringLiteral("ZEZE_EXPORT_CHILD_FOLDER"), m_out);
+        env.insert(QStringLiteral("ZEZE_EXPORT_CHILD_TIMES"), QStringLiteral("40"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ExportChild.Repeat"), QStringLiteral("--gtest_brief=1")});
+        children.push_back(std::move(p));
+    }
+    int failures = 0;
+    for (auto& p : children) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        const QString out = QString::fromUtf8(p->readAll());
+        const qsizetype at = out.indexOf(QStringLiteral("failures="));
+        ASSERT_GE(at, 0) << out.toStdString();
+        failures += out.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toInt();
+        EXPECT_FALSE(out.contains(QStringLiteral("export failed"))) << out.toStdString();
+    }
+    EXPECT_EQ(failures, 0) << failures << " of 160 exports failed";
+    EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("Same.wav")});
+    EXPECT_EQ(ProbeFile(QDir(m_out).filePath(QStringLiteral("Same.wav"))).codec, QStringLiteral("pcm_s16le"));
 }

@@ -1,6 +1,6 @@
-#include "support/ToneWav.h"
 #include "components/playout/cFolderCartStore.h"
 #include "components/playout/clsHDItems.h"
+#include "support/ToneWav.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +115,9 @@ TEST_F(CartStoreTest, EmptyCartHasNegativeDurationAndBadInputIsRefused)
     EXPECT_TRUE(store->ImportAudioFile(longer, QStringLiteral("0400"), QString(), QString(), 100,
                                        QStringLiteral("Zeze"), true));
     EXPECT_NEAR(store->GetHDItem(QStringLiteral("0400"))->Duration(), 3.0, 0.01);
-    EXPECT_EQ(store->GetHDItem(QStringLiteral("0400"))->Title(), QStringLiteral("longer"));
+    // New audio without a new title keeps the cart's (here the first file's name).
+    EXPECT_EQ(store->GetHDItem(QStringLiteral("0400"))->Title(), QStringLiteral("src-0400"));
+    EXPECT_EQ(store->GetHDItem(QStringLiteral("0400"))->Author(), QStringLiteral("jo"));
 
     // Cart texts become file names: anything that could leave the folder is refused.
     for (const QString& bad :
@@ -330,4 +332,45 @@ TEST(HDItems, CountIndexTotalAndChanged)
     items.Clear();
     EXPECT_EQ(items.Count(), 0);
     EXPECT_EQ(changes, 6);
+}
+
+// Anyone who may write to the cart folder could drop a playlist there as a
+// cart's audio: the reader opens only self-contained audio files.
+TEST_F(CartStoreTest, ReaderRefusesPlaylistsInTheCartFolder)
+{
+    ASSERT_TRUE(Import(QStringLiteral("0500"), 1.0, QStringLiteral("Cut")));
+    const QString secret = dir.filePath(QStringLiteral("secret.wav"));
+    ASSERT_TRUE(test::WriteToneWav(secret, 2.0));
+    const QString audio = store->AudioFilename(QStringLiteral("0500"));
+    QFile f(audio);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
+    f.close();
+    EXPECT_LT(cFolderCartStore::ReadAudioDuration(audio), 0.0f);
+    auto item = store->GetHDItem(QStringLiteral("0500"));
+    ASSERT_TRUE(item);
+    EXPECT_LT(item->Duration(), 0.0f) << "the measured length was kept for a file that changed";
+}
+
+// Carts are held while they change: a thread of the process that holds a cart
+// may take it again (listeners run inside), another process or thread waits.
+TEST_F(CartStoreTest, ListenersMayChangeTheCartTheyAreToldAbout)
+{
+    std::vector<CallRecord> calls;
+    Recorder listener(QStringLiteral("db"), calls);
+    store->RegisterCallback(&listener);
+    bool saved = false;
+    listener.onCall = [&] {
+        if (saved || calls.back().kind != actHDSaved)
+            return;
+        saved = true;
+        auto item = store->GetHDItem(calls.back().cart);
+        ASSERT_TRUE(item);
+        item->setOutCue(QStringLiteral("...from the listener"));
+        EXPECT_TRUE(store->SaveHDItem(calls.back().cart, *item, hdmFull, hdfNone)) << store->LastError().toStdString();
+    };
+    ASSERT_TRUE(Import(QStringLiteral("0600"), 1.0, QStringLiteral("Cut")));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(store->GetHDItem(QStringLiteral("0600"))->OutCue(), QStringLiteral("...from the listener"));
+    store->UnregisterCallback(&listener);
 }

@@ -77,6 +77,18 @@ void AudioCallbackList::RaiseCallback(qint32 CallbackType, qint32 SubType, const
     ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) { cb->Callback(CallbackType, SubType, Param1, Param2); });
 }
 
+bool AudioCallbackList::AskCanMove(const QString& OldHDReference, const QString& NewHDReference, QString& Reason)
+{
+    Prune();
+    const auto snapshot = m_links;
+    bool agreed = true;
+    ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) {
+        if (agreed)
+            agreed = cb->CanMoveHDItem(OldHDReference, NewHDReference, Reason);
+    });
+    return agreed;
+}
+
 void AudioCallbackList::RaiseProgressStart(const QString& Caption)
 {
     Prune();

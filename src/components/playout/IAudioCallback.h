@@ -39,6 +39,14 @@ public:
     virtual void Progress2(qint32 /*Value*/, qint32 /*Maximum*/, const QString& /*Text*/) {}
     virtual void ProgressEnd() {}
     virtual void ProgressStart(const QString& /*Caption*/) {}
+    // Asked by an engine before it renumbers a cut, while it holds both carts: a
+    // listener that keeps its own records of carts refuses when the new cart is
+    // still in use there, saying why in Reason.
+    virtual bool CanMoveHDItem(const QString& /*OldHDReference*/, const QString& /*NewHDReference*/,
+                               QString& /*Reason*/)
+    {
+        return true;
+    }
 
     // The link engines hold instead of the raw pointer.
     std::shared_ptr<AudioCallbackLink> Link() const { return m_link; }
@@ -70,6 +78,8 @@ public:
     void Clear();
 
     void RaiseCallback(qint32 CallbackType, qint32 SubType, const QString& Param1, const QString& Param2);
+    // True when every listener agrees to the move; else the first refusal's reason.
+    bool AskCanMove(const QString& OldHDReference, const QString& NewHDReference, QString& Reason);
     void RaiseProgressStart(const QString& Caption);
     void RaiseProgress(qint32 Percent);
     void RaiseProgressEnd();

@@ -1,6 +1,7 @@
 #include "components/playout/cFolderCartStore.h"
 
-#include "core/Files.h"
+#include "components/playout/AvInput.h"
+#include "components/playout/CartLock.h"
 #include "core/Log.h"
 
 #include <QDir>
@@ -13,13 +14,15 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-}
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zeze {
 
@@ -35,12 +38,60 @@ QStringList DefaultPlayoutCategories()
             QStringLiteral("Adverts")};
 }
 
-// Extension for a cart's audio file, taken from the source when it is plain.
-QString AudioExtension(const QString& sourceFile)
+QString osError()
 {
-    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,8}$"));
-    const QString ext = QFileInfo(sourceFile).suffix().toLower();
-    return plain.match(ext).hasMatch() ? ext : QStringLiteral("audio");
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Renames without ever replacing what is at the target (false, EEXIST, when
+// something is there). Two workstations that race for one name cannot lose a
+// file this way, whatever the locks did.
+bool renameNoReplace(const QString& from, const QString& to, QString& why)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        why = osError();
+        return false;
+    }
+    // File systems without RENAME_NOREPLACE (NFS): a hard link is just as exclusive.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno == EEXIST) {
+        why = osError();
+        return false;
+    }
+    // Nor hard links: the cart lock is all there is.
+    if (QFileInfo::exists(to)) {
+        why = QString::fromLocal8Bit(std::strerror(EEXIST));
+        return false;
+    }
+    if (::rename(f.constData(), t.constData()) == 0)
+        return true;
+    why = osError();
+    return false;
+}
+
+// A file at a cart's audio name that the cart does not use (left by a crash,
+// or put there by hand) is kept under a hidden name rather than replaced.
+bool setAside(const QDir& dir, const QString& path)
+{
+    const QString kept = dir.filePath(QStringLiteral(".stray-") + QFileInfo(path).fileName() + QLatin1Char('-') +
+                                      QUuid::createUuid().toString(QUuid::Id128).left(8));
+    QString why;
+    if (!renameNoReplace(path, kept, why))
+        return false;
+    WriteDebugLog(QStringLiteral("Kept the unused file '%1' as '%2'").arg(path, kept), 5);
+    return true;
+}
+
+bool syncFile(QFile& file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 } // namespace
@@ -55,27 +106,10 @@ bool cFolderCartStore::IsValidHDRef(const QString& HDReference)
 
 float cFolderCartStore::ReadAudioDuration(const QString& FileName)
 {
-    if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
-        return -1.0f;
-    const QByteArray url = LocalFileUrl(FileName);
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, url.constData(), nullptr, nullptr) < 0)
-        return -1.0f;
-    float seconds = -1.0f;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (index >= 0) {
-            const AVStream* stream = ctx->streams[index];
-            if (stream->duration != AV_NOPTS_VALUE && stream->duration >= 0)
-                seconds = static_cast<float>(static_cast<double>(stream->duration) * av_q2d(stream->time_base));
-            else if (ctx->duration != AV_NOPTS_VALUE && ctx->duration >= 0)
-                seconds = static_cast<float>(static_cast<double>(ctx->duration) / AV_TIME_BASE);
-            else
-                seconds = 0.0f; // audio of unknown length
-        }
-    }
-    avformat_close_input(&ctx);
-    return seconds;
+    const AvInput::Info info = AvInput::Probe(FileName);
+    if (info.result == AvInput::NoAudio)
+        return 0.0f;
+    return info.result == AvInput::Ok ? static_cast<float>(info.duration) : -1.0f;
 }
 
 bool cFolderCartStore::Fail(const QString& what, const QString& reason)
@@ -162,7 +196,17 @@ std::shared_ptr<clsHDItem> cFolderCartStore::GetHDItem(const QString& HDReferenc
     item->setNewsCategory(static_cast<qint16>(meta.value(QStringLiteral("NewsCategory")).toInt()));
     const QString audio = AudioFilename(HDReference);
     item->setAudioFilename(audio);
-    item->setDuration(audio.isEmpty() ? -1.0f : ReadAudioDuration(audio));
+    float duration = -1.0f;
+    if (!audio.isEmpty()) {
+        // Measured at import; measuring again can mean reading a whole MP3.
+        const QJsonValue known = meta.value(QStringLiteral("Duration"));
+        if (known.isDouble() && known.toDouble() >= 0 &&
+            meta.value(QStringLiteral("AudioSize")).toInteger(-1) == QFileInfo(audio).size())
+            duration = static_cast<float>(known.toDouble());
+        else
+            duration = ReadAudioDuration(audio);
+    }
+    item->setDuration(duration);
     return item;
 }
 
@@ -229,26 +273,38 @@ bool cFolderCartStore::MoveHDItem(const QString& OldHDReference, const QString& 
         return Fail(what, QStringLiteral("Invalid cart"));
     if (OldHDReference == NewHDReference)
         return Fail(what, QStringLiteral("The carts are the same"));
+    // Both carts are held from the check to the listeners' renumbering, so two
+    // workstations moving to one cart cannot both find it free.
+    const CartLock lock(m_folder, {OldHDReference, NewHDReference}, m_lockTimeoutMs);
+    if (!lock.IsHeld())
+        return Fail(what, lock.ErrorText());
     QJsonObject meta;
     if (!ReadMeta(OldHDReference, meta))
         return Fail(what, QStringLiteral("Cart %1 does not exist").arg(OldHDReference));
     if (!AudioFilename(NewHDReference).isEmpty())
         return Fail(what, QStringLiteral("Cart %1 already holds audio").arg(NewHDReference));
+    QString refusal;
+    if (!m_callbacks.AskCanMove(OldHDReference, NewHDReference, refusal))
+        return Fail(what, refusal);
 
+    const QDir dir(m_folder);
     const QString oldAudio = AudioFilename(OldHDReference);
     QString newAudio;
     if (!oldAudio.isEmpty()) {
-        newAudio = QDir(m_folder).filePath(NewHDReference + QLatin1Char('.') + QFileInfo(oldAudio).suffix());
-        QFile::remove(newAudio); // a stray file of an empty cart
-        if (!QFile::rename(oldAudio, newAudio))
-            return Fail(what, QStringLiteral("Couldn't rename the audio file"));
+        newAudio = dir.filePath(NewHDReference + QLatin1Char('.') + QFileInfo(oldAudio).suffix());
+        if (QFileInfo::exists(newAudio) && !setAside(dir, newAudio))
+            return Fail(what, QStringLiteral("Couldn't keep the unused file '%1'").arg(newAudio));
+        QString why;
+        if (!renameNoReplace(oldAudio, newAudio, why))
+            return Fail(what, QStringLiteral("Couldn't rename the audio file: ") + why);
         meta.insert(QStringLiteral("AudioFile"), QFileInfo(newAudio).fileName());
     } else {
         meta.remove(QStringLiteral("AudioFile"));
     }
     if (!WriteMeta(NewHDReference, meta)) {
+        QString why;
         if (!newAudio.isEmpty())
-            QFile::rename(newAudio, oldAudio);
+            renameNoReplace(newAudio, oldAudio, why);
         return Fail(what, QStringLiteral("Couldn't write the cart details"));
     }
     QFile::remove(MetaFile(OldHDReference));
@@ -262,6 +318,11 @@ bool cFolderCartStore::DeleteHDItem(const QString& HDReference, qint32 Flags)
     LogTrace trace(QStringLiteral("cFolderCartStore:DeleteHDItem"));
     m_lastError.clear();
     const QString what = QStringLiteral("deleting Cart ") + HDReference;
+    if (!IsValidHDRef(HDReference))
+        return Fail(what, QStringLiteral("Invalid cart"));
+    const CartLock lock(m_folder, {HDReference}, m_lockTimeoutMs);
+    if (!lock.IsHeld())
+        return Fail(what, lock.ErrorText());
     QJsonObject meta;
     if (!ReadMeta(HDReference, meta))
         return Fail(what, QStringLiteral("Cart %1 does not exist").arg(HDReference));
@@ -284,6 +345,9 @@ bool cFolderCartStore::SaveHDItem(const QString& HDReference, const clsHDItem& I
         return Fail(what, QStringLiteral("Invalid cart"));
     if (!EnsureFolder())
         return false;
+    const CartLock lock(m_folder, {HDReference}, m_lockTimeoutMs);
+    if (!lock.IsHeld())
+        return Fail(what, lock.ErrorText());
     QJsonObject meta;
     ReadMeta(HDReference, meta); // a new cart starts empty
     meta.insert(QStringLiteral("Title"), Item.Title());
@@ -309,60 +373,106 @@ bool cFolderCartStore::ImportAudioFile(const QString& SourceFile, const QString&
         return Fail(what, QStringLiteral("Invalid cart"));
     if (!QFileInfo(SourceFile).isFile())
         return Fail(what, QStringLiteral("The file does not exist"));
-    if (ReadAudioDuration(SourceFile) < 0.0f)
-        return Fail(what, QStringLiteral("The file is not audio that can be read"));
     if (!EnsureFolder())
         return false;
-    const QString oldAudio = AudioFilename(HDReference);
-    if (!oldAudio.isEmpty() && !Replace)
-        return Fail(what, QStringLiteral("Cart %1 already holds audio").arg(HDReference));
 
-    // Copy beside the target first so a failed copy leaves the cart as it was.
+    // Copied beside the target first, so a failed copy leaves the cart as it was.
     const QDir dir(m_folder);
     QTemporaryFile temp(dir.filePath(QStringLiteral(".import-XXXXXX")));
     QFile source(SourceFile);
-    if (!temp.open() || !source.open(QIODevice::ReadOnly))
-        return Fail(what, QStringLiteral("Couldn't copy the file"));
+    if (!temp.open())
+        return Fail(what, QStringLiteral("Couldn't copy the file: ") + temp.errorString());
+    if (!source.open(QIODevice::ReadOnly))
+        return Fail(what, QStringLiteral("Couldn't copy the file: ") + source.errorString());
+    qint64 size = 0;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty() || temp.write(chunk) != chunk.size())
-            return Fail(what, QStringLiteral("Couldn't copy the file"));
+            return Fail(what, QStringLiteral("Couldn't copy the file: ") + temp.errorString());
+        size += chunk.size();
     }
     // Temporary files are private; carts are shared with the other workstations.
     temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
-    if (!temp.flush())
-        return Fail(what, QStringLiteral("Couldn't copy the file"));
-    const QString target = dir.filePath(HDReference + QLatin1Char('.') + AudioExtension(SourceFile));
-    if (QFileInfo::exists(target) && target != oldAudio)
-        QFile::remove(target); // left behind by an earlier failure
-    const QString backup = oldAudio.isEmpty() ? QString() : oldAudio + QStringLiteral(".old");
-    if (!backup.isEmpty() && !QFile::rename(oldAudio, backup))
-        return Fail(what, QStringLiteral("Couldn't replace the audio file"));
-    if (!temp.rename(target)) {
-        if (!backup.isEmpty())
-            QFile::rename(backup, oldAudio);
-        return Fail(what, QStringLiteral("Couldn't store the audio file"));
+    if (!syncFile(temp))
+        return Fail(what, QStringLiteral("Couldn't copy the file: ") + osError());
+    // The copy is what is judged (the source may change meanwhile), before the
+    // cart is touched.
+    const AvInput::Info probe = AvInput::Probe(temp.fileName());
+    if (probe.result != AvInput::Ok)
+        return Fail(what, QString(probe.error).replace(temp.fileName(), SourceFile));
+
+    // The cart is held from the check to the database's row, so that its file,
+    // its details and its row all come from one import.
+    const CartLock lock(m_folder, {HDReference}, m_lockTimeoutMs);
+    if (!lock.IsHeld())
+        return Fail(what, lock.ErrorText());
+    const QString oldAudio = AudioFilename(HDReference);
+    if (!oldAudio.isEmpty() && !Replace)
+        return Fail(what, QStringLiteral("Cart %1 already holds audio").arg(HDReference));
+
+    // Named after what the file is, never after what it was called: a file
+    // called "x.json" must not land on the cart's own details.
+    const QString target = dir.filePath(HDReference + QLatin1Char('.') + probe.extension);
+    const QString targetName = QFileInfo(target).fileName();
+    QString why;
+    QString backup;
+    if (target == oldAudio) {
+        // Same name: the new file goes over the old in one rename, and a link
+        // keeps the old one until the details are written.
+        backup = dir.filePath(QStringLiteral(".replaced-") + targetName + QLatin1Char('-') +
+                              QUuid::createUuid().toString(QUuid::Id128).left(8));
+        if (::link(QFile::encodeName(oldAudio).constData(), QFile::encodeName(backup).constData()) != 0)
+            backup.clear(); // no hard links here: the old file cannot be restored
+        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+            why = osError();
+            if (!backup.isEmpty())
+                QFile::remove(backup);
+            return Fail(what, QStringLiteral("Couldn't store the audio file: ") + why);
+        }
+    } else {
+        if (QFileInfo::exists(target) && !setAside(dir, target))
+            return Fail(what, QStringLiteral("Couldn't keep the unused file '%1'").arg(target));
+        if (!renameNoReplace(temp.fileName(), target, why))
+            return Fail(what, QStringLiteral("Couldn't store the audio file: ") + why);
     }
     temp.setAutoRemove(false);
 
+    // Details not given are kept when audio is replaced.
     QJsonObject meta;
-    ReadMeta(HDReference, meta);
-    meta.insert(QStringLiteral("Title"), Title.isEmpty() ? QFileInfo(SourceFile).completeBaseName() : Title);
-    meta.insert(QStringLiteral("Author"), Author);
-    meta.insert(QStringLiteral("PlayoutCategory"), PlayoutCategory);
-    meta.insert(QStringLiteral("NewsCategory"), NewsCategory);
-    meta.insert(QStringLiteral("AudioFile"), QFileInfo(target).fileName());
+    const bool existed = ReadMeta(HDReference, meta);
+    auto setText = [&](const char* key, const QString& value, const QString& fresh) {
+        const QString name = QString::fromLatin1(key);
+        if (!value.isEmpty())
+            meta.insert(name, value);
+        else if (!existed || !meta.value(name).isString() || meta.value(name).toString().isEmpty())
+            meta.insert(name, fresh);
+    };
+    setText("Title", Title, QFileInfo(SourceFile).completeBaseName());
+    setText("Author", Author, QString());
+    setText("PlayoutCategory", PlayoutCategory, QString::fromLatin1(kZezePlayoutCategory));
+    if (NewsCategory >= 0)
+        meta.insert(QStringLiteral("NewsCategory"), NewsCategory);
+    else if (!existed || !meta.contains(QStringLiteral("NewsCategory")))
+        meta.insert(QStringLiteral("NewsCategory"), 100);
     if (!meta.contains(QStringLiteral("OutCue")))
         meta.insert(QStringLiteral("OutCue"), QString());
+    meta.insert(QStringLiteral("AudioFile"), targetName);
+    meta.insert(QStringLiteral("Duration"), probe.duration);
+    meta.insert(QStringLiteral("AudioSize"), size);
     if (!WriteMeta(HDReference, meta)) {
-        QFile::remove(target);
-        if (!backup.isEmpty())
-            QFile::rename(backup, oldAudio);
+        if (target == oldAudio) {
+            if (!backup.isEmpty())
+                ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(oldAudio).constData());
+        } else {
+            QFile::remove(target);
+        }
         return Fail(what, QStringLiteral("Couldn't write the cart details"));
     }
     if (!backup.isEmpty())
         QFile::remove(backup);
+    if (!oldAudio.isEmpty() && oldAudio != target)
+        QFile::remove(oldAudio);
     if (Flags & hdfTriggerCallbacks)
         m_callbacks.RaiseCallback(actHDSaved, 0, HDReference, QString());
     return true;

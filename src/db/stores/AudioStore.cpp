@@ -639,14 +639,16 @@ QList<qint32> AudioStore::StoriesUsingCart(const QString& cart)
     return stories;
 }
 
-void AudioStore::stampStories(const QList<qint32>& stories, const QDateTime& now)
+bool AudioStore::stampStories(const QList<qint32>& stories, const QDateTime& now)
 {
     for (qsizetype from = 0; from < stories.size(); from += kReferencesPerQuery) {
         const QVariantList chunk = Slice(stories, from, kReferencesPerQuery);
-        m_ctx.connection->Execute(QStringLiteral("UPDATE Stories SET LastModified=? WHERE Reference IN ") +
-                                      Placeholders(chunk.size()),
-                                  QVariantList{now} + chunk);
+        if (m_ctx.connection->Execute(QStringLiteral("UPDATE Stories SET LastModified=? WHERE Reference IN ") +
+                                          Placeholders(chunk.size()),
+                                      QVariantList{now} + chunk) < 0)
+            return false;
     }
+    return true;
 }
 
 void AudioStore::StoriesTouched(const QList<qint32>& stories, const QDateTime& now)
@@ -659,32 +661,47 @@ void AudioStore::StoriesTouched(const QList<qint32>& stories, const QDateTime& n
         emit m_ctx.db->StorySaved(story, nullptr, true);
 }
 
-void AudioStore::CartRenumbered(const QString& oldCart, const QString& newCart)
+bool AudioStore::CanMoveHDItem(const QString& oldCart, const QString& newCart, QString& reason)
+{
+    Q_UNUSED(oldCart);
+    if (!m_ctx.HasConnection())
+        return true;
+    // Renumbering onto a cart that has its own row would leave two rows claiming
+    // one cut (or, with the unique index, half the rows moved).
+    const qint32 existing = GetAudioReferenceByHDRef(newCart);
+    if (existing == 0)
+        return true;
+    reason = QStringLiteral("cart %1 is in use by audio item %2").arg(newCart).arg(existing);
+    return false;
+}
+
+bool AudioStore::CartRenumbered(const QString& oldCart, const QString& newCart)
 {
     Connection& c = *m_ctx.connection;
     const QList<qint32> stories = StoriesUsingCart(oldCart);
     const QDateTime now = Clock::Now();
+    const QString what = QStringLiteral("renumbering Cart ") + oldCart + QStringLiteral(" to Cart ") + newCart;
     {
-        // The links, the stories' stamps and the audio row move together.
+        // The links, the stories' stamps and the audio row move together, or not at all.
         Transaction tx(c);
-        if (!tx.IsActive()) {
-            WriteDebugLog(QStringLiteral("Couldn't renumber Cart ") + oldCart + QStringLiteral(" - ") +
-                              c.LastErrorDescription(),
-                          5);
-            return;
-        }
-        c.Execute(QStringLiteral("UPDATE StoriesAudio SET HDReference=? WHERE HDReference=?"), {newCart, oldCart});
-        stampStories(stories, now);
-        c.Execute(QStringLiteral("UPDATE Audio SET LastModified=?, HDReference=? WHERE HDReference=?"),
-                  {now, newCart, oldCart});
-        if (!tx.Commit()) {
-            WriteDebugLog(QStringLiteral("Couldn't renumber Cart ") + oldCart + QStringLiteral(" - ") +
-                              c.LastErrorDescription(),
-                          5);
-            return;
+        const bool done =
+            tx.IsActive() &&
+            c.Execute(QStringLiteral("UPDATE StoriesAudio SET HDReference=? WHERE HDReference=?"),
+                      {newCart, oldCart}) >= 0 &&
+            stampStories(stories, now) &&
+            c.Execute(QStringLiteral("UPDATE Audio SET LastModified=?, HDReference=? WHERE HDReference=?"),
+                      {now, newCart, oldCart}) >= 0 &&
+            tx.Commit();
+        if (!done) {
+            const QString why = c.LastErrorDescription();
+            if (tx.IsActive())
+                tx.Rollback();
+            ReportProblem(what, why, m_ctx.silentMode);
+            return false;
         }
     }
     StoriesTouched(stories, now);
+    return true;
 }
 
 void AudioStore::CartDeleted(const QString& cart)
@@ -699,9 +716,8 @@ void AudioStore::CartDeleted(const QString& cart)
                 QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") + c.LastErrorDescription(), 5);
             return;
         }
-        c.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [HDReference]=?"), {cart});
-        stampStories(stories, now);
-        if (!tx.Commit()) {
+        if (c.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [HDReference]=?"), {cart}) < 0 ||
+            !stampStories(stories, now) || !tx.Commit()) {
             WriteDebugLog(
                 QStringLiteral("Couldn't remove Cart ") + cart + QStringLiteral(" - ") + c.LastErrorDescription(), 5);
             return;

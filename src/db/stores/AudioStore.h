@@ -33,6 +33,8 @@ public:
     QDateTime GetLastCapturedAudioDate();
     // IAudioCallback::Callback of cZezeDB.
     void Callback(qint32 CallbackType, qint32 SubType, const QString& Param1, const QString& Param2);
+    // IAudioCallback::CanMoveHDItem of cZezeDB: refuses a new cart that has an Audio row.
+    bool CanMoveHDItem(const QString& oldCart, const QString& newCart, QString& reason);
 
 private:
     // Adds or refreshes the Audio row of a playout cut (callbacks and range updates).
@@ -40,13 +42,14 @@ private:
     qint16 CategoryForHDItem(const clsHDItem& item) const;
     // The stored stories that link a cart.
     QList<qint32> StoriesUsingCart(const QString& cart);
-    // Sets the stories' LastModified (inside the caller's transaction).
-    void stampStories(const QList<qint32>& stories, const QDateTime& now);
+    // Sets the stories' LastModified (inside the caller's transaction); false on failure.
+    bool stampStories(const QList<qint32>& stories, const QDateTime& now);
     // Records the filing times and raises StorySaved for each story (after the
     // caller's changes are committed).
     void StoriesTouched(const QList<qint32>& stories, const QDateTime& now);
     // The database side of a cart renumbering or deletion on the playout system.
-    void CartRenumbered(const QString& oldCart, const QString& newCart);
+    // A renumbering that fails changes nothing and is reported.
+    bool CartRenumbered(const QString& oldCart, const QString& newCart);
     void CartDeleted(const QString& cart);
     // Offers to move an archived audio item's cart into the archive cart range.
     void MoveCartToArchiveRange(qint32 reference);

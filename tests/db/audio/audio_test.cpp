@@ -283,6 +283,31 @@ TEST_P(AudioStoreTest, RenumberedCartMovesLinksStoriesAndRow)
     EXPECT_EQ(db->GetLastItemFiled(nitStory), now);
 }
 
+// A cut is not renumbered onto a cart that has an Audio row of its own; and a
+// renumbering whose statement fails changes nothing at all.
+TEST_P(AudioStoreTest, RenumberOntoACartInUseChangesNothing)
+{
+    ASSERT_TRUE(carts->ImportAudioFile(wave, QStringLiteral("0700"), QStringLiteral("Cut"), QString(), 100,
+                                       QStringLiteral("Zeze"), false, hdfNone));
+    const qint32 story = addStory(QStringLiteral("S"), {QStringLiteral("0700")});
+    const qint32 audio = addAudio(QStringLiteral("0700"));
+    const qint32 eight = addAudio(QStringLiteral("0800"));
+    const QString file = carts->AudioFilename(QStringLiteral("0700"));
+
+    EXPECT_FALSE(carts->MoveHDItem(QStringLiteral("0700"), QStringLiteral("0800")));
+    EXPECT_EQ(carts->LastError(), QStringLiteral("cart 0800 is in use by audio item %1").arg(eight));
+    EXPECT_EQ(carts->AudioFilename(QStringLiteral("0700")), file);
+    EXPECT_TRUE(carts->AudioFilename(QStringLiteral("0800")).isEmpty());
+
+    // The engine's report of a renumbering that does come: the Audio update
+    // breaks the unique index, and the links must not move without it.
+    db->Callback(actHDMoved, 0, QStringLiteral("0700"), QStringLiteral("0800"));
+    EXPECT_EQ(one(QStringLiteral("SELECT [HDReference] FROM [StoriesAudio] WHERE [StoryReference]=?"), {story}),
+              QStringLiteral("0700"));
+    EXPECT_EQ(db->GetAudioReferenceByHDRef(QStringLiteral("0700")), audio);
+    EXPECT_EQ(db->GetAudioReferenceByHDRef(QStringLiteral("0800")), eight);
+}
+
 TEST_P(AudioStoreTest, DeletedCartTakesEveryRowAndLink)
 {
     // Older databases may hold the same cart twice.
