@@ -1,13 +1,21 @@
 #include "FuzzTargets.h"
 
 #include "core/DateText.h"
+#include "core/HtmlSanitizer.h"
 #include "core/KeyValueText.h"
 #include "core/SqlText.h"
 #include "core/Text.h"
 #include "db/ado/SqlDialect.h"
 #include "model/cAudioFormat.h"
+#include "model/cZezeStory.h"
+#include "publish/PublishText.h"
+#include "publish/TswStoryTags.h"
 #include "publish/TswTemplate.h"
 #include "publish/cRSSWriter.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <QDateTime>
 #include <QString>
@@ -34,10 +42,10 @@ QString text(const uint8_t* data, size_t size)
     std::abort();
 }
 
-#define ZEZE_FUZZ_CHECK(cond, input)                                                                                  \
-    do {                                                                                                              \
-        if (!(cond))                                                                                                  \
-            broken(#cond, input);                                                                                     \
+#define ZEZE_FUZZ_CHECK(cond, input)                                                                                   \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            broken(#cond, input);                                                                                      \
     } while (false)
 
 // Undoes what a pattern escape did: "[x]" -> "x", "''" -> "'".
@@ -61,14 +69,87 @@ QString unescapeLike(const QString& s)
 // Tag values for the template: each value holds a tag itself, which must not be expanded again.
 class FuzzTags : public TswTagSource {
 public:
-    bool TagValue(const QString& name, QString& value) const override
+    bool TagValue(const QString& name, TswValue& value) const override
     {
         if (name.size() > 40)
             return false;
-        value = QStringLiteral("<TSW_AGAIN>") + name.toLower();
+        value = TswValue::Built(QStringLiteral("<TSW_AGAIN>") + name.toLower());
         return true;
     }
 };
+
+bool wellFormedXml(const QByteArray& bytes)
+{
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const bool ok = doc && ctxt->wellFormed && ctxt->nsWellFormed;
+    xmlFreeDoc(doc);
+    xmlFreeParserCtxt(ctxt);
+    return ok;
+}
+
+// A page as a browser-like parser reads it: its script elements' texts, and
+// whether any attribute is an event handler or a javascript: address.
+struct PageFindings {
+    QStringList scripts;
+    bool handlers = false;
+};
+
+bool urlAttribute(const QString& name)
+{
+    for (const char* u : {"href", "src", "action", "formaction", "data", "poster", "background", "cite"})
+        if (name == QLatin1String(u))
+            return true;
+    return false;
+}
+
+void findRunnable(xmlDocPtr doc, xmlNode* n, PageFindings& f)
+{
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(n->name)).toLower();
+        if (name == QLatin1String("script")) {
+            xmlChar* t = xmlNodeGetContent(n);
+            f.scripts << QString::fromUtf8(reinterpret_cast<const char*>(t));
+            xmlFree(t);
+        }
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            const QString attr = QString::fromUtf8(reinterpret_cast<const char*>(a->name)).toLower();
+            xmlChar* v = xmlNodeListGetString(doc, a->children, 1);
+            QString value = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+            xmlFree(v);
+            // Text attributes may say "javascript:"; addresses may not be one.
+            if (attr.startsWith(QLatin1String("on")) || (urlAttribute(attr) && !IsSafeHtmlUrl(value, HtmlUrlUse::Link)))
+                f.handlers = true;
+        }
+        findRunnable(doc, n->children, f);
+    }
+}
+
+PageFindings runnable(const QByteArray& page)
+{
+    PageFindings f;
+    htmlDocPtr doc = htmlReadMemory(page.constData(), int(page.size()), nullptr, nullptr,
+                                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    if (doc)
+        findRunnable(doc, xmlDocGetRootElement(doc), f);
+    xmlFreeDoc(doc);
+    return f;
+}
+
+// Every place a value can land in a page.
+const char kFuzzPage[] = "<!DOCTYPE html><html><head><title><TSW_STORY_WEBTITLE></title>"
+                         "<style>.a{color:<TSW_STORY_AUTHOR>}</style></head><body>"
+                         "<h1 title=\"<TSW_STORY_WEBSUBTITLE>\" class='<TSW_STORY_CUT>'><TSW_STORY_TITLE></h1>"
+                         "<img src=x alt=<TSW_STORY_OUTCUE>><!-- <TSW_STORY_DABBODY> -->"
+                         "<div><TSW_STORY_BODY></div><p><TSW_STORY_AUTHOR><TSW_STORY_WEBBODYSHORT></p>"
+                         "<a href=<TSW_STORY_NOTES>>n</a><img src=\"<TSW_STORY_CUT>\">"
+                         "<script>var t = \"<TSW_STORY_WEBTITLE>\";</script></body></html>";
+const char kFuzzXml[] = "<?xml version=\"1.0\"?><s a=\"<TSW_STORY_AUTHOR>\"><t><TSW_STORY_TITLE></t>"
+                        "<b><![CDATA[<TSW_STORY_BODY>]]></b><!-- <TSW_STORY_CUT> --><?pi <TSW_STORY_OUTCUE>?>"
+                        "<w><TSW_STORY_WEBBODYSHORT></w></s>";
 
 } // namespace
 
@@ -115,10 +196,13 @@ int RssValues(const uint8_t* data, size_t size)
         w.AddItem(field(i), field(i + 1), field(i + 2), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC),
                   field(i + 3), field(i + 4), field(i + 5), field(i + 6));
     const bool footer = w.AppendFooter();
-    if (footer)
+    if (footer) {
         ZEZE_FUZZ_CHECK(w.RSSXML().endsWith(QStringLiteral("</rdf:RDF>")) ||
                             w.RSSXML().trimmed().endsWith(QStringLiteral("</rdf:RDF>")),
                         text(data, size));
+        // Whatever the values held, the feed is well-formed XML.
+        ZEZE_FUZZ_CHECK(wellFormedXml(ToLatin1WithCharRefs(w.RSSXML())), text(data, size));
+    }
     return 0;
 }
 
@@ -213,12 +297,66 @@ int FormatString(const uint8_t* data, size_t size)
     return 0;
 }
 
+int PublishStory(const uint8_t* data, size_t size)
+{
+    const QString in = text(data, size);
+    const QStringList f = in.split(QChar(0x1f));
+    auto field = [&f](qsizetype i) { return i < f.size() ? f[i] : QString(); };
+    cZezeStory story;
+    story.setTitle(field(0));
+    story.setWebTitle(field(1));
+    story.setWebSubTitle(field(2));
+    story.setAuthor(field(3));
+    story.setBody(field(4));
+    story.setWebBodyShort(field(5));
+    story.setCut(field(6));
+    story.setOutCue(field(7));
+    story.setDABBody(field(8));
+    story.setNotes(field(9));
+
+    // An HTML page: pure ASCII, the template's one script as written around an
+    // escaped value, no handler and no javascript: address.
+    TswStoryPage html;
+    html.Story = &story;
+    const QByteArray page = ToAsciiPage(TswExpand(QString::fromLatin1(kFuzzPage), TswStoryTags(html), false), false);
+    for (const char c : page)
+        ZEZE_FUZZ_CHECK(static_cast<unsigned char>(c) < 0x80, in);
+    const PageFindings found = runnable(page);
+    ZEZE_FUZZ_CHECK(!found.handlers, in);
+    ZEZE_FUZZ_CHECK(found.scripts.size() == 1, in);
+    const QString script = found.scripts.value(0);
+    ZEZE_FUZZ_CHECK(script.startsWith(QLatin1String("var t = \"")) && script.endsWith(QLatin1String("\";")), in);
+    ZEZE_FUZZ_CHECK(!script.mid(9, script.size() - 11).contains(QLatin1Char('"')), in);
+
+    // An XML destination's page is well-formed XML.
+    TswStoryPage xml;
+    xml.Story = &story;
+    xml.StripTags = true;
+    ZEZE_FUZZ_CHECK(wellFormedXml(ToAsciiPage(TswExpand(QString::fromLatin1(kFuzzXml), TswStoryTags(xml), true), true)),
+                    in);
+
+    // The feed of the story, the channel holding the same texts.
+    cRSSWriter w;
+    w.setTitle(field(0).isEmpty() ? QStringLiteral("t") : field(0));
+    w.setDescription(QStringLiteral("d"));
+    w.setSiteURL(field(6).isEmpty() ? QStringLiteral("u") : field(6));
+    w.setCopyright(field(7));
+    w.setAuthorsNames(field(3));
+    w.setAuthorsEmails(field(8));
+    if (w.CreateHeader()) {
+        w.AddItem(EscapeMarkupText(HtmlToPlainText(field(1)), false),
+                  EscapeMarkupText(HtmlToPlainText(field(5)), false), field(2), QDateTime(), {}, field(9), {}, {});
+        if (w.AppendFooter())
+            ZEZE_FUZZ_CHECK(wellFormedXml(ToLatin1WithCharRefs(w.RSSXML())), in);
+    }
+    return 0;
+}
+
 const Target* Targets(size_t* count)
 {
     static const Target targets[] = {
-        {"keyvalue", KeyValueText}, {"template", TemplateExpand}, {"rss", RssValues},
-        {"html", HtmlToText},       {"escapesql", EscapeSql},      {"soundex", Soundex},
-        {"format", FormatString},
+        {"keyvalue", KeyValueText}, {"template", TemplateExpand}, {"rss", RssValues},       {"html", HtmlToText},
+        {"escapesql", EscapeSql},   {"soundex", Soundex},         {"format", FormatString}, {"publish", PublishStory},
     };
     *count = sizeof(targets) / sizeof(targets[0]);
     return targets;

@@ -17,6 +17,7 @@ int HtmlToText(const uint8_t* data, size_t size);     // HTML to plain text (and
 int EscapeSql(const uint8_t* data, size_t size);      // EscapeSQLText and the dialect's quoting
 int Soundex(const uint8_t* data, size_t size);        // sound-alike codes
 int FormatString(const uint8_t* data, size_t size);   // audio format strings and date formats
+int PublishStory(const uint8_t* data, size_t size);   // story fields into pages and the feed
 
 struct Target {
     const char* name; // also the folder of its seeds: fuzz/corpus/<name>

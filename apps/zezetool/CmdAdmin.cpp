@@ -383,6 +383,7 @@ const Key kKeys[] = {
     {"TSW.RSSImageURL", Kind::Text, "http://"},
     {"TSW.RSSAuthorsNames", Kind::Text, ""},
     {"TSW.RSSAuthorsEmails", Kind::Text, ""},
+    {"TSW.AllowScriptsInBodies", Kind::Bool, "0"},
     {"Settings.LastChanged", Kind::Text, ""},
 };
 

@@ -41,6 +41,9 @@ struct TSWSettings {
     QString RSSImageURL = QStringLiteral("http://");
     QString RSSAuthorsNames;
     QString RSSAuthorsEmails;
+    // Bodies keep their script elements when published (a station's embedded
+    // widgets). Off: every script is removed. Titles never keep them.
+    bool AllowScriptsInBodies = false;
 
     // Not settings keys: set from the database folder while the settings load.
     QString TemplatePath;    // <database folder>/HTMLDocs

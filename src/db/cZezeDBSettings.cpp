@@ -3,8 +3,8 @@
 #include "db/DbContext.h"
 #include "db/SettingsTable.h"
 #include "db/TraceEnd.h"
-#include "db/cZezeDB.h"
 #include "db/ado/Connection.h"
+#include "db/cZezeDB.h"
 
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -34,7 +34,10 @@ const QString kSpanOpen = QStringLiteral("<span class=\"highlight\">");
 const QString kSpanClose = QStringLiteral("</span>");
 
 // Booleans are stored as 1 and 0 and read as "numeric value is not 0".
-QString boolText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+QString boolText(bool v)
+{
+    return v ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 bool numberOf(const QString& text, double& n)
 {
@@ -249,6 +252,7 @@ template <class V> void cZezeDBSettings::visitKeys(V& v)
     v.text("TSW.RSSImageURL", "TSW.RSSImageURL", t.RSSImageURL, QStringLiteral("http://"));
     v.text("TSW.RSSAuthorsNames", "TSW.RSSAuthorsNames", t.RSSAuthorsNames, QString());
     v.text("TSW.RSSAuthorsEmails", "TSW.RSSAuthorsEmails", t.RSSAuthorsEmails, QString());
+    v.boolean("TSW.AllowScriptsInBodies", t.AllowScriptsInBodies, false);
 }
 
 QVariant cZezeDBSettings::DatabaseSetting(const QString& ItemName, const QVariant& Default) const
@@ -336,7 +340,10 @@ bool cZezeDBSettings::DisplaySettings()
     return dialogHook()(*this);
 }
 
-void cZezeDBSettings::RegisterSettingsDialog(SettingsDialogHook hook) { dialogHook() = std::move(hook); }
+void cZezeDBSettings::RegisterSettingsDialog(SettingsDialogHook hook)
+{
+    dialogHook() = std::move(hook);
+}
 
 bool cZezeDBSettings::ReloadSettingsPrompt() const
 {
@@ -358,7 +365,10 @@ QString cZezeDBSettings::HighlightWords()
     return m_highlightWords;
 }
 
-void cZezeDBSettings::setHighlightWords(const QString& value) { m_highlightWords = value; }
+void cZezeDBSettings::setHighlightWords(const QString& value)
+{
+    m_highlightWords = value;
+}
 
 void cZezeDBSettings::refreshHighlightWords(bool force)
 {
@@ -386,8 +396,8 @@ qsizetype markupLength(const QString& text, qsizetype i)
     }
     if (c == QLatin1Char('&')) {
         static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
-        const auto m = entity.match(text, i, QRegularExpression::NormalMatch,
-                                    QRegularExpression::AnchorAtOffsetMatchOption);
+        const auto m =
+            entity.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (m.hasMatch())
             return m.capturedLength();
     }
@@ -480,7 +490,8 @@ bool cZezeDBSettings::SetupHTMLDoc(QString& HDocument) const
             auto head = headTag.match(doc, start);
             qsizetype contentStart = start;
             if (head.hasMatch()) {
-                const qsizetype headEnd = doc.indexOf(QStringLiteral("</head>"), head.capturedEnd(0), Qt::CaseInsensitive);
+                const qsizetype headEnd =
+                    doc.indexOf(QStringLiteral("</head>"), head.capturedEnd(0), Qt::CaseInsensitive);
                 if (headEnd >= 0)
                     contentStart = headEnd + 7;
             }

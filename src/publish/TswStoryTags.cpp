@@ -4,6 +4,7 @@
 #include "core/DateText.h"
 #include "core/Text.h"
 #include "model/cZezeStory.h"
+#include "publish/PublishText.h"
 
 #include <QFileInfo>
 
@@ -26,14 +27,14 @@ public:
         : m_tagStart(tagStart), m_values(std::move(values))
     {
     }
-    bool TagValue(const QString& name, QString& value) const override
+    bool TagValue(const QString& name, TswValue& value) const override
     {
         if (!name.startsWith(m_tagStart))
             return false;
         const QStringView field = QStringView(name).mid(m_tagStart.size());
         for (const auto& [key, v] : m_values) {
             if (field == key) {
-                value = TswLineBreaks(v);
+                value = TswValue::Plain(v);
                 return true;
             }
         }
@@ -84,41 +85,52 @@ double TswStoryTags::audioDuration() const
     return total;
 }
 
-bool TswStoryTags::rawValue(QStringView f, QString& value) const
+bool TswStoryTags::rawValue(QStringView f, TswValue& value) const
 {
     const cZezeStory& s = *m_page.Story;
+    QString text;
     if (f == u"BODY")
-        value = s.Body();
+        text = s.Body();
     else if (f == u"BODYSHORT")
-        value = s.BodyShort();
+        text = s.BodyShort();
     else if (f == u"WEBBODY")
-        value = s.WebBody();
+        text = s.WebBody();
     else if (f == u"WEBBODYSHORT")
-        value = s.WebBodyShort();
+        text = s.WebBodyShort();
     else if (f == u"NOTES")
-        value = s.Notes();
+        text = s.Notes();
     else
         return false;
     if (m_page.StripTags)
-        value = HtmlToPlainText(value);
+        value = TswValue::Plain(HtmlToPlainText(text), false);
+    else
+        value = TswValue::Story(text, false, m_page.AllowScriptsInBodies ? HtmlScripts::Keep : HtmlScripts::Remove);
     return true;
 }
 
-bool TswStoryTags::plainValue(QStringView f, QString& value) const
+bool TswStoryTags::plainValue(QStringView f, TswValue& result) const
 {
     const cZezeStory& s = *m_page.Story;
+    // Titles may hold markup (the feed takes their plain text): sanitised, never escaped.
+    if (f == u"TITLE" || f == u"WEBTITLE" || f == u"WEBSUBTITLE") {
+        result = TswValue::Story(f == u"TITLE" ? s.Title() : f == u"WEBTITLE" ? s.WebTitle() : s.WebSubTitle(), true);
+        return true;
+    }
+    if (f == u"CARTNUMBERSLENGTHS") {
+        QStringList parts;
+        for (const TswCart& c : carts())
+            parts << EscapeMarkupText(c.Number, false) + QStringLiteral(" <I>(") +
+                         EscapeMarkupText(duration(c.Duration), false) + QStringLiteral(")</I>");
+        result = TswValue::Built(parts.join(QStringLiteral(", ")));
+        return true;
+    }
+    QString value;
     if (f == u"REFERENCE")
         value = QString::number(s.Reference());
     else if (f == u"GUID")
         value = s.GUID();
     else if (f == u"EXTERNALREFERENCE")
         value = s.ExternalReference();
-    else if (f == u"TITLE")
-        value = s.Title();
-    else if (f == u"WEBTITLE")
-        value = s.WebTitle();
-    else if (f == u"WEBSUBTITLE")
-        value = s.WebSubTitle();
     else if (f == u"AUTHOR")
         value = s.Author();
     else if (f == u"CUT")
@@ -137,16 +149,10 @@ bool TswStoryTags::plainValue(QStringView f, QString& value) const
         value = s.LastModifiedString();
     else if (f == u"NUMBERCARTS")
         value = QString::number(s.HDItems() ? s.HDItems()->Count() : 0);
-    else if (f == u"CARTNUMBERS" || f == u"CARTLENGTHS" || f == u"CARTNUMBERSLENGTHS") {
+    else if (f == u"CARTNUMBERS" || f == u"CARTLENGTHS") {
         QStringList parts;
-        for (const TswCart& c : carts()) {
-            if (f == u"CARTNUMBERS")
-                parts << c.Number;
-            else if (f == u"CARTLENGTHS")
-                parts << duration(c.Duration);
-            else
-                parts << c.Number + QStringLiteral(" <I>(") + duration(c.Duration) + QStringLiteral(")</I>");
-        }
+        for (const TswCart& c : carts())
+            parts << (f == u"CARTNUMBERS" ? c.Number : duration(c.Duration));
         value = parts.join(QStringLiteral(", "));
     } else if (f == u"NUMBERIMAGES")
         value = QString::number(s.NumberAttachedImages());
@@ -160,11 +166,11 @@ bool TswStoryTags::plainValue(QStringView f, QString& value) const
         value = m_page.Href;
     else
         return false;
-    value = TswLineBreaks(value);
+    result = TswValue::Plain(value);
     return true;
 }
 
-bool TswStoryTags::TagValue(const QString& name, QString& value) const
+bool TswStoryTags::TagValue(const QString& name, TswValue& value) const
 {
     const QStringView f = field(name);
     if (f.isEmpty())
@@ -178,7 +184,8 @@ bool TswStoryTags::IsBlock(const QString& name) const
     return f == u"REPEATCARTS" || f == u"REPEATIMAGES";
 }
 
-void TswStoryTags::ExpandBlock(const QString& name, QStringView content, const TswTagSource& outer, QString& out) const
+void TswStoryTags::ExpandBlock(const QString& name, QStringView content, const TswTagSource& outer,
+                               TswOutput& out) const
 {
     const QStringView f = field(name);
     if (f == u"REPEATCARTS") {

@@ -28,6 +28,8 @@ struct TswStoryPage {
     QString Prefix = QStringLiteral("STORY");
     // Body, notes and the other raw texts as plain text.
     bool StripTags = false;
+    // Bodies keep their script elements (a station's embedded widgets); titles never do.
+    bool AllowScriptsInBodies = false;
     QString Href;
     // What the published audio and image names start with: the page's file base
     // name, preceded by its folder where the page links from elsewhere.
@@ -43,9 +45,10 @@ class TswStoryTags : public TswTagSource {
 public:
     explicit TswStoryTags(TswStoryPage page);
 
-    bool TagValue(const QString& name, QString& value) const override;
+    bool TagValue(const QString& name, TswValue& value) const override;
     bool IsBlock(const QString& name) const override;
-    void ExpandBlock(const QString& name, QStringView content, const TswTagSource& outer, QString& out) const override;
+    void ExpandBlock(const QString& name, QStringView content, const TswTagSource& outer,
+                     TswOutput& out) const override;
 
     // base + "-" + the 1-based index as three digits + "." + extension.
     static QString MediaName(const QString& base, qint32 index, const QString& extension);
@@ -53,8 +56,8 @@ public:
 private:
     // The tag name without "TSW_" + prefix + "_", or empty when it is not this page's.
     QStringView field(const QString& name) const;
-    bool rawValue(QStringView field, QString& value) const;
-    bool plainValue(QStringView field, QString& value) const;
+    bool rawValue(QStringView field, TswValue& value) const;
+    bool plainValue(QStringView field, TswValue& value) const;
     const std::vector<TswCart>& carts() const;
     double audioDuration() const;
 

@@ -1,6 +1,8 @@
 #include "publish/TswTemplate.h"
 
 #include "core/DateText.h"
+#include "core/Text.h"
+#include "publish/PublishText.h"
 
 namespace zeze {
 
@@ -69,7 +71,7 @@ QString shortTime(const QDateTime& t)
 
 // ---- Sources -------------------------------------------------------------------
 
-bool TswTagSources::TagValue(const QString& name, QString& value) const
+bool TswTagSources::TagValue(const QString& name, TswValue& value) const
 {
     for (const TswTagSource* s : m_sources)
         if (s && s->TagValue(name, value))
@@ -90,7 +92,8 @@ bool TswTagSources::IsBlock(const QString& name) const
     return blockOwner(name) != nullptr;
 }
 
-void TswTagSources::ExpandBlock(const QString& name, QStringView content, const TswTagSource& outer, QString& out) const
+void TswTagSources::ExpandBlock(const QString& name, QStringView content, const TswTagSource& outer,
+                                TswOutput& out) const
 {
     if (const TswTagSource* s = blockOwner(name))
         s->ExpandBlock(name, content, outer, out);
@@ -98,7 +101,7 @@ void TswTagSources::ExpandBlock(const QString& name, QStringView content, const 
 
 // ---- Expansion -----------------------------------------------------------------
 
-void TswExpandInto(QStringView text, const TswTagSource& source, QString& out)
+void TswExpandInto(QStringView text, const TswTagSource& source, TswOutput& out)
 {
     const qsizetype n = text.size();
     qsizetype pos = 0;
@@ -107,7 +110,7 @@ void TswExpandInto(QStringView text, const TswTagSource& source, QString& out)
         if (lt < 0)
             break;
         if (lt + 4 > n || !text.mid(lt + 1, 3).startsWith(u"TSW", Qt::CaseInsensitive)) {
-            out += text.mid(pos, lt + 1 - pos);
+            out.AppendTemplate(text.mid(pos, lt + 1 - pos));
             pos = lt + 1;
             continue;
         }
@@ -115,11 +118,11 @@ void TswExpandInto(QStringView text, const TswTagSource& source, QString& out)
         while (gt < n && gt - lt <= kMaxTagName && isTagChar(text.at(gt)))
             ++gt;
         if (gt >= n || text.at(gt) != u'>') {
-            out += text.mid(pos, lt + 1 - pos);
+            out.AppendTemplate(text.mid(pos, lt + 1 - pos));
             pos = lt + 1;
             continue;
         }
-        out += text.mid(pos, lt - pos);
+        out.AppendTemplate(text.mid(pos, lt - pos));
         const QString name = text.mid(lt + 1, gt - lt - 1).toString().toUpper();
         pos = gt + 1;
         if (source.IsBlock(name)) {
@@ -131,24 +134,165 @@ void TswExpandInto(QStringView text, const TswTagSource& source, QString& out)
                 continue;
             }
         } else {
-            QString value;
+            TswValue value;
             if (source.TagValue(name, value)) {
-                out += value;
+                out.AppendValue(value);
                 continue;
             }
         }
-        out += text.mid(lt, gt + 1 - lt);
+        out.AppendTemplate(text.mid(lt, gt + 1 - lt));
     }
     if (pos < n)
-        out += text.mid(pos);
+        out.AppendTemplate(text.mid(pos));
 }
 
-QString TswExpand(QStringView text, const TswTagSource& source)
+QString TswExpand(QStringView text, const TswTagSource& source, bool xml)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 2);
+    TswOutput out(xml);
+    out.Reserve(text.size() + text.size() / 2);
     TswExpandInto(text, source, out);
-    return out;
+    return out.Take();
+}
+
+// ---- Writing values ------------------------------------------------------------
+
+namespace {
+
+// No "--" (which would end an HTML comment or break an XML one) and no ">".
+QString commentText(const QString& plain)
+{
+    QString s = EscapeMarkupText(plain, true);
+    while (s.contains(QLatin1String("--")))
+        s.replace(QLatin1String("--"), QLatin1String("- -"));
+    if (s.endsWith(QLatin1Char('-')))
+        s += QLatin1Char(' ');
+    return s;
+}
+
+// A JavaScript string's escapes: right inside a quoted string, and nothing in
+// it can end the script element.
+QString scriptText(const QString& plain)
+{
+    QString s;
+    s.reserve(plain.size() + 16);
+    for (const QChar c : WithoutInvalidXmlChars(plain)) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' ' ||
+            u == u'.' || u == u',' || u == u'_' || u == u'-' || u == u':' || u >= 0x80) {
+            if (u == 0x2028 || u == 0x2029)
+                s += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+            else
+                s += c;
+        } else {
+            s += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return s;
+}
+
+// CSS escapes for all but what colours, sizes and names are made of.
+QString styleText(const QString& plain)
+{
+    QString s;
+    for (const QChar c : WithoutInvalidXmlChars(plain)) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' ' ||
+            u == u'#' || u == u'.' || u == u',' || u == u'%' || u == u'_' || u == u'-' || u >= 0x80)
+            s += c;
+        else
+            s += QStringLiteral("\\%1").arg(int(u), 6, 16, QLatin1Char('0'));
+    }
+    return s;
+}
+
+// Inside a tag outside quotes: only what cannot end a value, start an attribute
+// or close the tag stays as it is.
+QString tagText(const QString& plain)
+{
+    QString s;
+    for (const QChar c : WithoutInvalidXmlChars(plain)) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+            u == u'.' || u == u'_' || u == u'~' || u == u':' || u == u'/' || u == u'?' || u == u'#' || u == u'%' ||
+            u == u'@' || u == u'+' || u == u',' || u >= 0x80)
+            s += c;
+        else
+            s += QStringLiteral("&#%1;").arg(int(u));
+    }
+    return s;
+}
+
+bool isUrlAttribute(const QString& name)
+{
+    static const char* const kUrl[] = {"href",   "src",        "action",     "formaction", "data",
+                                       "poster", "background", "cite",       "longdesc",   "lowsrc",
+                                       "dynsrc", "codebase",   "xlink:href", "ping",       "srcset"};
+    for (const char* u : kUrl)
+        if (name == QLatin1String(u))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString TswOutput::Encode(const TswValue& value, const MarkupContext& context)
+{
+    using Place = MarkupContext::Place;
+    const Place place = context.Current();
+    const bool xml = context.Xml();
+    if (!xml && place == Place::Text) {
+        QString html;
+        switch (value.kind) {
+        case TswValue::Kind::Text:
+            html = EscapeMarkupText(value.text, false);
+            break;
+        case TswValue::Kind::Markup:
+            html = SanitizeHtml(value.text, value.scripts);
+            break;
+        case TswValue::Kind::Html:
+            html = WithoutInvalidXmlChars(value.text);
+            break;
+        }
+        return value.lineBreaks ? TswLineBreaks(html) : html;
+    }
+    // Everywhere else a value is its plain text; markup keeps its line breaks as such.
+    QString plain = value.text;
+    if (value.kind != TswValue::Kind::Text)
+        plain = HtmlToPlainText(value.lineBreaks ? TswLineBreaks(plain) : plain);
+    const QString attribute = context.AttributeName();
+    if (!attribute.isEmpty()) {
+        // An event handler's value is script once the browser has decoded it.
+        if (attribute.startsWith(QLatin1String("on")))
+            return scriptText(plain);
+        // An address that a value starts may not be one that runs.
+        if (isUrlAttribute(attribute) && context.AttributeValueEmpty() &&
+            !IsSafeHtmlUrl(plain, attribute == QLatin1String("src") ? HtmlUrlUse::Image : HtmlUrlUse::Link))
+            return QString();
+    }
+    switch (place) {
+    case Place::Text:
+    case Place::RcData:
+        return EscapeMarkupText(plain, false);
+    case Place::Attribute:
+    case Place::RawText:
+        return EscapeMarkupText(plain, true);
+    case Place::Tag:
+        return tagText(plain);
+    case Place::Script:
+        return scriptText(plain);
+    case Place::Style:
+        return styleText(plain);
+    case Place::Comment:
+        return commentText(plain);
+    case Place::CData:
+        return WithoutInvalidXmlChars(plain).replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+    }
+    return EscapeMarkupText(plain, true);
+}
+
+void TswOutput::AppendValue(const TswValue& value)
+{
+    m_text += Encode(value, m_context);
 }
 
 // ---- Reading templates -----------------------------------------------------------
@@ -295,7 +439,7 @@ TswDateTags::TswDateTags(const QDateTime& localNow, const QDateTime& gmtNow)
     }
 }
 
-bool TswDateTags::TagValue(const QString& name, QString& value) const
+bool TswDateTags::TagValue(const QString& name, TswValue& value) const
 {
     static const QLatin1StringView kNames[5] = {QLatin1StringView("CURRENTDATE"), QLatin1StringView("CURRENTDATELONG"),
                                                 QLatin1StringView("CURRENTTIME"), QLatin1StringView("CURRENTDATETIME"),
@@ -310,7 +454,7 @@ bool TswDateTags::TagValue(const QString& name, QString& value) const
     }
     for (int i = 0; i < 5; ++i) {
         if (rest == kNames[i]) {
-            value = values[i];
+            value = TswValue::Plain(values[i]);
             return true;
         }
     }

@@ -21,13 +21,21 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// A bare "&" (one that starts no reference) is escaped: the document must stay
-// well-formed XML, and plain text from markup has its "&amp;" decoded.
+// The feed must stay well-formed XML whatever a value holds. A value with markup
+// becomes its plain text; in any other value "&" may start an HTML reference
+// ("&amp;", "&copy;"), which is decoded. Either way every "&", "<" and ">" left is
+// text and is escaped, so only XML's own entities and numeric references are
+// written, and characters XML does not allow are dropped.
 QString cleaned(const QString& value)
 {
     if (value.contains(QLatin1Char('<')) || value.contains(QLatin1Char('>')))
-        return EscapeBareAmpersands(HtmlToPlainText(value));
-    return EscapeBareAmpersands(value);
+        return EscapeMarkupText(HtmlToPlainText(value), false);
+    return EscapeMarkupText(DecodeHtmlReferences(value), false);
+}
+
+QString attributeValue(const QString& value)
+{
+    return EscapeMarkupText(DecodeHtmlReferences(value), true);
 }
 
 QString element(const QString& tag, const QString& value)
@@ -38,13 +46,13 @@ QString element(const QString& tag, const QString& value)
 
 QString openTag(const QString& tag, const QString& attribute, const QString& value)
 {
-    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + EscapeBareAmpersands(value) +
+    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + attributeValue(value) +
            QStringLiteral("\">");
 }
 
 QString emptyTag(const QString& tag, const QString& attribute, const QString& value)
 {
-    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + EscapeBareAmpersands(value) +
+    return QLatin1Char('<') + tag + QLatin1Char(' ') + attribute + QStringLiteral("=\"") + attributeValue(value) +
            QStringLiteral("\" />");
 }
 
@@ -79,8 +87,8 @@ bool cRSSWriter::AppendCreators(const QString& names, const QString& emails)
         return false;
     QString out;
     for (qsizetype i = 0; i < nameList.size(); ++i) {
-        const QString name = EscapeBareAmpersands(nameList.at(i));
-        const QString email = EscapeBareAmpersands(emailList.at(i));
+        const QString name = EscapeMarkupText(DecodeHtmlReferences(nameList.at(i)), false);
+        const QString email = EscapeMarkupText(DecodeHtmlReferences(emailList.at(i)), false);
         out += QStringLiteral("<dc:creator>");
         if (!name.isEmpty() && !email.isEmpty())
             out += name + QStringLiteral(" (mailto:") + email + QLatin1Char(')');

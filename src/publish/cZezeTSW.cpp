@@ -14,6 +14,7 @@
 #include "model/cAudioFormat.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
+#include "publish/PublishText.h"
 #include "publish/TswStoryTags.h"
 #include "publish/TswTemplate.h"
 #include "publish/cFilePublisher.h"
@@ -88,13 +89,14 @@ std::shared_ptr<cZezeStory> storyAt(const cZezeBulletin& bulletin, qint32 positi
 class BulletinTags : public TswTagSource {
 public:
     explicit BulletinTags(const cZezeBulletin& bulletin) : m_bulletin(bulletin) {}
-    bool TagValue(const QString& name, QString& value) const override
+    bool TagValue(const QString& name, TswValue& result) const override
     {
         static const QLatin1StringView kStart("TSW_BULLETIN_");
         if (!name.startsWith(kStart))
             return false;
         const QStringView f = QStringView(name).mid(kStart.size());
         const cZezeBulletin& b = m_bulletin;
+        QString value;
         if (f == u"REFERENCE")
             value = QString::number(b.Reference());
         else if (f == u"TITLE")
@@ -114,7 +116,7 @@ public:
             value = FormatDuration(b.Length());
         else
             return false;
-        value = TswLineBreaks(value);
+        result = TswValue::Plain(value);
         return true;
     }
 
@@ -294,6 +296,7 @@ ZEZE_TSW_PROPERTY(bool, WarnIfMissingShortWebBody)
 ZEZE_TSW_PROPERTY(QString, PublishNotifyEmailAddress)
 ZEZE_TSW_PROPERTY(bool, PublishAudio)
 ZEZE_TSW_PROPERTY(bool, PublishImages)
+ZEZE_TSW_PROPERTY(bool, AllowScriptsInBodies)
 ZEZE_TSW_PROPERTY(QString, Username)
 ZEZE_TSW_PROPERTY(QString, Password)
 
@@ -485,6 +488,7 @@ TswStoryPage cZezeTSW::pageFor(const cZezeStory& story, bool stripTags, const QS
     page.AudioExtension = audioExtension;
     page.CategoryName = categoryName(story.Category());
     page.PriorityName = priorityName(story.Priority());
+    page.AllowScriptsInBodies = m_settings->AllowScriptsInBodies;
     page.LoadCarts = [this, &story, &run] { return cartsOf(story, run); };
     return page;
 }
@@ -500,7 +504,7 @@ QString cZezeTSW::storyPage(const cZezeStory& story, const QString& templateText
 {
     const TswStoryTags storyTags(pageFor(story, stripTags, baseNameOf(destination), publishedAudioExtension(), *run));
     const TswDateTags dates(run->now, run->gmtNow);
-    return TswExpand(templateText, TswTagSources{&storyTags, &dates});
+    return TswExpand(templateText, TswTagSources{&storyTags, &dates}, isXmlDestination(destination));
 }
 
 QString cZezeTSW::ProcessStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& TemplateFile,
@@ -551,7 +555,8 @@ QString cZezeTSW::processStory(const std::shared_ptr<cZezeStory>& clsStory, cons
             trace.Exit(QStringLiteral("Empty Page"));
             return {};
         }
-        const QString prepared = m_publisher->WritePreparedFile(destination, page);
+        const QString prepared =
+            m_publisher->WritePreparedBytes(destination, ToAsciiPage(page, isXmlDestination(destination)));
         if (prepared.isEmpty()) {
             trace.Exit(QStringLiteral("Page not prepared"));
             return {};
@@ -683,9 +688,9 @@ QString cZezeTSW::bulletinPage(const cZezeBulletin& bulletin, const cZezeStory* 
               m_audioExtension(audioExtension), m_run(run)
         {
         }
-        bool TagValue(const QString&, QString&) const override { return false; }
+        bool TagValue(const QString&, TswValue&) const override { return false; }
         bool IsBlock(const QString& name) const override { return name == QLatin1StringView("TSW_REPEAT"); }
-        void ExpandBlock(const QString&, QStringView content, const TswTagSource& outer, QString& out) const override
+        void ExpandBlock(const QString&, QStringView content, const TswTagSource& outer, TswOutput& out) const override
         {
             qint32 copies = 0;
             for (qint32 pos = 1; pos <= m_bulletin.NumberItems(); ++pos) {
@@ -693,7 +698,7 @@ QString cZezeTSW::bulletinPage(const cZezeBulletin& bulletin, const cZezeStory* 
                 if (!story)
                     continue;
                 if (m_print && copies > 0)
-                    out += QStringLiteral("<h6></h6>");
+                    out.AppendTemplate(u"<h6></h6>");
                 ++copies;
                 const QString href = relativeLink(
                     TswExpandDestination(m_tsw.BulletinStoryDestination(), story->Reference(), pos, m_run.now));
@@ -721,10 +726,10 @@ QString cZezeTSW::bulletinPage(const cZezeBulletin& bulletin, const cZezeStory* 
         storyTags = std::make_unique<TswStoryTags>(pageFor(*story, strip, baseNameOf(expanded), audioExtension, *run));
     const BulletinTags bulletinTags(bulletin);
     const TswDateTags dates(run->now, run->gmtNow);
-    const QString page = TswExpand(text, TswTagSources{&repeat, storyTags.get(), &bulletinTags, &dates});
+    const QString page = TswExpand(text, TswTagSources{&repeat, storyTags.get(), &bulletinTags, &dates}, strip);
     if (page.isEmpty())
         return {};
-    return m_publisher->WritePreparedFile(expanded, page);
+    return m_publisher->WritePreparedBytes(expanded, ToAsciiPage(page, strip));
 }
 
 QString cZezeTSW::GenerateBulletinPage(const std::shared_ptr<cZezeBulletin>& clsBulletin,
@@ -775,7 +780,10 @@ void cZezeTSW::generateFeed(const cZezeBulletin& bulletin, const QDateTime& now)
             continue;
         const QString link = PublishedBaseLocation() + relativeLink(TswExpandDestination(BulletinStoryDestination(),
                                                                                          story->Reference(), pos, now));
-        if (!m_rss->AddItem(HtmlToPlainText(story->WebTitle()), HtmlToPlainText(story->WebBodyShort()), link,
+        // The plain texts go as HTML text, which the writer reads back exactly: a "&lt;"
+        // that was text stays text.
+        if (!m_rss->AddItem(EscapeMarkupText(HtmlToPlainText(story->WebTitle()), false),
+                            EscapeMarkupText(HtmlToPlainText(story->WebBodyShort()), false), link,
                             ToGmt(story->LastModified()), QString(), QString(), m_rss->AuthorsNames(),
                             m_rss->AuthorsEmails()))
             trace.Line(QStringLiteral("Story ") + QString::number(story->Reference()) +

@@ -75,6 +75,10 @@ public:
     void setPublishAudio(bool value);
     bool PublishImages() const;
     void setPublishImages(bool value);
+    // "TSW.AllowScriptsInBodies": bodies keep script elements (embedded widgets).
+    // Off by default; titles are cleaned of scripts whatever it says.
+    bool AllowScriptsInBodies() const;
+    void setAllowScriptsInBodies(bool value);
     // Unsigned: ports above 32767 are common. 0 = the protocol's default.
     quint16 Portnumber() const;
     void setPortnumber(quint16 value);

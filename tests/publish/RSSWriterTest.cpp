@@ -114,21 +114,27 @@ TEST(RSSWriter, ChannelWithoutOptionalValues)
                                  "</channel></rdf:RDF>"));
 }
 
-TEST(RSSWriter, MarkupBecomesPlainTextAndBareAmpersandsAreEscaped)
+TEST(RSSWriter, ValuesBecomeXmlTextWhateverTheyHold)
 {
     struct Case {
         QString title;
         QString written;
     };
     const Case cases[] = {
-        // A bare "&" is escaped so the feed stays well-formed; references are kept.
+        // Markup becomes its plain text; every "&", "<" and ">" left is text and escaped.
         {QStringLiteral("<b>Fish &amp; Chips</b> today"), QStringLiteral("<title>Fish &amp; Chips today</title>")},
+        {QStringLiteral("<i>a &lt; b</i> &amp; more"), QStringLiteral("<title>a &lt; b &amp; more</title>")},
+        {QStringLiteral("3 > 2"), QStringLiteral("<title>3 &gt; 2</title>")},
+        // Without markup HTML references are decoded: only XML's own are ever written.
         {QStringLiteral("Fish & Chips"), QStringLiteral("<title>Fish &amp; Chips</title>")},
         {QStringLiteral("Fish &amp; Chips"), QStringLiteral("<title>Fish &amp; Chips</title>")},
-        {QStringLiteral("Caf&#233; &#x26; R&D &copy;"),
-         QStringLiteral("<title>Caf&#233; &#x26; R&amp;D &copy;</title>")},
-        {QStringLiteral("A &; B &#; C &#x;"), QStringLiteral("<title>A &amp;; B &amp;#; C &amp;#x;</title>")},
-        {QStringLiteral("3 > 2"), QStringLiteral("<title>3 > 2</title>")},
+        {QStringLiteral("Profits &lt; costs"), QStringLiteral("<title>Profits &lt; costs</title>")},
+        {QStringLiteral("Caf&#233; &#x26; R&D &copy; &pound;5&nbsp;x"),
+         QStringLiteral("<title>Caf\u00e9 &amp; R&amp;D \u00a9 \u00a35\u00a0x</title>")},
+        {QStringLiteral("A &; B &#; C &#x; &nosuch;"),
+         QStringLiteral("<title>A &amp;; B &amp;#; C &amp;#x; &amp;nosuch;</title>")},
+        // Characters XML 1.0 does not allow are dropped.
+        {QStringLiteral("a\u0001b\u001Fc\uFFFEd&#1;e ]]>"), QStringLiteral("<title>abcde ]]&gt;</title>")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -239,7 +245,7 @@ TEST(RSSWriter, SequenceGoesIntoTheChannelsItemsEvenWhenAValueReadsLikeTheTag)
     ASSERT_TRUE(w.AddItem(QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("u1"), QDateTime(), {}, {}, {}, {}));
     ASSERT_TRUE(w.AddItem(QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("u2"), QDateTime(), {}, {}, {}, {}));
     ASSERT_TRUE(w.AppendFooter());
-    EXPECT_TRUE(w.RSSXML().contains(QStringLiteral("<title></items></title>\r\n")));
+    EXPECT_TRUE(w.RSSXML().contains(QStringLiteral("<title>&lt;/items&gt;</title>\r\n")));
     EXPECT_TRUE(
         w.RSSXML().contains(QStringLiteral("<items><rdf:Seq>\r\n<rdf:li rdf:resource=\"u1\" />\r\n"
                                            "<rdf:li rdf:resource=\"u2\" />\r\n</rdf:Seq>\r\n</items>\r\n</channel>")));

@@ -1,6 +1,7 @@
 // The template language on its own: undoing editors' escapes, the generator
 // header, destination patterns and the one-pass expansion.
 #include "core/Clock.h"
+#include "publish/PublishText.h"
 #include "publish/TswTemplate.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,18 @@ const QDateTime kValentines(QDate(2018, 2, 14), QTime(10, 3, 26));
 // block "TSW_TWICE" that repeats its content twice.
 class Source : public TswTagSource {
 public:
-    bool TagValue(const QString& name, QString& value) const override
+    bool TagValue(const QString& name, TswValue& value) const override
     {
         if (name == QLatin1StringView("TSW_X"))
-            value = QStringLiteral("ex");
+            value = TswValue::Plain(QStringLiteral("ex"));
         else if (name == QLatin1StringView("TSW_Y"))
-            value = QStringLiteral("<TSW_X>");
+            value = TswValue::Built(QStringLiteral("<TSW_X>"));
         else
             return false;
         return true;
     }
     bool IsBlock(const QString& name) const override { return name == QLatin1StringView("TSW_TWICE"); }
-    void ExpandBlock(const QString&, QStringView content, const TswTagSource& outer, QString& out) const override
+    void ExpandBlock(const QString&, QStringView content, const TswTagSource& outer, TswOutput& out) const override
     {
         for (int i = 0; i < 2; ++i)
             TswExpandInto(content, outer, out);
@@ -136,4 +137,92 @@ TEST(TswTemplate, LineBreaksColoursAndDates)
                                    dates);
     EXPECT_EQ(text, QStringLiteral("14/02/2018|14 February 2018|10:03|14/02/2018 10:03|10:03 14/02/2018|"
                                    "13/02/2018|13 February 2018|23:30|13/02/2018 23:30|23:30 13/02/2018"));
+}
+
+namespace {
+
+// One value per tag: "TSW_T" plain text, "TSW_M" story markup (a title), "TSW_H"
+// markup the library built, "TSW_C" text that would end a CDATA section.
+class HostileValues : public TswTagSource {
+public:
+    bool TagValue(const QString& name, TswValue& value) const override
+    {
+        if (name == QLatin1StringView("TSW_T"))
+            value = TswValue::Plain(QStringLiteral("a<b>&\"'\r\nc"));
+        else if (name == QLatin1StringView("TSW_M"))
+            value = TswValue::Story(QStringLiteral("<b onclick=x>B</b><script>s</script> & \"q\"\r\nz"), true);
+        else if (name == QLatin1StringView("TSW_H"))
+            value = TswValue::Built(QStringLiteral("0100 <I>(1:00)</I>"));
+        else if (name == QLatin1StringView("TSW_J"))
+            value = TswValue::Plain(QStringLiteral(" JavaScript:alert(1)"));
+        else if (name == QLatin1StringView("TSW_C"))
+            value = TswValue::Plain(QStringLiteral("a]]>b\u0001"));
+        else
+            return false;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(TswTemplate, EachValueIsWrittenInTheFormOfItsPlace)
+{
+    const HostileValues values;
+    struct Case {
+        bool xml;
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        // Page text: text escaped, then line breaks; story markup sanitised.
+        {false, "<p><TSW_T></p>", "<p>a&lt;b&gt;&amp;\"'<br>c</p>"},
+        {false, "<p><TSW_M></p>", "<p><b>B</b> &amp; \"q\"<br>z</p>"},
+        {false, "<p><TSW_H></p>", "<p>0100 <I>(1:00)</I></p>"},
+        // Attributes, titles and comments take plain text that cannot leave them.
+        {false, "<img alt=\"<TSW_M>\" title='<TSW_T>'>",
+         "<img alt=\"B &amp; &quot;q&quot;\nz\" title='a&lt;b&gt;&amp;&quot;&#39;\r\nc'>"},
+        {false, "<a title=\"<TSW_H>\">", "<a title=\"0100 (1:00)\">"},
+        {false, "<title><TSW_M></title><p><TSW_T>", "<title>B &amp; \"q\"\nz</title><p>a&lt;b&gt;&amp;\"'<br>c"},
+        {false, "<!-- <TSW_T> <TSW_C>-->", "<!-- a&lt;b&gt;&amp;&quot;&#39;\r\nc a]]&gt;b-->"},
+        // Inside a tag outside quotes nothing may start an attribute.
+        {false, "<a href=<TSW_T>>x</a>", "<a href=a&#60;b&#62;&#38;&#34;&#39;&#13;&#10;c>x</a>"},
+        {false, "<<TSW_T>", "<a&#60;b&#62;&#38;&#34;&#39;&#13;&#10;c"},
+        // An address a value starts cannot be one that runs; a handler's value is script.
+        {false, "<a href=\"<TSW_J>\">x</a><a href='/p/<TSW_J>'>y</a><img src=<TSW_J>>",
+         "<a href=\"\">x</a><a href='/p/ JavaScript:alert(1)'>y</a><img src=>"},
+        {false, "<b onclick=\"f('<TSW_T>')\">", "<b onclick=\"f('a\\x3cb\\x3e\\x26\\x22\\x27\\x0d\\x0ac')\">"},
+        // Scripts and styles get their own escapes; after them, page text again.
+        {false, "<script>var t = \"<TSW_T>\";</script><p><TSW_T></p>",
+         "<script>var t = \"a\\x3cb\\x3e\\x26\\x22\\x27\\x0d\\x0ac\";</script><p>a&lt;b&gt;&amp;\"'<br>c</p>"},
+        {false, "<style>.x{color:<TSW_T>}</style>",
+         "<style>.x{color:a\\00003cb\\00003e\\000026\\000022\\000027"
+         "\\00000d\\00000ac}</style>"},
+        // An XML page: plain text everywhere, line breaks stay, CDATA split safely.
+        {true, "<t><TSW_M></t><u a=\"<TSW_T>\"/>", "<t>B &amp; \"q\"\nz</t><u a=\"a&lt;b&gt;&amp;&quot;&#39;\r\nc\"/>"},
+        {true, "<t><![CDATA[<TSW_C>]]></t><t><TSW_C></t>", "<t><![CDATA[a]]]]><![CDATA[>b]]></t><t>a]]&gt;b</t>"},
+        {true, "<title><TSW_T></title>", "<title>a&lt;b&gt;&amp;\"'\r\nc</title>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TswExpand(QString::fromUtf8(c.in), values, c.xml).toStdString(), c.out) << c.in;
+}
+
+TEST(TswTemplate, PagesArePureAsciiReadBackAlikeInEveryPlace)
+{
+    struct Case {
+        bool xml;
+        QString in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {false, QStringLiteral("<p title=\"\u00e9\">caf\u00e9 \u20ac \U0001F600</p>"),
+         "<p title=\"&#233;\">caf&#233; &#8364; &#128512;</p>"},
+        {false, QStringLiteral("<script>var s = \"\u00e9\U0001F600\";</script>\u00e9"),
+         "<script>var s = \"\\u00E9\\uD83D\\uDE00\";</script>&#233;"},
+        {false, QStringLiteral("<style>p:after{content:\"\u00e9\"}</style>"),
+         "<style>p:after{content:\"\\0000E9\"}</style>"},
+        {false, QStringLiteral("<!-- \u00e9 --><title>\u00e9</title>"), "<!-- &#233; --><title>&#233;</title>"},
+        {true, QStringLiteral("<t><![CDATA[a\u00e9b]]>\u00e9</t>"), "<t><![CDATA[a]]>&#233;<![CDATA[b]]>&#233;</t>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToAsciiPage(c.in, c.xml), QByteArray(c.out)) << c.in.toStdString();
 }

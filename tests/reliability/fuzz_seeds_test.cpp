@@ -12,7 +12,7 @@ TEST(FuzzSeeds, EverySeedPassesItsTarget)
 {
     size_t n = 0;
     const zeze::fuzz::Target* targets = zeze::fuzz::Targets(&n);
-    ASSERT_EQ(n, 7u);
+    ASSERT_EQ(n, 8u);
     for (size_t i = 0; i < n; ++i) {
         const QDir dir(QStringLiteral(ZEZE_SOURCE_DIR "/fuzz/corpus/") + QLatin1String(targets[i].name));
         const QStringList seeds = dir.entryList(QDir::Files);
