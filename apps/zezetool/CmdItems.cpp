@@ -4,6 +4,7 @@
 
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCurrentUser.h"
+#include "components/playout/CartLock.h"
 #include "components/playout/cFolderCartStore.h"
 #include "components/playout/clsHDItem.h"
 #include "components/playout/clsHDItems.h"
@@ -12,6 +13,7 @@
 #include "core/DateText.h"
 #include "db/ado/Recordset.h"
 #include "db/cZezeDB.h"
+#include "db/cZezeDBSettings.h"
 #include "model/cZezeAdvert.h"
 #include "model/cZezeAudio.h"
 #include "model/cZezeBulletin.h"
@@ -369,6 +371,11 @@ int runAudioAdd(Tool& t)
     }
     if (const int rc = t.Open())
         return rc;
+    // Held like the cart store's own changes, so a move onto this cart cannot
+    // pass its check while the row is being added.
+    const CartLock lock(t.Carts().Folder(), {cart}, t.Carts().LockTimeout());
+    if (!lock.IsHeld())
+        return t.Fail(lock.ErrorText());
     if (const qint32 existing = t.Db().GetAudioReferenceByHDRef(cart))
         return t.Fail(QStringLiteral("cart %1 already has audio item %2").arg(cart).arg(existing));
     auto audio = t.Db().GetNewAudio();
@@ -528,8 +535,21 @@ int runCartMove(Tool& t)
     if (const int rc = t.Open())
         return rc;
     // The cart store reports the move to the news database, which renumbers its rows.
+    const qint32 audio = t.Db().GetAudioReferenceByHDRef(from);
     if (!t.Carts().MoveHDItem(from, to))
         return t.Fail(QStringLiteral("could not move cart %1 to %2: %3").arg(from, to, t.Carts().LastError()));
+    // When the database could not follow (the renumbering failed and was rolled
+    // back), the cut goes back too, so that rows and files still agree.
+    const cZezeDBSettings* settings = t.Db().Settings();
+    if (audio != 0 && settings && settings->UpdateStoriesWithAudioChanges() &&
+        t.Db().GetAudioReferenceByHDRef(to) != audio) {
+        const bool back = t.Carts().MoveHDItem(to, from);
+        return t.Fail(
+            back ? QStringLiteral("could not move cart %1 to %2: the news database could not follow").arg(from, to)
+                 : QStringLiteral("cart %1 was moved to %2 but the news database could not follow, "
+                                  "and moving it back failed: %3")
+                       .arg(from, to, t.Carts().LastError()));
+    }
     const QJsonObject o = cartJson(t, to);
     t.Emit(o, {QStringLiteral("Moved cart %1 to %2").arg(from, to)});
     return kExitOk;

@@ -172,14 +172,15 @@ QStringList TerminalUi::TakeReports()
 QString TerminalUi::ReportReason(const QString& report)
 {
     // "There was a problem <doing> and the error's description was reported as : \n\n\"<reason>\""
+    // Other reports say it their own way: all of it, on one line.
     static const QString marker = QStringLiteral(" and the error's description was reported as : ");
     const qsizetype at = report.indexOf(marker);
     if (at < 0)
-        return QString();
+        return report.simplified();
     QString reason = report.mid(at + marker.size()).trimmed();
     if (reason.size() >= 2 && reason.startsWith(QLatin1Char('"')) && reason.endsWith(QLatin1Char('"')))
         reason = reason.mid(1, reason.size() - 2).trimmed();
-    return reason;
+    return reason.simplified();
 }
 
 bool TerminalUi::InputBox(const QString& prompt, const QString& title, QString& value)

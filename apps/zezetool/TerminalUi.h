@@ -46,7 +46,8 @@ public:
     // failure line can carry their reasons once instead of printing the same
     // failure twice; whatever no failure took is printed at the end.
     QStringList TakeReports();
-    // The reason a report gives, or empty when it gives none.
+    // The reason a report gives (its description), or the whole report when it
+    // names none, on one line.
     static QString ReportReason(const QString& report);
 
     // Reads a line from the terminal (echo off for secrets) or, without a

@@ -1,5 +1,8 @@
 #include "audio/cWaveDataWriter.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -64,8 +67,12 @@ bool cWaveDataWriter::Append(const char* data, qint64 size)
         m_failed = true; // a RIFF file cannot grow past 4 GB
         return false;
     }
+    errno = 0;
     if (m_file.write(data, size) != size) {
         m_failed = true;
+        // The system's own reason ("No space left on device"); Qt may have lost it.
+        if (errno != 0)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     m_dataSize += size;

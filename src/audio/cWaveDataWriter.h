@@ -25,13 +25,14 @@ public:
     bool IsOpen() const { return m_file.isOpen(); }
     qint64 DataSize() const { return m_dataSize; }
     // The file's own error text after a failure.
-    QString ErrorString() const { return m_file.errorString(); }
+    QString ErrorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
 
 private:
     QFile m_file;
     qint64 m_dataSizeOffset = 0; // where the data chunk's size field is
     qint64 m_dataSize = 0;
     bool m_failed = false;
+    QString m_error;
     std::vector<qint16> m_pcm; // reused between blocks
 };
 

@@ -13,9 +13,14 @@
 #include <QProcess>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace zeze;
 using namespace zeze::test;
@@ -369,4 +374,47 @@ TEST_F(Export, ConcurrentExportsToOneFileAllSucceed)
     EXPECT_EQ(failures, 0) << failures << " of 160 exports failed";
     EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("Same.wav")});
     EXPECT_EQ(ProbeFile(QDir(m_out).filePath(QStringLiteral("Same.wav"))).codec, QStringLiteral("pcm_s16le"));
+}
+
+// Child role of the test below: exports with the process's file size limit low,
+// as a full disk would stop it.
+TEST(ExportChild, SmallDisk)
+{
+    const QString source = qEnvironmentVariable("ZEZE_EXPORT_SMALL_SOURCE");
+    if (source.isEmpty())
+        GTEST_SKIP() << "child role only";
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    cAudioItemExport exporter;
+    exporter.setSilentMode(true);
+    AudioItemDetails item;
+    item.Title = QStringLiteral("Big");
+    const bool ok = exporter.ExportFile(source, item, qEnvironmentVariable("ZEZE_EXPORT_SMALL_FOLDER"),
+                                        QStringLiteral("Big.wav"), QString(), sftAudioFile);
+    std::printf("result=%d\nmessage=%s\n", ok ? 1 : 0, exporter.LastError().toUtf8().constData());
+}
+
+// A destination that runs out of room is reported with the file it was
+// writing and the system's reason, and the previous export stays.
+TEST_F(Export, FullDiskIsNamed)
+{
+    const QString source = m_dir.filePath(QStringLiteral("long.wav"));
+    ToneSpec t;
+    t.seconds = 3;
+    ASSERT_TRUE(WriteTone(source, t));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEZE_EXPORT_SMALL_SOURCE"), source);
+    env.insert(QStringLiteral("ZEZE_EXPORT_SMALL_FOLDER"), m_out);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=ExportChild.SmallDisk"), QStringLiteral("--gtest_brief=1")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_TRUE(out.contains(QStringLiteral("result=0"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(m_out)) << out.toStdString();
+    EXPECT_TRUE(out.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << out.toStdString();
+    EXPECT_TRUE(OutFiles().isEmpty());
 }

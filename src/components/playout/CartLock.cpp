@@ -1,5 +1,7 @@
 #include "components/playout/CartLock.h"
 
+#include "core/Log.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -60,6 +62,16 @@ public:
             int pause = 5;
             for (;;) {
                 if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    held = true;
+                    break;
+                }
+                if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) {
+                    // A file system without locks (an old NFS mount without its lock
+                    // service): the store still never replaces a file it did not
+                    // check, but two workstations are no longer kept apart.
+                    WriteDebugLog(QStringLiteral("Cart lock '%1' not available: %2")
+                                      .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+                                  5);
                     held = true;
                     break;
                 }

@@ -7,7 +7,8 @@
 // kernel drops it when its holder ends, however it ends, so a crash leaves no
 // stale lock. The files are kept, never removed, so no two holders can ever
 // lock two different files of one name. Within a process a thread that holds a
-// cart may take it again (the store's listeners run while it is held).
+// cart may take it again (the store's listeners run while it is held). On a
+// file system without flock the change goes ahead unheld, and the log says so.
 #include <QString>
 #include <QStringList>
 
