@@ -4,6 +4,8 @@
 #include "core/Text.h"
 #include "publish/PublishText.h"
 
+#include <QHash>
+
 namespace zeze {
 
 namespace {
@@ -222,6 +224,41 @@ QString tagText(const QString& plain)
     return s;
 }
 
+// Pages of one bulletin repeat the same stories' texts (a running order on every
+// story page): each text is parsed once, within a bounded cache.
+class ParsedTexts {
+public:
+    template <typename Make> QString Get(QChar kind, const QString& text, Make make)
+    {
+        QString key;
+        key.reserve(text.size() + 1);
+        key += kind;
+        key += text;
+        const auto it = m_values.constFind(key);
+        if (it != m_values.constEnd())
+            return *it;
+        QString value = make();
+        m_chars += key.size() + value.size();
+        if (m_chars > kBudget) {
+            m_values.clear();
+            m_chars = key.size() + value.size();
+        }
+        m_values.insert(key, value);
+        return value;
+    }
+
+private:
+    static constexpr qsizetype kBudget = 4 * 1024 * 1024;
+    QHash<QString, QString> m_values;
+    qsizetype m_chars = 0;
+};
+
+ParsedTexts& parsedTexts()
+{
+    static thread_local ParsedTexts cache;
+    return cache;
+}
+
 bool isUrlAttribute(const QString& name)
 {
     static const char* const kUrl[] = {"href",   "src",        "action",     "formaction", "data",
@@ -247,7 +284,8 @@ QString TswOutput::Encode(const TswValue& value, const MarkupContext& context)
             html = EscapeMarkupText(value.text, false);
             break;
         case TswValue::Kind::Markup:
-            html = SanitizeHtml(value.text, value.scripts);
+            html = parsedTexts().Get(value.scripts == HtmlScripts::Keep ? u'K' : u'S', value.text,
+                                     [&] { return SanitizeHtml(value.text, value.scripts); });
             break;
         case TswValue::Kind::Html:
             html = WithoutInvalidXmlChars(value.text);
@@ -258,7 +296,9 @@ QString TswOutput::Encode(const TswValue& value, const MarkupContext& context)
     // Everywhere else a value is its plain text; markup keeps its line breaks as such.
     QString plain = value.text;
     if (value.kind != TswValue::Kind::Text)
-        plain = HtmlToPlainText(value.lineBreaks ? TswLineBreaks(plain) : plain);
+        plain = parsedTexts().Get(value.lineBreaks ? u'B' : u'P', value.text, [&] {
+            return HtmlToPlainText(value.lineBreaks ? TswLineBreaks(value.text) : value.text);
+        });
     const QString attribute = context.AttributeName();
     if (!attribute.isEmpty()) {
         // An event handler's value is script once the browser has decoded it.

@@ -5,6 +5,8 @@
 #include "publish/tsw_support.h"
 #include "support/TestFiles.h"
 
+#include <algorithm>
+
 using namespace zeze;
 using namespace zeze::test;
 
@@ -75,4 +77,33 @@ TEST_F(TswTest, ScriptInAStoryDoesNotRunInTheVisitorsBrowser)
     for (const char* text : {"Harbour news</h1>", "Sub", "Body text", "link",
                              "&lt;img src=x onerror=\"document.title='pwned-author'\"&gt;Sam"})
         EXPECT_TRUE(dom.contains(QLatin1String(text))) << text << "\n" << dom.toStdString();
+}
+
+// Pages are pure ASCII: a template that declares UTF-8 and one that declares
+// Latin-1 both show Latin-1 letters and everything beyond them as written.
+TEST_F(TswTest, EveryCharacterShowsAsWrittenUnderTheDeclaredCharset)
+{
+    auto story = std::make_shared<cZezeStory>();
+    story->setReference(78);
+    const QString text = QStringLiteral("Caf\u00e9 \u00fc\u00df \u00a3 \u20ac \u0391\u03b8\u03ae\u03bd\u03b1 "
+                                        "\u0645\u0631\u062d\u0628\u0627 \U0001F600");
+    story->setWebTitle(text);
+    story->setWebBody(QStringLiteral("<p>") + text + QStringLiteral("</p>"));
+    for (const char* charset : {"utf-8", "iso-8859-1"}) {
+        SCOPED_TRACE(charset);
+        const QByteArray page = QByteArrayLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"") + charset +
+                                QByteArrayLiteral("\"><title><TSW_STORY_WEBTITLE></title></head>\n"
+                                                  "<body><div id=\"b\"><TSW_STORY_WEBBODY></div></body></html>\n");
+        ASSERT_TRUE(WriteBytes(QDir(templates).filePath(QStringLiteral("storytemplate.htm")), page));
+        const QString name = tsw->GenerateIndividualStory(story, false);
+        ASSERT_FALSE(name.isEmpty());
+        const QByteArray bytes = prepared(name);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; }));
+        QString error;
+        const QString dom = ChromiumDom(QDir(preparation).filePath(name), &error);
+        ASSERT_FALSE(dom.isEmpty()) << error.toStdString();
+        EXPECT_EQ(titleOf(dom), text);
+        EXPECT_TRUE(dom.contains(QStringLiteral("<div id=\"b\"><p>") + text + QStringLiteral("</p></div>")))
+            << dom.toStdString();
+    }
 }

@@ -14,6 +14,8 @@
 #include "publish/cZezeTSW.h"
 #include "support/TestFiles.h"
 
+#include <algorithm>
+
 #include <QDir>
 
 using namespace zeze;
