@@ -368,6 +368,8 @@ const Key kKeys[] = {
     {"TSW.UserName", Kind::Text, ""},
     {"TSW.Password", Kind::Password, ""},
     {"TSW.CACertificateFile", Kind::Text, ""},
+    {"TSW.SSHKnownHostsFile", Kind::Text, ""},
+    {"TSW.SSHPrivateKeyFile", Kind::Text, ""},
     {"TSW.IndividualStoryTemplate", Kind::Text, "storytemplate.htm"},
     {"TSW.IndividualStoryDestination", Kind::Text, "zeze/story*.htm"},
     {"TSW.BulletinStoryTemplate", Kind::Text, "storytemplate.htm"},

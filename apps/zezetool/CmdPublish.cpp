@@ -30,6 +30,26 @@ namespace {
 int chooseDestination(Tool& t, cZezeTSW& tsw, QString& where)
 {
     TSWSettings& s = tsw.Settings();
+    // Files for this run, in place of the stored settings.
+    const struct {
+        const char* option;
+        QString* setting;
+    } files[] = {
+        {"cacert", &s.CACertificateFile}, {"known-hosts", &s.SSHKnownHostsFile}, {"identity", &s.SSHPrivateKeyFile}};
+    for (const auto& f : files) {
+        const QString given = t.args.Value(QString::fromLatin1(f.option)).trimmed();
+        if (given.isEmpty())
+            continue;
+        const QString file = Tool::Absolute(given);
+        if (!QFileInfo(file).isFile() || !QFileInfo(file).isReadable())
+            return t.Usage(QStringLiteral("--%1: cannot read the file '%2'").arg(QString::fromLatin1(f.option), file));
+        *f.setting = file;
+    }
+    // A key logs in to an SFTP server without a password.
+    auto keyLogin = [&s](const QString& location) {
+        return location.trimmed().startsWith(QLatin1String("sftp://"), Qt::CaseInsensitive) &&
+               !s.SSHPrivateKeyFile.isEmpty();
+    };
     const QString to = t.args.Value(QStringLiteral("to")).trimmed();
     if (to.isEmpty()) {
         if (s.DestinationLocation.trimmed().isEmpty())
@@ -55,7 +75,9 @@ int chooseDestination(Tool& t, cZezeTSW& tsw, QString& where)
             s.DestinationLocation = location;
             tsw.setPortnumber(quint16(url.port(0)));
             tsw.setUsername(user);
-            if (!storedAccount) {
+            if (!storedAccount && keyLogin(to)) {
+                tsw.setPassword(QString());
+            } else if (!storedAccount) {
                 QString password;
                 if (!TerminalUi::ReadLine(QStringLiteral("Password for %1@%2: ").arg(user, url.host()), true, password))
                     password.clear();
@@ -69,15 +91,8 @@ int chooseDestination(Tool& t, cZezeTSW& tsw, QString& where)
             s.DestinationLocation = folder;
         }
     }
-    const QString cacert = t.args.Value(QStringLiteral("cacert")).trimmed();
-    if (!cacert.isEmpty()) {
-        const QString file = Tool::Absolute(cacert);
-        if (!QFileInfo(file).isFile() || !QFileInfo(file).isReadable())
-            return t.Usage(QStringLiteral("--cacert: cannot read the file '%1'").arg(file));
-        s.CACertificateFile = file;
-    }
     where = s.DestinationLocation;
-    if (s.DestinationType == sotftp && s.Password.isEmpty() && to.isEmpty()) {
+    if (s.DestinationType == sotftp && s.Password.isEmpty() && to.isEmpty() && !keyLogin(where)) {
         QString password;
         if (TerminalUi::ReadLine(QStringLiteral("Password for %1@%2: ").arg(s.Username, where), true, password))
             tsw.setPassword(password);
@@ -219,6 +234,10 @@ const char* kPublishHelp = "  --to DEST   a folder, or ftp://user@host:port/fold
                            "              from the terminal or standard input; never put it in DEST.\n"
                            "  --cacert FILE  PEM file of the CAs trusted for ftps:// (a station's own CA)\n"
                            "              in place of the system's; default: TSW.CACertificateFile.\n"
+                           "  --known-hosts FILE  known-hosts file the sftp:// server's host key must be in;\n"
+                           "              default: TSW.SSHKnownHostsFile, else ~/.ssh/known_hosts.\n"
+                           "  --identity FILE  private key for sftp:// (FILE.pub beside it); default:\n"
+                           "              TSW.SSHPrivateKeyFile. Without one the password is used.\n"
                            "Templates come from the database's HTMLDocs folder; the project's own are\n"
                            "copied there when it has none.";
 
@@ -226,26 +245,28 @@ const char* kPublishHelp = "  --to DEST   a folder, or ftp://user@host:port/fold
 
 void AddPublishCommands(QList<Command>& c)
 {
-    c.append({{QStringLiteral("publish"), QStringLiteral("story")},
-              QStringLiteral("REF [--to DEST] [--cacert FILE]"),
-              QStringLiteral("Generates a story's web page (with its images and audio) and publishes it,\n"
-                             "printing what went where.\n") +
-                  QString::fromLatin1(kPublishHelp),
-              {QStringLiteral("to"), QStringLiteral("cacert")},
-              {},
-              1,
-              1,
-              [](Tool& t) { return runPublish(t, false); }});
-    c.append({{QStringLiteral("publish"), QStringLiteral("bulletin")},
-              QStringLiteral("REF [--to DEST] [--cacert FILE]"),
-              QStringLiteral("Generates a bulletin's index page, its story pages and the RSS feed and\n"
-                             "publishes them, printing what went where.\n") +
-                  QString::fromLatin1(kPublishHelp),
-              {QStringLiteral("to"), QStringLiteral("cacert")},
-              {},
-              1,
-              1,
-              [](Tool& t) { return runPublish(t, true); }});
+    c.append(
+        {{QStringLiteral("publish"), QStringLiteral("story")},
+         QStringLiteral("REF [--to DEST] [--cacert FILE] [--known-hosts FILE] [--identity FILE]"),
+         QStringLiteral("Generates a story's web page (with its images and audio) and publishes it,\n"
+                        "printing what went where.\n") +
+             QString::fromLatin1(kPublishHelp),
+         {QStringLiteral("to"), QStringLiteral("cacert"), QStringLiteral("known-hosts"), QStringLiteral("identity")},
+         {},
+         1,
+         1,
+         [](Tool& t) { return runPublish(t, false); }});
+    c.append(
+        {{QStringLiteral("publish"), QStringLiteral("bulletin")},
+         QStringLiteral("REF [--to DEST] [--cacert FILE] [--known-hosts FILE] [--identity FILE]"),
+         QStringLiteral("Generates a bulletin's index page, its story pages and the RSS feed and\n"
+                        "publishes them, printing what went where.\n") +
+             QString::fromLatin1(kPublishHelp),
+         {QStringLiteral("to"), QStringLiteral("cacert"), QStringLiteral("known-hosts"), QStringLiteral("identity")},
+         {},
+         1,
+         1,
+         [](Tool& t) { return runPublish(t, true); }});
     c.append({{QStringLiteral("export")},
               QStringLiteral("AUDIOREF --sendto DESCRIPTION"),
               QStringLiteral("Exports an audio item to a send-to location (converted, or as a transport zip)\n"

@@ -25,6 +25,10 @@ struct TSWSettings {
     // PEM file of the CAs trusted for FTPS (a station's own CA) in place of the
     // system's store; empty: the system's store.
     QString CACertificateFile;
+    // SFTP: the known-hosts file the server's host key must be in (empty:
+    // ~/.ssh/known_hosts), and the private key to log in with (empty: password).
+    QString SSHKnownHostsFile;
+    QString SSHPrivateKeyFile;
     QString IndividualStoryTemplate = QStringLiteral("storytemplate.htm");
     QString IndividualStoryDestination = QStringLiteral("zeze/story*.htm");
     QString BulletinStoryTemplate = QStringLiteral("storytemplate.htm");

@@ -229,6 +229,8 @@ template <class V> void cZezeDBSettings::visitKeys(V& v)
     v.text("TSW.UserName", "TSW.UserName", t.Username, QString());
     v.password("TSW.Password", t.Password);
     v.text("TSW.CACertificateFile", "TSW.CACertificateFile", t.CACertificateFile, QString());
+    v.text("TSW.SSHKnownHostsFile", "TSW.SSHKnownHostsFile", t.SSHKnownHostsFile, QString());
+    v.text("TSW.SSHPrivateKeyFile", "TSW.SSHPrivateKeyFile", t.SSHPrivateKeyFile, QString());
     v.text("TSW.IndividualStoryTemplate", "TSW.IndividualStoryTemplate", t.IndividualStoryTemplate,
            QStringLiteral("storytemplate.htm"));
     v.text("TSW.IndividualStoryDestination", "TSW.IndividualStoryDestination", t.IndividualStoryDestination,

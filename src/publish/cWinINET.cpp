@@ -219,9 +219,18 @@ void cWinINET::ResetHandle()
             curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(mCACertificateFile).constData());
     } else if (mProtocol == enTransferProtocol::sftp) {
         // Without a known-hosts file libcurl would accept any host key.
-        const QByteArray knownHosts = QFile::encodeName(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
-        curl_easy_setopt(c, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
-        curl_easy_setopt(c, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+        const QString knownHosts =
+            mKnownHostsFile.isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh/known_hosts") : mKnownHostsFile;
+        curl_easy_setopt(c, CURLOPT_SSH_KNOWNHOSTS, QFile::encodeName(knownHosts).constData());
+        long auth = CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
+        if (!mPrivateKeyFile.isEmpty()) {
+            auth |= CURLSSH_AUTH_PUBLICKEY;
+            curl_easy_setopt(c, CURLOPT_SSH_PRIVATE_KEYFILE, QFile::encodeName(mPrivateKeyFile).constData());
+            const QString publicKey = mPrivateKeyFile + QStringLiteral(".pub");
+            if (QFileInfo::exists(publicKey))
+                curl_easy_setopt(c, CURLOPT_SSH_PUBLIC_KEYFILE, QFile::encodeName(publicKey).constData());
+        }
+        curl_easy_setopt(c, CURLOPT_SSH_AUTH_TYPES, auth);
     }
 }
 
@@ -247,9 +256,10 @@ QByteArray cWinINET::UrlFor(const QString& path, bool directory) const
 QString cWinINET::CommandPath(const QString& path) const
 {
     const QString clean = cleanRemote(path);
+    // Relative to the login folder, as the "/~/" of the URLs: libcurl's own "/~/" in
+    // quoted commands is not the folder the server starts the session in.
     if (mProtocol == enTransferProtocol::sftp)
-        return QStringLiteral("\"/~/") + QString(clean).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
-               QLatin1Char('"');
+        return QLatin1Char('"') + QString(clean).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
     return clean;
 }
 
@@ -264,6 +274,10 @@ bool cWinINET::Perform(const QString& what)
     // followed by the server's refusal when there was one.
     QString text =
         mErrorBuffer[0] ? QString::fromUtf8(mErrorBuffer).trimmed() : QString::fromUtf8(curl_easy_strerror(rc));
+    if (rc == CURLE_PEER_FAILED_VERIFICATION && mProtocol == enTransferProtocol::sftp)
+        text = QStringLiteral("The server's host key is not the one in the known-hosts file '") +
+               (mKnownHostsFile.isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh/known_hosts") : mKnownHostsFile) +
+               QStringLiteral("': a changed host key, or a server not known yet (") + text + QLatin1Char(')');
     const bool refused =
         mGotReply && (mLastResponse.startsWith(QLatin1Char('4')) || mLastResponse.startsWith(QLatin1Char('5')));
     if (refused && !text.contains(mLastResponse))

@@ -50,6 +50,12 @@ public:
     // CA bundle (PEM) trusted for FTPS in place of the system's store (empty: the system's).
     QString CACertificateFile() const { return mCACertificateFile; }
     void setCACertificateFile(const QString& value) { mCACertificateFile = value; }
+    // SFTP: the known-hosts file the server's host key must be in (empty: ~/.ssh/known_hosts),
+    // and a private key to log in with (its ".pub" beside it; empty: password only).
+    QString KnownHostsFile() const { return mKnownHostsFile; }
+    void setKnownHostsFile(const QString& value) { mKnownHostsFile = value; }
+    QString PrivateKeyFile() const { return mPrivateKeyFile; }
+    void setPrivateKeyFile(const QString& value) { mPrivateKeyFile = value; }
 
     bool HasInternetHandle() const { return mInternetOpen; }
     QString AgentName() const { return mAgentName; }
@@ -116,6 +122,8 @@ private:
     quint16 mPortnumber = 0;
     qint32 mTimeoutSeconds = 30;
     QString mCACertificateFile;
+    QString mKnownHostsFile;
+    QString mPrivateKeyFile;
 
     QString mLastResponse;
     QByteArray mReplyBuffer;

@@ -232,6 +232,8 @@ void cZezeTSW::applySettings()
     m_publisher->setUsername(s.Username);
     m_publisher->setPassword(s.Password);
     m_publisher->Internet().setCACertificateFile(s.CACertificateFile);
+    m_publisher->Internet().setKnownHostsFile(s.SSHKnownHostsFile);
+    m_publisher->Internet().setPrivateKeyFile(s.SSHPrivateKeyFile);
     m_publisher->setSilentMode(SilentMode());
     m_audio->setSilentMode(SilentMode());
 }

@@ -1,6 +1,7 @@
 // End-to-end: runs the built zezetool binary against a fresh news database on
 // each backend and checks what it prints, stores and writes.
 #include "support/FtpTestServer.h"
+#include "support/SftpTestServer.h"
 #include "support/TestFiles.h"
 #include "support/db/BackendTest.h"
 
@@ -400,7 +401,7 @@ TEST_P(ZezeTool, PublishFailsWhenAFileItShouldMakeIsMissing)
     EXPECT_TRUE(QFileInfo::exists(QDir(site).filePath(QStringLiteral("zeze/bulletin.htm"))));
 }
 
-TEST_P(ZezeTool, PublishesABulletinOverFtpAndFtpsAsToAFolder)
+TEST_P(ZezeTool, PublishesABulletinOverFtpFtpsAndSftpAsToAFolder)
 {
     using zeze::test::FtpTestServer;
     ASSERT_TRUE(FtpTestServer::Available()) << "python3-pyftpdlib is missing: run scripts/setup";
@@ -466,6 +467,21 @@ TEST_P(ZezeTool, PublishesABulletinOverFtpAndFtpsAsToAFolder)
         tool(publish + QStringList{ftpsUrl, QStringLiteral("--cacert"), tls.tlsCertificate}, password);
     EXPECT_RUN_OK(overFtps);
     EXPECT_EQ(uploaded(overFtps, ftps.RootPath() + QStringLiteral("/www")), expected);
+
+    using zeze::test::SftpTestServer;
+    ASSERT_TRUE(SftpTestServer::Missing().isEmpty()) << "missing: " << SftpTestServer::Missing().toStdString();
+    SftpTestServer sftp;
+    ASSERT_TRUE(sftp.Start()) << sftp.Error().toStdString();
+    const QStringList sftpTo{QStringLiteral("sftp://%1@%2:%3/www").arg(sftp.User(), sftp.Host()).arg(sftp.Port()),
+                             QStringLiteral("--identity"), sftp.PrivateKeyFile(), QStringLiteral("--known-hosts")};
+    const ToolRun changedKey = tool(publish + sftpTo + QStringList{sftp.WrongKnownHostsFile()});
+    EXPECT_EQ(changedKey.exitCode, 1) << changedKey.err.toStdString();
+    EXPECT_TRUE(changedKey.err.contains(QStringLiteral("host key"))) << changedKey.err.toStdString();
+    EXPECT_TRUE(zeze::test::filesBelow(sftp.RootPath()).isEmpty());
+    const ToolRun overSftp = tool(publish + sftpTo + QStringList{sftp.KnownHostsFile()});
+    EXPECT_RUN_OK(overSftp);
+    EXPECT_EQ(uploaded(overSftp, sftp.RootPath() + QStringLiteral("/www")), expected);
+    EXPECT_EQ(zeze::test::filesBelow(sftp.RootPath() + QStringLiteral("/www")), expected);
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(ZezeTool);

@@ -6,6 +6,7 @@
 #include "publish/cFilePublisher.h"
 #include "publish/cWinINET.h"
 #include "support/FtpTestServer.h"
+#include "support/SftpTestServer.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iostream>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
@@ -336,4 +338,58 @@ TEST_F(PublishFailureTest, AFullDiskKeepsTheLivePagesAndSaysSo)
     ASSERT_TRUE(QFile::remove(disk.Path(QStringLiteral("filler"))));
     EXPECT_TRUE(publish(kSecond)) << messages().toStdString();
     EXPECT_EQ(snapshot(site), siteOf(kSecond, QString()));
+}
+
+TEST_F(PublishFailureTest, SftpKeepsTheSamePromises)
+{
+    ASSERT_TRUE(SftpTestServer::Missing().isEmpty())
+        << "missing: " << SftpTestServer::Missing().toStdString() << " (run scripts/setup)";
+    SftpTestServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    publisher.setDestinationType(sotftp);
+    publisher.setDestinationLocation(QStringLiteral("sftp://") + server.Host() + QStringLiteral("/www"));
+    publisher.setPortnumber(server.Port());
+    publisher.setUsername(server.User());
+    publisher.Internet().setPrivateKeyFile(server.PrivateKeyFile());
+    publisher.Internet().setKnownHostsFile(server.KnownHostsFile());
+
+    ASSERT_TRUE(publish(kFirst)) << messages().toStdString() << server.ServerLog().toStdString();
+    const Site before = snapshot(server.RootPath());
+    ASSERT_EQ(before, siteOf(kFirst, QStringLiteral("www"))) << describe(before).toStdString();
+
+    // A cancel in the first pass changes nothing and leaves no temporary.
+    prepare(kSecond);
+    const auto cancelling = QObject::connect(&publisher, &cFilePublisher::PublishProgress, &publisher,
+                                             [](double current, double, bool& cancel) { cancel = current >= 20; });
+    EXPECT_FALSE(publisher.PublishFiles());
+    QObject::disconnect(cancelling);
+    EXPECT_EQ(snapshot(server.RootPath()), before) << describe(snapshot(server.RootPath())).toStdString();
+
+    // A host key other than the known one is refused, and said so.
+    publisher.Internet().setKnownHostsFile(server.WrongKnownHostsFile());
+    EXPECT_FALSE(publish(kSecond));
+    EXPECT_EQ(snapshot(server.RootPath()), before);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("host key"), Qt::CaseInsensitive))
+        << ui.messages[0].text.toStdString();
+    const QString hostKey = ui.messages[0].text;
+
+    // Without the key the login is refused, with its own message.
+    publisher.Internet().setKnownHostsFile(server.KnownHostsFile());
+    publisher.Internet().setPrivateKeyFile(QString());
+    publisher.setPassword(QStringLiteral("not-the-password"));
+    EXPECT_FALSE(publish(kSecond));
+    EXPECT_EQ(snapshot(server.RootPath()), before);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_FALSE(ui.messages[0].text.contains(QStringLiteral("not-the-password")));
+    const QString refused = ui.messages[0].text;
+
+    // A retry publishes the whole new edition; the old pages replaced, nothing left beside them.
+    publisher.Internet().setPrivateKeyFile(server.PrivateKeyFile());
+    EXPECT_TRUE(publish(kSecond)) << messages().toStdString();
+    EXPECT_EQ(snapshot(server.RootPath()), siteOf(kSecond, QStringLiteral("www")))
+        << describe(snapshot(server.RootPath())).toStdString();
+    std::cout << "[ messages ] wrong host key / refused login:\n"
+              << hostKey.toStdString() << "\n"
+              << refused.toStdString() << std::endl;
 }
