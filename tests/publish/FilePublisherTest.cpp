@@ -80,8 +80,7 @@ protected:
 
     static void startServer(FtpTestServer& server)
     {
-        if (!FtpTestServer::Available())
-            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+        ASSERT_TRUE(FtpTestServer::Available()) << "python3-pyftpdlib is missing: run scripts/setup";
         ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     }
 
@@ -378,6 +377,9 @@ TEST_F(FilePublisherTest, UnreachableServerFailsTheRun)
     Events events(publisher);
     EXPECT_FALSE(publisher.PublishFiles());
     EXPECT_EQ(events.log.last(), QStringLiteral("Finish false"));
+    // Its own message: nothing answered, which is not a refused login.
+    EXPECT_TRUE(publisher.LastProblem().contains(QStringLiteral("Failed to connect to 127.0.0.1 port 1")))
+        << publisher.LastProblem().toStdString();
 }
 
 TEST_F(FilePublisherTest, DroppedConnectionFailsTheRunAndLeavesNoTemporary)

@@ -61,8 +61,7 @@ class WinINETServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!FtpTestServer::Available())
-            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+        ASSERT_TRUE(FtpTestServer::Available()) << "python3-pyftpdlib is missing: run scripts/setup";
         ASSERT_TRUE(server.Start()) << server.Error().toStdString();
         inet.setUsername(server.User());
         inet.setPassword(server.Password());

@@ -95,8 +95,7 @@ protected:
 
     void useServer(FtpTestServer& server)
     {
-        if (!FtpTestServer::Available())
-            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+        ASSERT_TRUE(FtpTestServer::Available()) << "python3-pyftpdlib is missing: run scripts/setup";
         ASSERT_TRUE(server.Start()) << server.Error().toStdString();
         publisher.setDestinationType(sotftp);
         publisher.setDestinationLocation(server.Host() + QStringLiteral("/www"));
@@ -104,6 +103,9 @@ protected:
         publisher.setUsername(server.User());
         publisher.setPassword(server.Password());
     }
+
+    // Each fault against a server holding the first edition.
+    void runFaults(FtpTestServer& server);
 
     QString messages() const
     {
@@ -123,8 +125,24 @@ protected:
 
 TEST_F(PublishFailureTest, AnyFtpFaultLeavesThePreviousPublicationWhole)
 {
-    FtpTestServer server;
-    useServer(server);
+    QTemporaryDir certs;
+    FtpTestServer::Options tls;
+    tls.tlsCertificate = FtpTestServer::MakeSelfSignedCertificate(certs.path());
+    ASSERT_FALSE(tls.tlsCertificate.isEmpty()) << "openssl could not make a test certificate";
+    for (const bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "FTPS" : "FTP");
+        FtpTestServer server(secure ? tls : FtpTestServer::Options());
+        useServer(server);
+        if (secure) {
+            publisher.setDestinationLocation(QStringLiteral("ftps://") + publisher.DestinationLocation());
+            publisher.Internet().setCACertificateFile(tls.tlsCertificate);
+        }
+        runFaults(server);
+    }
+}
+
+void PublishFailureTest::runFaults(FtpTestServer& server)
+{
     struct Case {
         const char* name;
         QStringList rules;
@@ -158,6 +176,11 @@ TEST_F(PublishFailureTest, AnyFtpFaultLeavesThePreviousPublicationWhole)
             ui.messages[0].text.startsWith(QStringLiteral("There was a problem ") + QString::fromLatin1(c.message)))
             << ui.messages[0].text.toStdString();
         EXPECT_EQ(publisher.LastProblem(), ui.messages[0].text);
+        // The reason, never a positive reply that came before it ("125 Data connection already open").
+        const QString response = ui.messages[0].text.section(QStringLiteral("\n\n"), 1);
+        EXPECT_FALSE(response.isEmpty() ||
+                     QRegularExpression(QStringLiteral("^[123]\\d\\d ")).match(response).hasMatch())
+            << response.toStdString();
 
         // A retry publishes the whole new edition.
         ASSERT_TRUE(server.SetRules({}));

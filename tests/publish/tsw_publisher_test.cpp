@@ -329,8 +329,7 @@ TEST_F(TswTest, UploadCallbackBecomesStatusAndProgress)
 
 TEST_F(TswTest, TheStationsOwnCaComesFromTheSettings)
 {
-    if (!FtpTestServer::Available())
-        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    ASSERT_TRUE(FtpTestServer::Available()) << "python3-pyftpdlib is missing: run scripts/setup";
     QTemporaryDir certs;
     FtpTestServer::Options options;
     options.tlsCertificate = FtpTestServer::MakeSelfSignedCertificate(certs.path());

@@ -64,8 +64,7 @@ private:
 
 TEST(PublishFaults, DroppedFtpConnectionKeepsTheLiveFile)
 {
-    if (!FtpTestServer::Available())
-        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    ASSERT_TRUE(FtpTestServer::Available()) << "python3-pyftpdlib is missing: run scripts/setup";
     LogFolder logs;
     FtpTestServer::Options options;
     options.dropAfterBytes = 16384;
