@@ -147,8 +147,11 @@ int PublishItem(Tool& t, bool bulletin, qint32 ref, QJsonObject* result)
     const QStringList files = tsw->FilePublisher().PreparedFiles();
     const bool ok = tsw->PublishFiles();
     t.ui.ProgressHide();
-    if (!ok)
-        return t.Fail(QStringLiteral("publishing to '%1' failed").arg(where));
+    if (!ok) {
+        const QString problem = tsw->LastProblem().simplified();
+        return t.Fail(QStringLiteral("publishing to '%1' failed").arg(where) +
+                      (problem.isEmpty() ? QString() : QStringLiteral(": ") + problem));
+    }
     const bool folder = tsw->Settings().DestinationType == sotfile;
     QJsonArray arr;
     QStringList text;
