@@ -408,8 +408,18 @@ QVariant defaultOf(const Key& k)
 QJsonValue shownValue(Tool& t, const Key& k)
 {
     const QVariant v = t.Db().Settings()->DatabaseSetting(QString::fromLatin1(k.name), defaultOf(k));
-    if (k.kind == Kind::Password)
-        return v.toString().isEmpty() ? QStringLiteral("(not set)") : QStringLiteral("(set)");
+    if (k.kind == Kind::Password) {
+        switch (ReadStoredPassword(v.toString()).state) {
+        case StoredPasswordState::Empty:
+            return QStringLiteral("(not set)");
+        case StoredPasswordState::Readable:
+            return QStringLiteral("(set)");
+        case StoredPasswordState::OtherKey:
+            return QStringLiteral("(set, other station key)");
+        case StoredPasswordState::Unreadable:
+            return QStringLiteral("(set, unreadable)");
+        }
+    }
     if (k.kind == Kind::Bool)
         return v.toString().toLongLong() != 0;
     if (k.kind == Kind::Int)

@@ -28,6 +28,7 @@ QStringList GlobalFlagOptions();
 void AddItemCommands(QList<Command>& commands);    // story, audio, cart, bulletin
 void AddAdminCommands(QList<Command>& commands);   // init, info, categories, history, settings, ...
 void AddPublishCommands(QList<Command>& commands); // publish, export
+void AddKeyCommands(QList<Command>& commands);     // key id, export, import
 void AddDemoCommand(QList<Command>& commands);
 
 } // namespace zezetool

@@ -76,6 +76,7 @@ int main(int argc, char** argv)
     AddAdminCommands(commands);
     AddItemCommands(commands);
     AddPublishCommands(commands);
+    AddKeyCommands(commands);
     AddDemoCommand(commands);
 
     const QStringList globalValues = GlobalValueOptions();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "core/PasswordCodec.h"
 #include "model/ZezeTypes.h"
 
 namespace zeze {
@@ -21,7 +22,8 @@ struct TSWSettings {
     QString DestinationLocation;
     qint16 Portnumber = 21;
     QString Username;
-    QString Password; // clear text in memory only; stored through the password codec
+    QString Password;              // clear text in memory only; stored through the password codec
+    StoredPassword PasswordStored; // what was read for it: whether this workstation could read it
     // PEM file of the CAs trusted for FTPS (a station's own CA) in place of the
     // system's store; empty: the system's store.
     QString CACertificateFile;

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/PasswordCodec.h"
 #include "core/SqlText.h"
+#include "core/UiServices.h"
 
 #include <QDir>
 #include <QHash>
@@ -79,10 +80,11 @@ struct Reader {
         QString t;
         v = find(readKey, t) ? t : def;
     }
-    void password(const char* key, QString& v)
+    void password(const char* key, QString& v, StoredPassword& stored)
     {
         QString t;
-        v = (find(key, t) && !t.isEmpty()) ? DecodePassword(t) : QString();
+        stored = ReadStoredPassword(find(key, t) ? t : QString());
+        v = stored.state == StoredPasswordState::Readable ? stored.text : QString();
     }
 };
 
@@ -102,11 +104,32 @@ struct Writer {
     {
         WriteSettingToTableADO(connection, QString::fromLatin1(writeKey), v, def);
     }
-    void password(const char* key, QString& v)
+    void password(const char* key, QString& v, StoredPassword& stored)
     {
+        const QString name = QString::fromLatin1(key);
+        if (v.isEmpty() && stored.CannotBeRead()) {
+            // Empty here only because this workstation could not read it: the password
+            // belongs to the workstations that can, and stays until one is set here.
+            WriteDebugLog(QStringLiteral("Keeping the stored password for ") + name +
+                              QStringLiteral(" (it cannot be read on this workstation)"),
+                          5);
+            return;
+        }
+        QString encoded;
+        if (!v.isEmpty()) {
+            // Unchanged and already in the current form: store the same text again.
+            encoded = (stored.upToDate && stored.text == v) ? stored.stored : EncodePassword(v);
+            if (encoded.isEmpty()) {
+                // The codec has said why; the stored value is left as it was.
+                WriteDebugLog(QStringLiteral("Keeping the stored password for ") + name +
+                                  QStringLiteral(" (the new one could not be encoded)"),
+                              5);
+                return;
+            }
+        }
         // Never stored in the clear; an empty password removes the row.
-        WriteSettingToTableADO(connection, QString::fromLatin1(key), v.isEmpty() ? QString() : EncodePassword(v),
-                               QString(), true);
+        WriteSettingToTableADO(connection, name, encoded, QString(), true);
+        stored = ReadStoredPassword(encoded);
     }
 };
 
@@ -135,7 +158,7 @@ template <class V> void cZezeDBSettings::visitKeys(V& v)
     v.boolean("Email.ServerLogin", m_EmailServerLogin, false);
     v.text("Email.Server", "Email.Server", m_EmailServer, QString());
     v.text("Email.UserName", "Email.UserName", m_EmailUserName, QString());
-    v.password("Email.Password", m_EmailPassword);
+    v.password("Email.Password", m_EmailPassword, m_emailPasswordStored);
     v.integer("Stories.ReadWordsPerMinute", m_ReadWordsPerMinute, qint16(200));
 
     auto fontKeys = [&v](cStoryFont& font, const char* colourKey, const char* boldKey, const char* italicKey,
@@ -227,7 +250,7 @@ template <class V> void cZezeDBSettings::visitKeys(V& v)
     v.text("TSW.DestinationLocation", "TSW.DestinationLocation", t.DestinationLocation, QString());
     v.integer("TSW.PortNumber", t.Portnumber, qint16(21));
     v.text("TSW.UserName", "TSW.UserName", t.Username, QString());
-    v.password("TSW.Password", t.Password);
+    v.password("TSW.Password", t.Password, t.PasswordStored);
     v.text("TSW.CACertificateFile", "TSW.CACertificateFile", t.CACertificateFile, QString());
     v.text("TSW.SSHKnownHostsFile", "TSW.SSHKnownHostsFile", t.SSHKnownHostsFile, QString());
     v.text("TSW.SSHPrivateKeyFile", "TSW.SSHPrivateKeyFile", t.SSHPrivateKeyFile, QString());
@@ -293,7 +316,32 @@ bool cZezeDBSettings::ReadSettings()
     reader.text("Settings.LastChanged", "", stamp, QString());
     m_lastLoaded = stamp.isEmpty() ? QDateTime() : XMLDateFromText(stamp);
     prepareFolders();
+    reportUnreadablePassword(QStringLiteral("Email.Password"), m_emailPasswordStored);
+    reportUnreadablePassword(QStringLiteral("TSW.Password"), m_tsw.PasswordStored);
     return connection != nullptr;
+}
+
+void cZezeDBSettings::reportUnreadablePassword(const QString& key, const StoredPassword& stored)
+{
+    if (!stored.CannotBeRead() || !m_zezeDB)
+        return;
+    // Once per open for each stored value: a reload does not repeat it, a new open
+    // or another value does.
+    const std::shared_ptr<Connection> connection = m_zezeDB->ADOConnection();
+    const bool sameOpen =
+        !m_reportedFor.owner_before(connection) && !connection.owner_before(m_reportedFor) && !m_reportedFor.expired();
+    if (!sameOpen) {
+        m_reportedFor = connection;
+        m_reported.clear();
+    }
+    const QString what = key + QLatin1Char('\n') + stored.stored;
+    if (m_reported.contains(what))
+        return;
+    m_reported.insert(what);
+    const QString text = StoredPasswordReport(key, stored);
+    WriteDebugLog(text, 5);
+    if (!m_zezeDB->SilentMode())
+        ShowMessage(text, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 bool cZezeDBSettings::WriteSettings(bool ChangeStamp)

@@ -3,23 +3,33 @@
 // opens; property setters change memory only until WriteSettings stores them.
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
+#include "core/PasswordCodec.h"
 #include "db/TSWSettings.h"
 #include "db/cStoryFont.h"
 
 namespace zeze {
 
 class cZezeDB;
+class Connection;
 
 #define ZEZE_SETTING(Type, Name, Default)                                                                              \
 public:                                                                                                                \
-    Type Name() const { return m_##Name; }                                                                             \
-    void set##Name(Type value) { m_##Name = value; }                                                                   \
+    Type Name() const                                                                                                  \
+    {                                                                                                                  \
+        return m_##Name;                                                                                               \
+    }                                                                                                                  \
+    void set##Name(Type value)                                                                                         \
+    {                                                                                                                  \
+        m_##Name = value;                                                                                              \
+    }                                                                                                                  \
                                                                                                                        \
 private:                                                                                                               \
     Type m_##Name = Default;
@@ -72,6 +82,9 @@ public:
     // The web publisher's settings ("TSW." keys); the publisher reads and changes them here.
     TSWSettings& TSW() { return m_tsw; }
     const TSWSettings& TSW() const { return m_tsw; }
+
+    // What was read for "Email.Password": whether this workstation could read it.
+    const StoredPassword& EmailPasswordStored() const { return m_emailPasswordStored; }
 
     // When the loaded settings were last stamped (null when never).
     QDateTime LastLoaded() const { return m_lastLoaded; }
@@ -131,6 +144,7 @@ private:
     template <class Visitor> void visitKeys(Visitor& v);
     void refreshHighlightWords(bool force);
     void prepareFolders();
+    void reportUnreadablePassword(const QString& key, const StoredPassword& stored);
 
     cZezeDB* m_zezeDB = nullptr;
     cStoryFont m_storyBodyFont;
@@ -139,6 +153,9 @@ private:
     QString m_highlightWords;
     QDateTime m_highlightReadAt;
     QDateTime m_lastLoaded;
+    StoredPassword m_emailPasswordStored;
+    std::weak_ptr<Connection> m_reportedFor; // the open whose unreadable passwords were reported
+    QSet<QString> m_reported;
 };
 
 #undef ZEZE_SETTING

@@ -851,6 +851,17 @@ QString cZezeTSW::GenerateBulletin(const std::shared_ptr<cZezeBulletin>& clsBull
 bool cZezeTSW::PublishFiles()
 {
     LogTrace trace(QStringLiteral("cZezeTSW:PublishFiles"));
+    const TSWSettings& s = *m_settings;
+    if (s.DestinationType == sotftp && s.Password.isEmpty() && s.PasswordStored.CannotBeRead()) {
+        // A login with an empty password would only be refused, or worse, accepted
+        // for another account; say what is wrong with the stored one instead.
+        const QString report = StoredPasswordReport(QStringLiteral("TSW.Password"), s.PasswordStored);
+        WriteDebugLog(report, 5);
+        if (!SilentMode())
+            ShowMessage(report, MsgButtons::OK, MsgIcon::Exclamation);
+        trace.Exit(QStringLiteral("The stored password cannot be read"));
+        return false;
+    }
     applySettings();
     if (!m_missing.isEmpty()) {
         // The rest would go live linking to what is not there.

@@ -88,10 +88,11 @@ TEST_P(Secrets, PasswordsAreNeitherStoredNorLogged)
         ASSERT_TRUE(CreateDatabase(m_ownDatabase, &error)) << error.toStdString();
         ASSERT_GE(admin->Execute(QStringLiteral("ALTER DATABASE ") + name + QStringLiteral(" OWNER TO ") + m_role), 0);
         connect = connect.section(QStringLiteral(";User ID="), 0, 0) + QStringLiteral(";User ID=") + m_role +
-                  QStringLiteral(";Password=\"") + QString(databasePassword).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                  QLatin1Char('"');
+                  QStringLiteral(";Password=\"") +
+                  QString(databasePassword).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
         if (DBConnect().contains(QStringLiteral(";Port=")) && !connect.contains(QStringLiteral(";Port=")))
-            connect += QStringLiteral(";Port=") + DBConnect().section(QStringLiteral(";Port="), 1).section(QLatin1Char(';'), 0, 0);
+            connect += QStringLiteral(";Port=") +
+                       DBConnect().section(QStringLiteral(";Port="), 1).section(QLatin1Char(';'), 0, 0);
     }
     writeRegistry(QStringLiteral("AlwaysValidateDatabases=1"));
     db->setDebugMode(-1);
@@ -123,7 +124,7 @@ TEST_P(Secrets, PasswordsAreNeitherStoredNorLogged)
     const QString diagnosticAfter = debugLogText();
 
     // Not vacuous: the logs and the settings rows exist.
-    EXPECT_TRUE(stored.contains(QStringLiteral("zzpw1:"))) << "no encoded password stored";
+    EXPECT_TRUE(stored.contains(QStringLiteral("zzpw2:"))) << "no encoded password stored";
     EXPECT_FALSE(activity.isEmpty());
     EXPECT_TRUE(diagnostic.contains(QStringLiteral("OpenZezeDatabase")));
     for (const QString& secret : secrets) {
