@@ -213,7 +213,7 @@ TEST_P(CartTool, ParallelImportsIntoOneCartLetExactlyOneIn)
     for (int i = 0; i < kTakes; ++i)
         files << take(QStringLiteral("take%1.wav").arg(i), 1.0 + 0.25 * i);
     int caught = 0;
-    const int total = rounds(5);
+    const int total = rounds(6);
     for (int round = 0; round < total; ++round) {
         const QString cart = QString::number(9005 + round);
         QList<QStringList> commands;
