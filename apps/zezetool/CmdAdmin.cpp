@@ -10,6 +10,7 @@
 #include "components/playout/DatabaseInfo.h"
 #include "components/playout/DatabaseInfoService.h"
 #include "components/playout/cFolderCartStore.h"
+#include "core/FileSystemKind.h"
 #include "core/PasswordCodec.h"
 #include "core/SqlText.h"
 #include "db/ado/Backend.h"
@@ -83,6 +84,11 @@ int runInfo(Tool& t, bool init)
     o.insert(QStringLiteral("Title"), info ? info->Title() : QString());
     o.insert(QStringLiteral("Version"), info ? QString::number(double(info->Version()), 'f', 3) : QString());
     o.insert(QStringLiteral("Carts"), t.CartsFolder());
+    // An embedded database must stay on a local disk; a shared working folder is on the network.
+    const FileSystemKind fs = FileSystemOf(t.Location());
+    o.insert(QStringLiteral("FileSystem"), !fs.known    ? QStringLiteral("unknown")
+                                           : fs.network ? QStringLiteral("network (%1)").arg(fs.name)
+                                                        : QStringLiteral("local (%1)").arg(fs.name));
     o.insert(QStringLiteral("User"), t.User() ? t.User()->LoginName() : QString());
     QJsonObject counts;
     counts.insert(QStringLiteral("Stories"), countRows(t, QStringLiteral("Stories")));
@@ -93,8 +99,8 @@ int runInfo(Tool& t, bool init)
     counts.insert(QStringLiteral("Carts"), qint64(t.Carts().HDReferences().size()));
     o.insert(QStringLiteral("Counts"), counts);
     QStringList text;
-    for (const char* k :
-         {"Backend", "Location", "ConnectText", "DBName", "File", "StationName", "Version", "Carts", "User"}) {
+    for (const char* k : {"Backend", "Location", "FileSystem", "ConnectText", "DBName", "File", "StationName",
+                          "Version", "Carts", "User"}) {
         if (o.contains(QString::fromLatin1(k)))
             text << QStringLiteral("%1: %2")
                         .arg(QString::fromLatin1(k), -12)

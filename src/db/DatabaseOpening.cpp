@@ -15,6 +15,7 @@
 #include "components/playout/DatabaseInfoService.h"
 #include "model/cZezeStory.h"
 #include "core/Clock.h"
+#include "core/FileSystemKind.h"
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "core/UiServices.h"
@@ -68,6 +69,36 @@ const char* const kSampleBody =
     "</ul>"
     "<p>Every save is recorded in the edit history with who made it and where.</p>";
 
+// An embedded database is one file that every process maps (the WAL index) on one
+// host; on a network share several workstations would corrupt it. Refused unless
+// the registry says the share is known to be safe.
+bool embeddedDatabaseMayOpen(const QString& connectionText, bool silent)
+{
+    ConnectionText parsed;
+    if (!ConnectionText::Parse(connectionText, parsed) || parsed.backend != Backend::SQLite)
+        return true;
+    const QString file = parsed.FilePath();
+    const FileSystemKind fs = FileSystemOf(file);
+    if (!fs.network)
+        return true;
+    if (registrySwitch(QStringLiteral("SOFTWARE\\Tarvex"), QStringLiteral("AllowEmbeddedDatabaseOnNetwork"))) {
+        WriteDebugLog(QStringLiteral("The embedded database '") + file +
+                          QStringLiteral("' is on a network file system (") + fs.name +
+                          QStringLiteral("); opened because AllowEmbeddedDatabaseOnNetwork is set"),
+                      5);
+        return true;
+    }
+    ReportProblem(QStringLiteral("opening the news database '") + file + QLatin1Char('\''),
+                  QStringLiteral("It is on a network file system (") + fs.name +
+                      QStringLiteral("). An embedded database must stay on a local disk of one workstation: its "
+                                     "journal cannot be shared safely over a network. For several workstations use "
+                                     "a PostgreSQL server (see docs/deploying.md); for a share known to be safe, set "
+                                     "AllowEmbeddedDatabaseOnNetwork=1 under [SOFTWARE\\Tarvex] in the registry "
+                                     "file."),
+                  silent);
+    return false;
+}
+
 } // namespace
 
 QString DatabaseOpening::SoftwareText() { return QStringLiteral("Zeze Core v4.23.0"); }
@@ -104,6 +135,11 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
         // At the Start line's level, so the indentation stays balanced whatever the debug mode.
         trace.End(QStringLiteral("Exit cZezeDB:OpenZezeDatabase - Access not supported"));
         return -1;
+    }
+
+    if (!embeddedDatabaseMayOpen(catalogText(DBConnect, DBName), m_ctx.silentMode)) {
+        trace.End(QStringLiteral("Exit: Embedded database on a network file system"));
+        return adErrProviderFailed;
     }
 
     trace.Line(QStringLiteral("Validating Database (General)"), 5);
