@@ -1,0 +1,577 @@
+#include "controls/storylist/StoryListModel.h"
+
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "db/ado/Recordset.h"
+#include "db/ado/SqlDialect.h"
+#include "db/cZezeDB.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace zeze {
+
+namespace {
+
+// Rows of one held page of texts, and how many such pages are held.
+constexpr int kCachePageRows = 256;
+constexpr int kCachedPages = 16;
+// Page statements start at the pause count and double up to this many rows:
+// each one sorts the whole list again where no index serves the order.
+constexpr qint32 kMaxPageRows = 16384;
+
+const char* const kRegistryKey = "Software\\Tarvex\\Corvane Zeze v4\\Edit\\StoriesList";
+
+} // namespace
+
+struct StoryListModel::PageRow {
+    StoryListRow row;
+    QVariant key; // the ORDER column's value
+};
+
+// Where a running fill stands: the ORDER column, the phase (rows whose ORDER
+// column is set, or NULL) and the last row read.
+struct StoryListModel::Fill {
+    QString keyColumn;
+    bool descending = true;
+    bool nullPhase = false;
+    bool haveCursor = false;
+    QVariant cursorKey;
+    qint32 cursorReference = 0;
+    bool phaseDone = false;
+    qint32 nextLimit = 0;
+    // The page read and not yet shown, from `taken` on.
+    QList<PageRow> page;
+    qsizetype taken = 0;
+    bool cancel = false;
+    qint32 percent = 0;
+};
+
+StoryListModel::StoryListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_pauseEvery(RegistryPauseEveryItemCount())
+{
+}
+
+StoryListModel::~StoryListModel() = default;
+
+qint32 StoryListModel::RegistryPauseEveryItemCount()
+{
+    bool ok = false;
+    const qint32 value =
+        RegistryValue(QLatin1String(kRegistryKey), QStringLiteral("PauseEveryItemCount")).trimmed().toInt(&ok);
+    return ok && value > 0 ? value : kDefaultPauseEveryItemCount;
+}
+
+void StoryListModel::setPauseEveryItemCount(qint32 value)
+{
+    m_pauseEvery = value > 0 ? value : kDefaultPauseEveryItemCount;
+}
+
+void StoryListModel::setZezeDatabase(cZezeDB* db)
+{
+    if (m_db == db)
+        return;
+    if (m_db)
+        disconnect(m_db, nullptr, this, nullptr);
+    beginResetModel();
+    m_fill.reset();
+    ++m_generation;
+    m_references.clear();
+    dropCache();
+    m_db = db;
+    endResetModel();
+    if (!db)
+        return;
+    connect(db, &cZezeDB::StorySaved, this, &StoryListModel::onStorySaved);
+    connect(db, &cZezeDB::AudioSaved, this, &StoryListModel::onAudioSaved);
+    connect(db, &cZezeDB::BulletinSaved, this, &StoryListModel::onBulletinSaved);
+    connect(db, &cZezeDB::ItemDeleted, this, &StoryListModel::onItemDeleted);
+}
+
+void StoryListModel::setQuery(const StoryListQuery& query)
+{
+    m_query = query;
+}
+
+bool StoryListModel::UpdateDisplay()
+{
+    LogTrace trace(QStringLiteral("StoryListModel:UpdateDisplay"), 10);
+    if (m_fill) {
+        trace.Exit(QStringLiteral("Already updating"));
+        return false;
+    }
+    if (!m_db || !m_db->ADOConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return false;
+    }
+    const enZezeItemType type = m_query.CategoryType();
+    if (type != nitStory && type != nitAudio && type != nitBulletin) {
+        trace.Exit(QStringLiteral("Not a list item type"));
+        return false;
+    }
+
+    beginResetModel();
+    ++m_generation;
+    m_references.clear();
+    dropCache();
+    m_sql = m_query.Build();
+    m_shownType = type;
+    m_rebuildPending = false;
+    m_fill = std::make_unique<Fill>();
+    if (m_sql.SortByTitle) {
+        m_fill->keyColumn = QStringLiteral("Title");
+        m_fill->descending = false;
+    } else {
+        m_fill->keyColumn = m_sql.DateFieldMode == 1 ? QStringLiteral("Created") : QStringLiteral("LastModified");
+        m_fill->descending = true;
+    }
+    // NULLs are the lowest values: last going down, first going up.
+    m_fill->nullPhase = !m_fill->descending;
+    m_fill->nextLimit = std::min(kMaxPageRows, m_pauseEvery);
+    endResetModel();
+
+    // The first page now, so that the first screen shows at once.
+    runSlice(m_generation);
+    return true;
+}
+
+void StoryListModel::Cancel()
+{
+    if (m_fill)
+        m_fill->cancel = true;
+}
+
+void StoryListModel::runSlice(quint64 generation)
+{
+    if (generation != m_generation || !m_fill)
+        return;
+    Fill& f = *m_fill;
+    qint32 shown = 0;
+    while (!f.cancel) {
+        if (shown >= m_pauseEvery) {
+            f.percent = (f.percent + 10) % 100;
+            emit FillProgress(NumberItems(), f.percent);
+            // The event loop runs before the next slice; Cancel() may come in between.
+            QTimer::singleShot(0, this, [this, generation] { runSlice(generation); });
+            return;
+        }
+        if (f.taken < f.page.size()) {
+            const qsizetype n = std::min<qsizetype>(m_pauseEvery - shown, f.page.size() - f.taken);
+            appendRows(f.page.mid(f.taken, n));
+            f.taken += n;
+            shown += qint32(n);
+            continue;
+        }
+        if (f.phaseDone) {
+            // The other phase follows when this one came first.
+            if (f.nullPhase == !f.descending) {
+                f.nullPhase = !f.nullPhase;
+                f.haveCursor = false;
+                f.phaseDone = false;
+                continue;
+            }
+            finishFill(true);
+            return;
+        }
+        const qint32 limit = f.nextLimit;
+        f.nextLimit = std::min(kMaxPageRows, limit * 2);
+        f.page.clear();
+        f.taken = 0;
+        if (!readPage(limit, f.page)) {
+            finishFill(false);
+            return;
+        }
+        f.phaseDone = f.page.size() < limit;
+    }
+    finishFill(false);
+}
+
+bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
+{
+    Fill& f = *m_fill;
+    const QString column = QLatin1Char('[') + f.keyColumn + QLatin1Char(']');
+    const QString after = f.descending ? QStringLiteral(" < ") : QStringLiteral(" > ");
+    QString keyset;
+    if (f.nullPhase) {
+        keyset = column + QStringLiteral(" IS NULL");
+        if (f.haveCursor)
+            keyset += QStringLiteral(" AND [Reference]") + after + QString::number(f.cursorReference);
+    } else {
+        keyset = column + QStringLiteral(" IS NOT NULL");
+        if (f.haveCursor) {
+            // Values read back from a row, written as literals of the same type.
+            const QString value = f.cursorKey.metaType().id() == QMetaType::QDateTime
+                                      ? SqlDialect::DateLiteral(f.cursorKey.toDateTime())
+                                      : SqlDialect::TextLiteral(f.cursorKey.toString());
+            // The first condition alone bounds an index range.
+            keyset += QStringLiteral(" AND ") + column +
+                      (f.descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + value +
+                      QStringLiteral(" AND (") + column + after + value + QStringLiteral(" OR [Reference]") + after +
+                      QString::number(f.cursorReference) + QLatin1Char(')');
+        }
+    }
+    const QString where =
+        m_sql.Where.trimmed().isEmpty() ? keyset : QLatin1Char('(') + m_sql.Where + QStringLiteral(") AND ") + keyset;
+    const QString direction = f.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const QString order =
+        column + direction + QStringLiteral(", [Reference]") + direction + SqlDialect::LimitClause(limit);
+
+    RecordsetPtr rs;
+    switch (m_shownType) {
+    case nitStory:
+        rs = m_db->GetStoriesDisplayRS(where, order, m_sql.OuterWhere);
+        break;
+    case nitAudio:
+        rs = m_db->GetAudiosDisplayRS(where, order);
+        break;
+    default:
+        rs = m_db->GetBulletinsDisplayRS(where, order);
+        break;
+    }
+    if (!rs)
+        return false;
+    const QDateTime now = rowNow();
+    while (rs->IsOpen() && !rs->IsEOF()) {
+        PageRow r;
+        r.row = StoryListRowText::FromRecord(*rs, m_shownType, m_sql.DateFieldMode, m_query.CurrentUser().get(), now);
+        completeRow(r.row);
+        r.key = rs->Value(f.keyColumn);
+        page.append(std::move(r));
+        rs->MoveNext();
+    }
+    rs->Close();
+    if (!page.isEmpty()) {
+        f.haveCursor = true;
+        f.cursorKey = page.constLast().key;
+        f.cursorReference = page.constLast().row.Reference;
+    }
+    return true;
+}
+
+void StoryListModel::appendRows(const QList<PageRow>& page)
+{
+    if (page.isEmpty())
+        return;
+    const int first = NumberItems();
+    beginInsertRows(QModelIndex(), first, first + int(page.size()) - 1);
+    m_references.reserve(m_references.size() + size_t(page.size()));
+    for (const PageRow& r : page) {
+        const int row = NumberItems();
+        const int pageIndex = row / kCachePageRows;
+        // Texts of the page being filled are held while it fills.
+        if (row % kCachePageRows == 0)
+            cachePage(pageIndex, {});
+        if (auto it = m_cache.find(pageIndex); it != m_cache.end())
+            it->append(r.row);
+        m_references.push_back(r.row.Reference);
+    }
+    endInsertRows();
+}
+
+void StoryListModel::finishFill(bool completed)
+{
+    m_fill.reset();
+    emit FillFinished(completed);
+    if (m_rebuildPending) {
+        // A change came in while filling that the rows read may not show.
+        m_rebuildPending = false;
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                UpdateDisplay();
+        });
+    }
+}
+
+QDateTime StoryListModel::rowNow() const
+{
+    return m_query.Now().isValid() ? m_query.Now() : QDateTime::currentDateTime();
+}
+
+void StoryListModel::completeRow(StoryListRow& row) const
+{
+    if (!m_db || !m_db->PlayoutSysAudio() || row.ItemType == nitBulletin)
+        return;
+    for (const QString& cart : row.Carts) {
+        if (m_db->AudioInCaptureAudioRange(cart)) {
+            row.InCaptureAudioRange = true;
+            break;
+        }
+    }
+}
+
+bool StoryListModel::readRows(const QString& where, QList<StoryListRow>& rows) const
+{
+    if (!m_db || !m_db->ADOConnection())
+        return false;
+    RecordsetPtr rs;
+    switch (m_shownType) {
+    case nitStory:
+        rs = m_db->GetStoriesDisplayRS(where, QString(), QString());
+        break;
+    case nitAudio:
+        rs = m_db->GetAudiosDisplayRS(where, QString());
+        break;
+    case nitBulletin:
+        rs = m_db->GetBulletinsDisplayRS(where, QString());
+        break;
+    default:
+        return false;
+    }
+    if (!rs)
+        return false;
+    const QDateTime now = rowNow();
+    while (rs->IsOpen() && !rs->IsEOF()) {
+        StoryListRow row =
+            StoryListRowText::FromRecord(*rs, m_shownType, m_sql.DateFieldMode, m_query.CurrentUser().get(), now);
+        completeRow(row);
+        rows.append(std::move(row));
+        rs->MoveNext();
+    }
+    rs->Close();
+    return true;
+}
+
+const QList<StoryListRow>* StoryListModel::cachedPage(int page) const
+{
+    auto it = m_cache.find(page);
+    if (it == m_cache.end())
+        return nullptr;
+    m_cacheOrder.removeOne(page);
+    m_cacheOrder.append(page);
+    return &it.value();
+}
+
+void StoryListModel::cachePage(int page, QList<StoryListRow> rows) const
+{
+    m_cache.insert(page, std::move(rows));
+    m_cacheOrder.removeOne(page);
+    m_cacheOrder.append(page);
+    while (m_cacheOrder.size() > kCachedPages)
+        m_cache.remove(m_cacheOrder.takeFirst());
+}
+
+void StoryListModel::dropCache()
+{
+    m_cache.clear();
+    m_cacheOrder.clear();
+}
+
+StoryListRow StoryListModel::RowAt(int row) const
+{
+    if (row < 0 || row >= NumberItems())
+        return StoryListRow();
+    const int pageIndex = row / kCachePageRows;
+    const int first = pageIndex * kCachePageRows;
+    const QList<StoryListRow>* page = cachedPage(pageIndex);
+    if (!page || page->size() <= row - first) {
+        // Read the page again by the references it held; an item gone since
+        // keeps its row with the reference only.
+        const int last = std::min(NumberItems(), first + kCachePageRows);
+        QStringList refs;
+        for (int i = first; i < last; ++i)
+            refs.append(QString::number(m_references[size_t(i)]));
+        QList<StoryListRow> read;
+        readRows(QStringLiteral("[Reference] IN (") + refs.join(QLatin1Char(',')) + QLatin1Char(')'), read);
+        QHash<qint32, qsizetype> byReference;
+        for (qsizetype i = 0; i < read.size(); ++i)
+            byReference.insert(read[i].Reference, i);
+        QList<StoryListRow> rows;
+        rows.reserve(last - first);
+        for (int i = first; i < last; ++i) {
+            const qint32 reference = m_references[size_t(i)];
+            const auto it = byReference.constFind(reference);
+            if (it != byReference.constEnd()) {
+                rows.append(read[*it]);
+            } else {
+                StoryListRow gone;
+                gone.ItemType = m_shownType;
+                gone.Reference = reference;
+                rows.append(gone);
+            }
+        }
+        cachePage(pageIndex, std::move(rows));
+        page = cachedPage(pageIndex);
+    }
+    return page->at(row - first);
+}
+
+qint32 StoryListModel::RowOfReference(qint32 reference) const
+{
+    const auto it = std::find(m_references.begin(), m_references.end(), reference);
+    return it == m_references.end() ? -1 : qint32(it - m_references.begin());
+}
+
+qint32 StoryListModel::ReferenceAt(int row) const
+{
+    return row >= 0 && row < NumberItems() ? m_references[size_t(row)] : 0;
+}
+
+bool StoryListModel::ReloadRow(qint32 reference)
+{
+    LogTrace trace(QStringLiteral("StoryListModel:ReloadRow"), 10);
+    const qint32 row = RowOfReference(reference);
+    if (row < 0) {
+        trace.Exit(QStringLiteral("Not shown"));
+        return false;
+    }
+    QList<StoryListRow> read;
+    readRows(QStringLiteral("[Reference]=") + QString::number(reference), read);
+    const int pageIndex = row / kCachePageRows;
+    if (auto it = m_cache.find(pageIndex); it != m_cache.end() && it->size() > row % kCachePageRows) {
+        if (!read.isEmpty()) {
+            (*it)[row % kCachePageRows] = read.constFirst();
+        } else {
+            StoryListRow gone;
+            gone.ItemType = m_shownType;
+            gone.Reference = reference;
+            (*it)[row % kCachePageRows] = gone;
+        }
+    }
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    return true;
+}
+
+void StoryListModel::UpdateStoriesReadDisplay()
+{
+    if (m_references.empty())
+        return;
+    const QDateTime now = rowNow();
+    const clsCurrentUser* user = m_query.CurrentUser().get();
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        for (StoryListRow& row : *it) {
+            if (row.ItemType == nitStory)
+                row.Read = StoryListRowText::IsRead(row.Reference, row.Date, user, now);
+        }
+    }
+    emit dataChanged(index(0, 0), index(NumberItems() - 1, ColumnCount - 1), {ReadRole});
+}
+
+void StoryListModel::rebuild()
+{
+    if (m_fill)
+        m_rebuildPending = true;
+    else
+        UpdateDisplay();
+}
+
+void StoryListModel::itemSaved(enZezeItemType type, qint32 reference)
+{
+    if (!m_updateOnItemChange || type != m_shownType || !m_db)
+        return;
+    if (!ReloadRow(reference))
+        rebuild();
+}
+
+void StoryListModel::onStorySaved(qint32 Reference, std::shared_ptr<cZezeStory>, bool)
+{
+    itemSaved(nitStory, Reference);
+}
+
+void StoryListModel::onAudioSaved(qint32 Reference, std::shared_ptr<cZezeAudio>, bool)
+{
+    itemSaved(nitAudio, Reference);
+}
+
+void StoryListModel::onBulletinSaved(qint32 Reference, std::shared_ptr<cZezeBulletin>, bool)
+{
+    itemSaved(nitBulletin, Reference);
+}
+
+void StoryListModel::onItemDeleted(enZezeItemType ItemType, qint32 Reference)
+{
+    if (!m_updateOnItemChange || ItemType != m_shownType)
+        return;
+    if (RowOfReference(Reference) >= 0)
+        rebuild();
+}
+
+int StoryListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : NumberItems();
+}
+
+int StoryListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant StoryListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    // The reference is always held: no page is read for it.
+    if (role == ReferenceRole || (role == Qt::DisplayRole && index.column() == ColReference))
+        return m_references[size_t(index.row())];
+    const StoryListRow row = RowAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColReference:
+            return row.Reference;
+        case ColDate:
+            return row.DateText;
+        case ColTitle:
+            return row.Title;
+        case ColCart:
+            return row.CartText;
+        case ColDateSerial:
+            return row.DateSerial;
+        default:
+            return QString();
+        }
+    case ReferenceRole:
+        return row.Reference;
+    case DateSerialRole:
+        return row.DateSerial;
+    case DateRole:
+        return row.Date;
+    case ReadRole:
+        return row.Read;
+    case HighlightRole:
+        return row.HasHighlightWords;
+    case LockedRole:
+        return row.Locked;
+    case PriorityRole:
+        return row.Priority;
+    case CategoryRole:
+        return row.Category;
+    case ItemTypeRole:
+        return int(row.ItemType);
+    case IconKeyRole:
+        return row.IconKey;
+    case LongDateRole:
+        return row.LongDateText;
+    case InCaptureRangeRole:
+        return row.InCaptureAudioRange;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant StoryListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case ColReference:
+        return QStringLiteral("Reference");
+    case ColIcon:
+        return QString();
+    case ColDate:
+        return QStringLiteral("Date");
+    case ColCut:
+        return QStringLiteral("Cut");
+    case ColTitle:
+        return QStringLiteral("Title");
+    case ColCart:
+        return QStringLiteral("Cart");
+    case ColDateSerial:
+        return QStringLiteral("DateSerial");
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace zeze
