@@ -29,6 +29,7 @@ void AddItemCommands(QList<Command>& commands);    // story, audio, cart, bullet
 void AddAdminCommands(QList<Command>& commands);   // init, info, categories, history, settings, ...
 void AddPublishCommands(QList<Command>& commands); // publish, export
 void AddKeyCommands(QList<Command>& commands);     // key id, export, import
+void AddBackupCommand(QList<Command>& commands);   // backup FILE (embedded database)
 void AddDemoCommand(QList<Command>& commands);
 
 } // namespace zezetool

@@ -77,6 +77,7 @@ int main(int argc, char** argv)
     AddItemCommands(commands);
     AddPublishCommands(commands);
     AddKeyCommands(commands);
+    AddBackupCommand(commands);
     AddDemoCommand(commands);
 
     const QStringList globalValues = GlobalValueOptions();
