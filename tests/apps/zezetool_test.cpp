@@ -1,148 +1,16 @@
 // End-to-end: runs the built zezetool binary against a fresh news database on
 // each backend and checks what it prints, stores and writes.
+#include "ToolFixture.h"
+
 #include "support/FtpTestServer.h"
 #include "support/SftpTestServer.h"
 #include "support/TestFiles.h"
-#include "support/db/BackendTest.h"
-
-#include <gtest/gtest.h>
 
 #include <QDataStream>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <cmath>
 
 namespace {
 
-QString toolPath()
-{
-    return QStringLiteral(ZEZE_BINARY_DIR) + QStringLiteral("/apps/zezetool/zezetool");
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QJsonDocument json() const { return QJsonDocument::fromJson(out.toUtf8()); }
-};
-
-// A 16-bit mono PCM tone.
-void writeTone(const QString& file, double seconds)
-{
-    const quint32 rate = 22050, frames = quint32(seconds * rate);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    QDataStream s(&f);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s.writeRawData("RIFF", 4);
-    s << quint32(36 + frames * 2);
-    s.writeRawData("WAVEfmt ", 8);
-    s << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
-    s.writeRawData("data", 4);
-    s << quint32(frames * 2);
-    for (quint32 i = 0; i < frames; ++i)
-        s << qint16(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
-}
-
-class ToolEnv {
-public:
-    ToolEnv()
-    {
-        QFile reg(m_home.filePath(QStringLiteral("registry.ini")));
-        if (reg.open(QIODevice::WriteOnly))
-            reg.write(QStringLiteral("[SOFTWARE\\Tarvex]\nPasswordKeyFile=%1\n")
-                          .arg(m_home.filePath(QStringLiteral("zeze.key")))
-                          .toUtf8());
-    }
-    QString home() const { return m_home.path(); }
-
-    ToolRun run(const QStringList& args, const QByteArray& input = QByteArray()) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZEZE_REGISTRY"), m_home.filePath(QStringLiteral("registry.ini")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.remove(QStringLiteral("ZEZE_DB"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_home.path());
-        p.start(toolPath(), args);
-        ToolRun r;
-        if (!p.waitForStarted(10000))
-            return r;
-        if (!input.isEmpty())
-            p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            r.err = QStringLiteral("timed out");
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
-private:
-    QTemporaryDir m_home;
-};
-
-#define EXPECT_RUN_OK(r) EXPECT_EQ((r).exitCode, 0) << (r).err.toStdString() << (r).out.toStdString()
-
-class ZezeTool : public zeze::test::BackendTest {
-protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(QFileInfo(toolPath()).isExecutable()) << toolPath().toStdString();
-        if (backend() == zeze::Backend::SQLite)
-            m_db = {QStringLiteral("--db"), DBLocation()};
-        else
-            m_db = {QStringLiteral("--db"),   DBLocation(), QStringLiteral("--server"), DBConnect(),
-                    QStringLiteral("--name"), DBName()};
-        const ToolRun init = tool({QStringLiteral("init"), QStringLiteral("--station"), QStringLiteral("Test FM")});
-        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
-    }
-
-    ToolRun tool(QStringList args, const QByteArray& input = QByteArray()) const
-    {
-        return m_env.run(m_db + args, input);
-    }
-    QJsonDocument json(QStringList args) const
-    {
-        const ToolRun r = tool(QStringList{QStringLiteral("--json")} + args);
-        EXPECT_RUN_OK(r);
-        return r.json();
-    }
-    qint32 addStory(const QStringList& args) const
-    {
-        const ToolRun r = tool(QStringList{QStringLiteral("story"), QStringLiteral("add")} + args);
-        EXPECT_RUN_OK(r);
-        return r.out.trimmed().toInt();
-    }
-    static QList<qint32> refs(const QJsonDocument& d)
-    {
-        QList<qint32> l;
-        for (const QJsonValue& v : d.array())
-            l << v.toObject().value(QStringLiteral("Reference")).toInt();
-        return l;
-    }
-
-    ToolEnv m_env;
-    QStringList m_db;
-};
+using namespace zeze::test::tool;
 
 TEST_P(ZezeTool, StoryAddShowAndListWithSearch)
 {
