@@ -11,6 +11,7 @@
 #include "components/playout/DatabaseInfoService.h"
 #include "components/playout/cFolderCartStore.h"
 #include "core/FileSystemKind.h"
+#include "core/Log.h"
 #include "core/PasswordCodec.h"
 #include "core/SqlText.h"
 #include "db/ado/Backend.h"
@@ -24,9 +25,11 @@
 #include "model/cTwitterRSSFeed.h"
 
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QTimeZone>
 
 namespace zezetool {
 
@@ -290,7 +293,9 @@ int runHistory(Tool& t)
 
 // ---- Settings ------------------------------------------------------------------
 
-enum class Kind { Bool, Int, Text, Password };
+// Count: a count or size (never negative); Int: colours and flags, which may be
+// system colour numbers above 0x7FFFFFFF (stored negative).
+enum class Kind { Bool, Int, Count, Text, Password, Zone };
 struct Key {
     const char* name;
     Kind kind;
@@ -304,20 +309,20 @@ const Key kKeys[] = {
     {"Email.Server", Kind::Text, ""},
     {"Email.UserName", Kind::Text, ""},
     {"Email.Password", Kind::Password, ""},
-    {"Stories.ReadWordsPerMinute", Kind::Int, "200"},
+    {"Stories.ReadWordsPerMinute", Kind::Count, "200"},
     {"Stories.NormalTextColour", Kind::Int, "0"},
     {"Stories.NormalBold", Kind::Int, "0"},
     {"Stories.NormalItalic", Kind::Int, "0"},
     {"Stories.NormalUnderLine", Kind::Int, "0"},
     {"Stories.NormalStrikeThru", Kind::Int, "0"},
-    {"Stories.NormalSize", Kind::Int, "3"},
+    {"Stories.NormalSize", Kind::Count, "3"},
     {"Stories.NormalFont", Kind::Text, "Tahoma"},
     {"Stories.HighLightTextColour", Kind::Int, "255"},
     {"Stories.HighLightBold", Kind::Int, "1"},
     {"Stories.HighLightItalic", Kind::Int, "0"},
     {"Stories.HighLightUnderLine", Kind::Int, "0"},
     {"Stories.HighLightStrikeThru", Kind::Int, "0"},
-    {"Stories.HighLightSize", Kind::Int, "3"},
+    {"Stories.HighLightSize", Kind::Count, "3"},
     {"Stories.HighLightFont", Kind::Text, "Tahoma"},
     {"Stories.HighlightWords", Kind::Text, ""},
     {"Audio.UpdateAudioWithStoryDetails", Kind::Bool, "0"},
@@ -325,12 +330,12 @@ const Key kKeys[] = {
     {"Audio.UpdateStoriesWithAudioChanges", Kind::Bool, "1"},
     {"Audio.WarnForAudioInCaptureRange", Kind::Bool, "1"},
     {"Audio.AlwaysCreatePeakFiles", Kind::Bool, "0"},
-    {"Audio.AlterAudioRangeStart", Kind::Int, "9001"},
-    {"Audio.AlterAudioRangeEnd", Kind::Int, "9999"},
-    {"Audio.CaptureRangeStart", Kind::Int, "0"},
-    {"Audio.CaptureRangeEnd", Kind::Int, "0"},
-    {"Audio.ArchiveRangeStart", Kind::Int, "9900"},
-    {"Audio.ArchiveRangeEnd", Kind::Int, "9999"},
+    {"Audio.AlterAudioRangeStart", Kind::Count, "9001"},
+    {"Audio.AlterAudioRangeEnd", Kind::Count, "9999"},
+    {"Audio.CaptureRangeStart", Kind::Count, "0"},
+    {"Audio.CaptureRangeEnd", Kind::Count, "0"},
+    {"Audio.ArchiveRangeStart", Kind::Count, "9900"},
+    {"Audio.ArchiveRangeEnd", Kind::Count, "9999"},
     {"Stories.SoundExTitle", Kind::Bool, "1"},
     {"Stories.SoundExBody", Kind::Bool, "0"},
     {"Stories.SoundExWebTitle", Kind::Bool, "1"},
@@ -348,13 +353,13 @@ const Key kKeys[] = {
     {"Stories.WarnNoWebSubTitle", Kind::Bool, "0"},
     {"Stories.WarnNoAudioOutCue", Kind::Bool, "1"},
     {"Stories.DisplayImagesPanel", Kind::Bool, "1"},
-    {"Stories.MaxImages", Kind::Int, "3"},
+    {"Stories.MaxImages", Kind::Count, "3"},
     {"Stories.FixedImageSize", Kind::Bool, "0"},
-    {"Stories.ImageWidth", Kind::Int, "800"},
-    {"Stories.ImageHeight", Kind::Int, "600"},
+    {"Stories.ImageWidth", Kind::Count, "800"},
+    {"Stories.ImageHeight", Kind::Count, "600"},
     {"Stories.ImageBackColour", Kind::Int, "16777215"},
     {"Twitter.Username", Kind::Text, ""},
-    {"Twitter.PostField", Kind::Int, "2"},
+    {"Twitter.PostField", Kind::Count, "2"},
     {"Twitter.Prefix", Kind::Text, ""},
     {"Twitter.Suffix", Kind::Text, ""},
     {"Twitter.Enabled", Kind::Bool, "0"},
@@ -368,9 +373,9 @@ const Key kKeys[] = {
     {"TSW.PublishNotifyEmailAddress", Kind::Text, ""},
     {"TSW.PublishAudio", Kind::Bool, "1"},
     {"TSW.PublishImages", Kind::Bool, "1"},
-    {"TSW.DestinationType", Kind::Int, "1"},
+    {"TSW.DestinationType", Kind::Count, "1"},
     {"TSW.DestinationLocation", Kind::Text, ""},
-    {"TSW.PortNumber", Kind::Int, "21"},
+    {"TSW.PortNumber", Kind::Count, "21"},
     {"TSW.UserName", Kind::Text, ""},
     {"TSW.Password", Kind::Password, ""},
     {"TSW.CACertificateFile", Kind::Text, ""},
@@ -393,6 +398,7 @@ const Key kKeys[] = {
     {"TSW.RSSAuthorsEmails", Kind::Text, ""},
     {"TSW.AllowScriptsInBodies", Kind::Bool, "0"},
     {"Settings.LastChanged", Kind::Text, ""},
+    {"Station.TimeZone", Kind::Zone, ""},
 };
 
 const Key* findKey(const QString& name)
@@ -405,7 +411,7 @@ const Key* findKey(const QString& name)
 
 QVariant defaultOf(const Key& k)
 {
-    if (k.kind == Kind::Bool || k.kind == Kind::Int)
+    if (k.kind == Kind::Bool || k.kind == Kind::Int || k.kind == Kind::Count)
         return QString::fromLatin1(k.def).toLongLong();
     return QString::fromLatin1(k.def);
 }
@@ -428,7 +434,7 @@ QJsonValue shownValue(Tool& t, const Key& k)
     }
     if (k.kind == Kind::Bool)
         return v.toString().toLongLong() != 0;
-    if (k.kind == Kind::Int)
+    if (k.kind == Kind::Int || k.kind == Kind::Count)
         return v.toString().toLongLong();
     return v.toString();
 }
@@ -478,6 +484,12 @@ int runSettingsSet(Tool& t)
 {
     const QString name = t.words.value(0);
     const Key* k = findKey(name);
+    // A mistyped key would quietly become a new setting nobody reads.
+    if (!k && !t.args.Has(QStringLiteral("custom")))
+        return t.Usage(
+            QStringLiteral("there is no setting '%1' (give --custom to store a setting of your own)").arg(name));
+    if (!k && name.trimmed().isEmpty())
+        return t.Usage(QStringLiteral("the setting needs a name"));
     const bool secret = k ? k->kind == Kind::Password : name.contains(QStringLiteral("password"), Qt::CaseInsensitive);
     if (secret && t.words.size() > 1)
         return t.Usage(QStringLiteral("passwords are never taken from the command line: leave VALUE out and type it "
@@ -503,6 +515,16 @@ int runSettingsSet(Tool& t)
         if (!Tool::ParseInt(value, -2147483647LL - 1, 2147483647LL, n))
             return t.Usage(QStringLiteral("%1 takes a whole number").arg(QString::fromLatin1(k->name)));
         stored = n;
+    } else if (k && k->kind == Kind::Zone) {
+        // Every workstation converts its dates with it: a name no computer knows would not do.
+        if (!QTimeZone(value.trimmed().toUtf8()).isValid() || value.trimmed().startsWith(QLatin1Char('/')))
+            return t.Usage(QStringLiteral("'%1' is not a time zone (an IANA name such as Europe/London)").arg(value));
+        stored = value.trimmed();
+    } else if (k && k->kind == Kind::Count) {
+        qint64 n = 0;
+        if (!Tool::ParseInt(value, 0, 2147483647LL, n))
+            return t.Usage(QStringLiteral("%1 takes a whole number from 0").arg(QString::fromLatin1(k->name)));
+        stored = n;
     }
     if (const int rc = t.Open())
         return rc;
@@ -512,10 +534,13 @@ int runSettingsSet(Tool& t)
     if (secret && !value.isEmpty() && stored.toString().isEmpty())
         return t.Fail(QStringLiteral("could not encode the password"));
     // Compare as the table stores it (text), so a value equal to the default removes the row.
-    t.Db().Settings()->setDatabaseSetting(key, def.toString(), stored.toString());
+    ClearLastProblem();
+    if (!t.Db().Settings()->WriteDatabaseSetting(key, def.toString(), stored.toString()))
+        return t.FailWithProblem(QStringLiteral("could not store %1").arg(key));
     // Other workstations notice the change and offer to reload.
-    t.Db().Settings()->setDatabaseSetting(QStringLiteral("Settings.LastChanged"), QString(),
-                                          XMLDateText(QDateTime::currentDateTime()));
+    if (!t.Db().Settings()->WriteDatabaseSetting(QStringLiteral("Settings.LastChanged"), QString(),
+                                                 XMLDateText(QDateTime::currentDateTime())))
+        return t.FailWithProblem(QStringLiteral("%1 was stored, but the change stamp was not").arg(key));
     QJsonObject o;
     o.insert(key, k ? shownValue(t, *k) : QJsonValue(t.Db().Settings()->DatabaseSetting(key, QString()).toString()));
     t.Emit(o, {QStringLiteral("%1 = %2").arg(key, valueText(o.value(key)))});
@@ -531,10 +556,16 @@ int runHousekeeping(Tool& t)
     const qint64 before = countRows(t, QStringLiteral("Stories"));
     QJsonArray events;
     const bool json = t.Json();
+    // What this run removed, per category: the progress texts only say where a
+    // step began, and other workstations may be removing stories at the same time.
+    QList<qint16> order;
+    QHash<qint16, qint64> removed;
+    qint16 current = 0;
     QObject::connect(&t.Db(), &cZezeDB::HouseKeepingStarted,
                      [&] { t.ui.ProgressShow(QStringLiteral("Housekeeping")); });
     QObject::connect(
         &t.Db(), &cZezeDB::HouseKeepingCategory, [&](enZezeItemType type, qint16 category, const QString& action) {
+            current = category;
             const QString name = t.CategoryName(t.Db().StoryCategories(), category);
             QJsonObject e;
             e.insert(QStringLiteral("ZezeItemType"), qint32(type));
@@ -549,21 +580,49 @@ int runHousekeeping(Tool& t)
                 t.ui.ProgressShow(QStringLiteral("Housekeeping"));
             }
         });
+    QObject::connect(&t.Db(), &cZezeDB::ItemDeleted, [&](enZezeItemType type, qint32) {
+        if (type != nitStory)
+            return;
+        if (!removed.contains(current))
+            order.append(current);
+        ++removed[current];
+    });
     QObject::connect(&t.Db(), &cZezeDB::HouseKeepingFinished, [&] { t.ui.ProgressHide(); });
     const bool ran = t.Db().PerformHouseKeeping();
     t.ui.ProgressHide();
     if (!ran)
         return t.Fail(QStringLiteral("housekeeping did not run"));
     const qint64 after = countRows(t, QStringLiteral("Stories"));
+    qint64 total = 0;
+    QJsonArray perCategory;
+    QStringList text;
+    for (const qint16 category : order) {
+        const QString name = t.CategoryName(t.Db().StoryCategories(), category);
+        QJsonObject c;
+        c.insert(QStringLiteral("Category"), category);
+        c.insert(QStringLiteral("CategoryName"), name);
+        c.insert(QStringLiteral("Stories"), removed.value(category));
+        perCategory.append(c);
+        total += removed.value(category);
+        text << QStringLiteral("%1 %2 (%3): %4 removed")
+                    .arg(Tool::ItemTypeName(nitStory))
+                    .arg(category)
+                    .arg(name)
+                    .arg(removed.value(category));
+    }
     QJsonObject o;
     o.insert(QStringLiteral("Events"), events);
+    o.insert(QStringLiteral("Removed"), perCategory);
     o.insert(QStringLiteral("StoriesBefore"), before);
+    o.insert(QStringLiteral("StoriesRemoved"), total);
     o.insert(QStringLiteral("StoriesAfter"), after);
-    o.insert(QStringLiteral("StoriesRemoved"), before - after);
-    if (json)
+    if (json) {
         t.EmitJson(o);
-    else
-        t.Out(QStringLiteral("Housekeeping finished: %1 stories removed, %2 left").arg(before - after).arg(after));
+    } else {
+        for (const QString& line : text)
+            t.Out(line);
+        t.Out(QStringLiteral("Housekeeping finished: %1 stories removed, %2 left").arg(total).arg(after));
+    }
     return kExitOk;
 }
 
@@ -755,10 +814,9 @@ int runFeedsAdd(Tool& t)
     if (const int rc = t.CategoryOption(t.Db().StoryCategories(), QStringLiteral("story category"), category))
         return rc;
     f->Category = category;
-    QString error;
-    qint64 priority = 0;
-    if (t.args.Has(QStringLiteral("priority")) && !t.IntOption(QStringLiteral("priority"), 0, 9, priority, &error))
-        return t.Usage(error);
+    qint16 priority = 0;
+    if (const int rc = t.PriorityOption(priority))
+        return rc;
     f->Priority = qint32(priority);
     const bool duplicate = f->FeedType == enTwitter ? t.Db().TwitterUsernameSubscribedTo(0, source)
                                                     : t.Db().RSSFeedSubscribedTo(0, source);
@@ -861,9 +919,10 @@ void AddAdminCommands(QList<Command>& c)
               QStringLiteral("KEY [VALUE]"),
               QStringLiteral("Stores one setting; a value equal to the default removes its row. On/off settings\n"
                              "take on or off. Passwords (Email.Password, TSW.Password) are never given on the\n"
-                             "command line: they are read from the terminal, or from standard input."),
+                             "command line: they are read from the terminal, or from standard input.\n"
+                             "  --custom   store a key the library does not know (a setting of your own)"),
               {},
-              {},
+              {QStringLiteral("custom")},
               1,
               2,
               runSettingsSet});

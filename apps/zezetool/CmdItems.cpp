@@ -11,6 +11,7 @@
 #include "controls/storylist/StoryListQuery.h"
 #include "controls/storylist/StoryListRowText.h"
 #include "core/DateText.h"
+#include "core/Log.h"
 #include "db/ado/Recordset.h"
 #include "db/cZezeDB.h"
 #include "db/cZezeDBSettings.h"
@@ -57,10 +58,6 @@ int runStoryAdd(Tool& t)
         if (!kill.isValid())
             return t.Usage(QStringLiteral("--kill takes \"yyyy-mm-dd hh:mm:ss\""));
     }
-    QString error;
-    qint64 priority = -1;
-    if (t.args.Has(QStringLiteral("priority")) && !t.IntOption(QStringLiteral("priority"), 0, 9, priority, &error))
-        return t.Usage(error);
     for (const QString& c : t.args.Values(QStringLiteral("cart")))
         if (!cFolderCartStore::IsValidHDRef(c))
             return t.Usage(QStringLiteral("'%1' is not a cart (letters, digits, - and _)").arg(c));
@@ -77,11 +74,10 @@ int runStoryAdd(Tool& t)
             return rc;
         story->setCategory(cat);
     }
-    if (priority >= 0) {
-        if (!t.Db().StoryPriorities()->Exists(qint16(priority)))
-            return t.Usage(QStringLiteral("there is no priority %1").arg(priority));
-        story->setPriority(qint16(priority));
-    }
+    qint16 priority = 0;
+    if (const int rc = t.PriorityOption(priority))
+        return rc;
+    story->setPriority(priority);
     if (t.args.Has(QStringLiteral("author")))
         story->setAuthor(t.args.Value(QStringLiteral("author")));
     if (t.args.Has(QStringLiteral("notes")))
@@ -111,8 +107,9 @@ int runStoryAdd(Tool& t)
         story->setCreated(created);
     if (kill.isValid())
         story->setKillDate(kill);
+    ClearLastProblem();
     if (!t.Db().SaveStory(story))
-        return t.Fail(QStringLiteral("could not save the story"));
+        return t.FailWithProblem(QStringLiteral("could not save the story"));
     if (!story->CorruptedReason().isEmpty() && !t.Json())
         t.Err(QStringLiteral("saved with a note: ") + story->CorruptedReason());
     QJsonObject o;
@@ -147,8 +144,12 @@ int runStoryDelete(Tool& t)
         return rc;
     if (story->flags() & sfLocked)
         return t.Fail(QStringLiteral("story %1 is locked").arg(ref));
-    if (!t.Db().DeleteStory(ref, true, true))
-        return t.Fail(QStringLiteral("could not delete story %1").arg(ref));
+    ClearLastProblem();
+    if (!t.Db().DeleteStory(ref, true, true)) {
+        if (!t.Db().GetStory(ref))
+            return t.Fail(QStringLiteral("there is no story %1").arg(ref));
+        return t.FailWithProblem(QStringLiteral("could not delete story %1").arg(ref));
+    }
     QJsonObject o;
     o.insert(QStringLiteral("Deleted"), ref);
     t.Emit(o, {QStringLiteral("Deleted story %1").arg(ref)});
@@ -168,8 +169,9 @@ int runStoryPriority(Tool& t)
         return rc;
     if (!t.Db().StoryPriorities()->Exists(qint16(p)))
         return t.Fail(QStringLiteral("there is no priority %1").arg(p));
+    ClearLastProblem();
     if (!t.Db().ChangeStoryPriority(ref, qint16(p)))
-        return t.Fail(QStringLiteral("could not change the priority of story %1").arg(ref));
+        return t.FailWithProblem(QStringLiteral("could not change the priority of story %1").arg(ref));
     QJsonObject o;
     o.insert(QStringLiteral("Reference"), ref);
     o.insert(QStringLiteral("Priority"), p);
@@ -191,8 +193,9 @@ int runItemMove(Tool& t, enZezeItemType type)
     const bool exists = type == nitStory ? t.Db().GetStory(ref) != nullptr : t.Db().GetAudio(ref) != nullptr;
     if (!exists)
         return t.Fail(QStringLiteral("there is no %1 %2").arg(Tool::ItemTypeName(type)).arg(ref));
+    ClearLastProblem();
     if (!t.Db().MoveItemToCategory(type, ref, cat))
-        return t.Fail(QStringLiteral("could not move %1 %2").arg(Tool::ItemTypeName(type)).arg(ref));
+        return t.FailWithProblem(QStringLiteral("could not move %1 %2").arg(Tool::ItemTypeName(type)).arg(ref));
     QJsonObject o;
     o.insert(QStringLiteral("Reference"), ref);
     o.insert(QStringLiteral("Category"), cat);
@@ -235,15 +238,16 @@ int runStoryLock(Tool& t, bool lock)
     qint32 ref = 0;
     if (!t.ReferenceWord(0, ref))
         return t.BadReference();
-    int rc = 0;
-    auto story = t.LoadStory(ref, &rc);
-    if (!story)
+    if (const int rc = t.Open())
         return rc;
-    const qint32 flags = lock ? (story->flags() | sfLocked) : (story->flags() & ~qint32(sfLocked));
-    if (flags != story->flags()) {
-        story->setflags(flags);
-        if (!t.Db().SaveStory(story))
-            return t.Fail(QStringLiteral("could not save story %1").arg(ref));
+    // Only the flag is written, so a change another workstation made meanwhile stays.
+    ClearLastProblem();
+    if (!t.Db().SetStoryLock(ref, lock)) {
+        if (!t.Db().GetStory(ref))
+            return t.Fail(QStringLiteral("there is no story %1").arg(ref));
+        return t.FailWithProblem(QStringLiteral("could not %1 story %2")
+                                     .arg(lock ? QStringLiteral("lock") : QStringLiteral("unlock"))
+                                     .arg(ref));
     }
     QJsonObject o;
     o.insert(QStringLiteral("Reference"), ref);
@@ -399,8 +403,9 @@ int runAudioAdd(Tool& t)
     }
     if (audio->Title().trimmed().isEmpty())
         return t.Usage(QStringLiteral("audio add needs --title (the cart has none)"));
+    ClearLastProblem();
     if (!t.Db().SaveAudio(audio, false))
-        return t.Fail(QStringLiteral("could not save the audio item"));
+        return t.FailWithProblem(QStringLiteral("could not save the audio item"));
     QJsonObject o = t.AudioJson(*audio);
     t.Emit(o, {QString::number(audio->Reference())});
     return kExitOk;
@@ -448,8 +453,9 @@ int runAudioDelete(Tool& t)
     if (!t.LoadAudio(ref, &rc))
         return rc;
     // The cart stays in the cart store: 'cart delete' removes audio.
+    ClearLastProblem();
     if (!t.Db().DeleteAudio(ref, true, false, false))
-        return t.Fail(QStringLiteral("could not delete audio item %1").arg(ref));
+        return t.FailWithProblem(QStringLiteral("could not delete audio item %1").arg(ref));
     QJsonObject o;
     o.insert(QStringLiteral("Deleted"), ref);
     t.Emit(o, {QStringLiteral("Deleted audio item %1").arg(ref)});
@@ -652,8 +658,9 @@ int runBulletinCreate(Tool& t)
         b->AppendItem(item);
     }
     b->UpdateLength();
+    ClearLastProblem();
     if (!t.Db().SaveBulletin(b))
-        return t.Fail(QStringLiteral("could not save the bulletin"));
+        return t.FailWithProblem(QStringLiteral("could not save the bulletin"));
     QJsonObject o;
     o.insert(QStringLiteral("Reference"), b->Reference());
     o.insert(QStringLiteral("Title"), b->Title());
@@ -729,8 +736,9 @@ int runBulletinDelete(Tool& t)
     // The bulletin's row holds the lock; it was read with the rest.
     if (b->Locked())
         return t.Fail(QStringLiteral("bulletin %1 is locked").arg(ref));
+    ClearLastProblem();
     if (!t.Db().DeleteBulletin(ref))
-        return t.Fail(QStringLiteral("could not delete bulletin %1").arg(ref));
+        return t.FailWithProblem(QStringLiteral("could not delete bulletin %1").arg(ref));
     QJsonObject o;
     o.insert(QStringLiteral("Deleted"), ref);
     t.Emit(o, {QStringLiteral("Deleted bulletin %1").arg(ref)});

@@ -137,12 +137,18 @@ int Tool::Open(bool createOnServer)
         m_user = users.Login(login);
         m_db->setCurrentUser(m_user);
     }
+    ClearLastProblem();
     const qint32 rc = m_db->OpenZezeDatabase(Location(), DBConnect(), DBName(), natTool);
     if (rc != 0) {
-        return Fail(QStringLiteral("could not open the news database '%1' in '%2' (%3)")
+        // The library keeps why (a damaged file, an unreadable folder, a lost server).
+        const QString why = LastProblem().Text();
+        return Fail(QStringLiteral("could not open the news database '%1' in '%2' (%3)%4")
                         .arg(DBName(), IsServer() ? MaskConnectionText(DBConnect()) : Location())
-                        .arg(rc));
+                        .arg(rc)
+                        .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     }
+    if (!m_db->ReadOnlyReason().isEmpty())
+        Err(m_db->ReadOnlyReason() + QStringLiteral("; it is open for reading only"));
     return kExitOk;
 }
 
@@ -177,6 +183,12 @@ void Tool::FlushReports()
     for (const QString& report : ui.TakeReports())
         WriteTo(stderr, QStringLiteral("zezetool: ") + TerminalText(report, true) + QLatin1Char('\n'));
     std::fflush(stderr);
+}
+
+int Tool::FailWithProblem(const QString& message)
+{
+    const QString why = LastProblem().Text();
+    return Fail(why.isEmpty() ? message : message + QStringLiteral(": ") + why);
 }
 
 int Tool::Usage(const QString& message)
@@ -352,6 +364,29 @@ int Tool::CategoryOption(clsCategories* tree, const QString& noun, qint16& numbe
     const QString name = QStringLiteral("category");
     if (args.Has(name) && !ResolveCategory(tree, args.Value(name), number))
         return Usage(QStringLiteral("there is no %1 '%2'").arg(noun, args.Value(name)));
+    return kExitOk;
+}
+
+int Tool::PriorityOption(qint16& number)
+{
+    clsCategories* priorities = Db().StoryPriorities();
+    if (args.Has(QStringLiteral("priority"))) {
+        qint64 p = 0;
+        if (!ParseInt(args.Value(QStringLiteral("priority")), -32768, 32767, p) || !priorities->Exists(qint16(p)))
+            return Usage(QStringLiteral("there is no priority %1").arg(args.Value(QStringLiteral("priority"))));
+        number = qint16(p);
+        return kExitOk;
+    }
+    // The lowest number the station defines (1, "Normal", unless changed).
+    bool found = false;
+    for (const auto& node : priorities->DepthFirst()) {
+        if (node && (!found || node->ItemNumber() < number)) {
+            number = node->ItemNumber();
+            found = true;
+        }
+    }
+    if (!found)
+        number = 0;
     return kExitOk;
 }
 

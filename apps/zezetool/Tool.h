@@ -70,6 +70,9 @@ public:
     void Err(const QString& line);                     // stderr, "zezetool: " + line
     int Fail(const QString& message);  // Err (with the reasons of held-back reports), returns kExitFailure
     void FlushReports();               // prints the reports no failure took
+    // Fail with message + ": " + the reason the library noted for its last
+    // problem (call zeze::ClearLastProblem() before the library call).
+    int FailWithProblem(const QString& message);
     int Usage(const QString& message); // Err + hint, returns kExitUsage
     void EmitJson(const QJsonValue& value);
     // Prints the JSON document with --json, else the text lines.
@@ -90,6 +93,10 @@ public:
     // The --category option in tree: kExitOk (number untouched without the
     // option) or the usage error "there is no <noun> '...'".
     int CategoryOption(zeze::clsCategories* tree, const QString& noun, qint16& number);
+    // --priority as one of the station's priorities (refused otherwise); without
+    // it the station's first priority ("Normal"), so every new item has a
+    // priority that 'story priority' and the lists know. Needs the database open.
+    int PriorityOption(qint16& number);
 
     // ---- Items by reference ----
     // The command word at index as a reference (a whole number above 0).

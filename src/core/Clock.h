@@ -22,6 +22,19 @@ public:
     // same; a zone file replaced while the process runs is then only seen after a
     // restart. Called once by cZezeDB; hosts may call it first thing in main.
     static void UseMachineTimeZoneFile();
+
+    // Workstations of one station may sit in different zones, while dates are
+    // stored as local times without a zone: every process must mean the same
+    // wall clock by them. This makes the station's zone (an IANA name) the
+    // process's local time zone, whatever the machine's own: Now(), QDateTime's
+    // local time and every date read or written follow it. False, with nothing
+    // changed, for a name the zone data does not know.
+    static bool UseTimeZone(const QString& ianaId);
+    // The zone in use ("" until UseTimeZone succeeded).
+    static QString TimeZoneInUse();
+    // The machine's own zone as an IANA name, as it was when the process
+    // started (TZ, else /etc/localtime, else /etc/timezone); "UTC" when unknown.
+    static QString MachineTimeZoneId();
 };
 
 // Restores the real clock when leaving scope.

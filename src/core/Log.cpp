@@ -243,7 +243,31 @@ QString ReportError(const QString& what, qint32 errorNumber, bool silent, const 
     return ReportProblem(what, description, silent);
 }
 
-QString ReportProblem(const QString& what, const QString& description, bool silent)
+namespace {
+ReportedProblem& lastProblem()
+{
+    thread_local ReportedProblem problem;
+    return problem;
+}
+} // namespace
+
+QString ReportedProblem::Text() const
+{
+    if (!description.trimmed().isEmpty())
+        return description.trimmed();
+    return what.trimmed().isEmpty() ? QString() : QStringLiteral("There was a problem ") + what.trimmed();
+}
+
+ReportedProblem LastProblem()
+{
+    return lastProblem();
+}
+void ClearLastProblem()
+{
+    lastProblem() = ReportedProblem();
+}
+
+QString NoteProblem(const QString& what, const QString& description)
 {
     const QString w = what.trimmed();
     const QString d = description.trimmed();
@@ -251,6 +275,13 @@ QString ReportProblem(const QString& what, const QString& description, bool sile
     if (!d.isEmpty())
         message += QStringLiteral(" and the error's description was reported as : \n\n\"") + d + QLatin1Char('"');
     WriteDebugLog(message, 5, liNone);
+    lastProblem() = {w, d};
+    return message;
+}
+
+QString ReportProblem(const QString& what, const QString& description, bool silent)
+{
+    const QString message = NoteProblem(what, description);
     if (!silent)
         ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);
     return message;

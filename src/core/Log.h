@@ -19,6 +19,21 @@ void WriteDebugLog(const QString& text, qint32 level = -1, qint32 indentMode = l
 QString ReportError(const QString& what, qint32 errorNumber, bool silent, const QString& raisedDescription = QString());
 QString ReportProblem(const QString& what, const QString& description, bool silent);
 
+// The last problem reported (ReportError, ReportProblem) or noted in this
+// process: what failed and the error's own description, when one was given.
+// A host without message boxes shows it beside its own failure text.
+struct ReportedProblem {
+    QString what;
+    QString description;
+    bool isEmpty() const { return what.isEmpty() && description.isEmpty(); }
+    // The description, else "There was a problem " + what; "" when empty.
+    QString Text() const;
+};
+ReportedProblem LastProblem();
+void ClearLastProblem();
+// Logs a problem as ReportProblem does and records it, showing nothing.
+QString NoteProblem(const QString& what, const QString& description);
+
 bool AppendTextToFile(const QString& fileName, const QString& text);
 
 // Folder the next line would be written to (resolving it as WriteDebugLog does).

@@ -34,7 +34,15 @@ QString nodeName(const xmlNode* n)
 DocPtr parseHtml(const QString& html, bool noImplied)
 {
     const QByteArray bytes = html.toUtf8();
-    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    // Without the huge option (XML_PARSE_HUGE, which the HTML parser honours;
+    // newer libxml2 also names it HTML_PARSE_HUGE) the parser stops a text node at 10,000,000 bytes
+    // and, recovering, hands back the cut text as if it were all: a long body
+    // would be stored short without a word. Text beyond what it can take at all
+    // is refused (no document) rather than cut.
+    constexpr qsizetype kHugeLimit = 1000000000; // libxml2's own limit in huge mode
+    if (bytes.size() >= kHugeLimit)
+        return nullptr;
+    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE;
     if (noImplied)
         options |= HTML_PARSE_NOIMPLIED;
     // The text is already Unicode: the encoding given here wins over any meta charset.

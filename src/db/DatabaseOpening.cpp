@@ -2,6 +2,7 @@
 
 #include "db/DbContext.h"
 #include "db/DescriptionProvider.h"
+#include "db/SettingsTable.h"
 #include "db/TraceEnd.h"
 #include "db/ado/AdoErrors.h"
 #include "db/ado/Command.h"
@@ -13,12 +14,12 @@
 #include "db/stores/CategoryStore.h"
 
 #include "components/playout/DatabaseInfoService.h"
-#include "model/cZezeStory.h"
 #include "core/Clock.h"
 #include "core/FileSystemKind.h"
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "core/UiServices.h"
+#include "model/cZezeStory.h"
 
 #include <QDir>
 
@@ -157,6 +158,7 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
     auto connection = std::make_shared<Connection>();
     trace.Line(QStringLiteral("Opening database (ADO SQLSERVER)"), 5);
     if (!connection->Open(catalogText(DBConnect, DBName))) {
+        NoteProblem(QStringLiteral("opening the news database ") + DBName, connection->LastErrorDescription());
         trace.End(QStringLiteral("Exit: Couldn't open the ADO Connection ") + connection->LastErrorDescription());
         m_ctx.isSqlServer = false;
         return failureNumber(connection->LastErrorNumber());
@@ -164,10 +166,30 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
     m_ctx.connection = connection;
     m_ctx.databaseInfo = info;
 
+    const float version = info->Version();
+    // A newer version may have changed what its tables mean: this one reads
+    // them but writes nothing.
+    if (version > kCurrentDatabaseVersion + 0.00005f) {
+        const QString reason = QStringLiteral("this news database was made by a newer version (") +
+                               QString::number(double(version), 'g', 6) + QStringLiteral(") of the software");
+        if (!connection->setReadOnly(reason)) {
+            trace.End(QStringLiteral("Exit: Couldn't open the database for reading only - ") +
+                      connection->LastErrorDescription());
+            const qint32 number = failureNumber(connection->LastErrorNumber());
+            Close();
+            return number;
+        }
+    }
+    // Nothing is written to a database this process may only read.
+    const bool readOnly = !connection->ReadOnlyReason().isEmpty();
+    if (readOnly) {
+        trace.Line(QStringLiteral("Reading only: ") + connection->ReadOnlyReason(), 5);
+        WriteDebugLog(connection->ReadOnlyReason(), 5);
+    }
+
     const bool alwaysValidate =
         registrySwitch(QStringLiteral("SOFTWARE\\Tarvex"), QStringLiteral("AlwaysValidateDatabases"));
-    const float version = info->Version();
-    if (version < kCurrentDatabaseVersion || alwaysValidate) {
+    if (!readOnly && (version < kCurrentDatabaseVersion || alwaysValidate)) {
         trace.Line(QStringLiteral("Updating Database Structure"), 5);
         const bool isJet = info->ConnectText().isEmpty();
         const qint32 result = ValidateDatabaseStructure(connection.get(), isJet, m_ctx.silentMode);
@@ -187,7 +209,7 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
         }
     }
 
-    if (info->StationName().isEmpty()) {
+    if (!readOnly && info->StationName().isEmpty()) {
         QString name = QStringLiteral("My Radio Station Name");
         if (Ui().InputBox(QStringLiteral("What is the name of your Station?\n\n(Your Zeze database will be given this "
                                          "name as well)"),
@@ -196,19 +218,19 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
     }
 
     trace.Line(QStringLiteral("Checking Settings Table"), 5);
-    if (info->Version() < kCurrentDatabaseVersion) {
-        trace.Line(QStringLiteral("Updating Database version number to ") +
-                       QLatin1String(kCurrentDatabaseVersionText),
+    if (!readOnly && info->Version() < kCurrentDatabaseVersion) {
+        trace.Line(QStringLiteral("Updating Database version number to ") + QLatin1String(kCurrentDatabaseVersionText),
                    5);
-        Recordset rs;
-        bool ok = rs.Open(QStringLiteral("SELECT * FROM [Description]"), *connection, Recordset::adLockOptimistic);
-        if (ok && rs.IsEOF())
-            ok = rs.AddNew();
-        ok = ok && rs.setValue(QStringLiteral("Version"), double(4.023)) && rs.Update();
+        // The main row only, and never downwards: a host of a newer version may
+        // have raised it meanwhile.
+        const qint64 rows = connection->Execute(
+            QStringLiteral("UPDATE [Description] SET [Version]=? WHERE (([SubType] is null) or ([SubType]=0)) AND "
+                           "(([Version] is null) or ([Version]<?))"),
+            {double(4.023), double(4.023)});
+        const bool ok = rows >= 0;
         if (!ok) {
-            const qint32 number = failureNumber(rs.LastErrorNumber() ? rs.LastErrorNumber()
-                                                                     : connection->LastErrorNumber());
-            ReportProblem(QStringLiteral("updating the Database version number"), rs.LastErrorDescription(),
+            const qint32 number = failureNumber(connection->LastErrorNumber());
+            ReportProblem(QStringLiteral("updating the Database version number"), connection->LastErrorDescription(),
                           m_ctx.silentMode);
             trace.End(QStringLiteral("Exit: Couldn't update the Database version number"));
             Close();
@@ -217,9 +239,12 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
         info->setVersion(kCurrentDatabaseVersion);
     }
 
+    useStationTimeZone(*connection, readOnly);
+
     for (const char* sub : {"Temp", "Logs", "StoryFiles"}) {
         const QString folder = QDir(DBLocation).filePath(QLatin1String(sub));
-        if (!QDir().mkpath(folder)) {
+        // A read-only database's folder may be unwritable too; nothing goes there.
+        if (!QDir().mkpath(folder) && !readOnly) {
             ReportError(QStringLiteral("creating the folder '") + folder + QLatin1Char('\''), 75, m_ctx.silentMode);
             trace.End(QStringLiteral("Exit: Couldn't create the folder ") + folder);
             Close();
@@ -227,8 +252,9 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
         }
     }
 
-    UpdateDatabaseLastAccessed(info->Location(), info->ConnectText(), info->DBName(), Clock::Now(), SoftwareText(), 0,
-                               m_ctx.silentMode);
+    if (!readOnly)
+        UpdateDatabaseLastAccessed(info->Location(), info->ConnectText(), info->DBName(), Clock::Now(), SoftwareText(),
+                                   0, m_ctx.silentMode);
 
     m_ctx.applicationType = ApplicationType;
     m_ctx.db->AppendToLog(QStringLiteral("Database opened ") + DBLocation);
@@ -236,9 +262,30 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
 
     notifyHost(actDatabaseOpened, kOpenedTitle, QLatin1Char('\'') + QDir(DBLocation).filePath(DBName) + QLatin1Char('\''));
     trace.Line(QStringLiteral("Adding Default Stories"), 5);
-    addSampleStory();
+    if (!readOnly)
+        addSampleStory();
     trace.End(QStringLiteral("Finished OpenZezeDatabase"));
     return 0;
+}
+
+void DatabaseOpening::useStationTimeZone(Connection& connection, bool readOnly)
+{
+    // Dates are stored as local times without a zone; every workstation must
+    // mean the station's wall clock by them, not its own. A database without
+    // the setting takes the zone of the machine that makes (or first opens) it.
+    QString zone;
+    ReadSettingFromTableADO(&connection, QLatin1String(kStationTimeZoneKey), zone);
+    zone = zone.trimmed();
+    if (zone.isEmpty()) {
+        zone = Clock::MachineTimeZoneId();
+        if (!readOnly)
+            WriteSettingToTableADO(&connection, QLatin1String(kStationTimeZoneKey), zone, QString());
+    }
+    if (Clock::UseTimeZone(zone))
+        WriteDebugLog(QStringLiteral("Station time zone ") + zone, 10);
+    else
+        NoteProblem(QStringLiteral("using the station's time zone '") + zone + QLatin1Char('\''),
+                    QStringLiteral("this computer does not know the zone; its own zone is used"));
 }
 
 void DatabaseOpening::addSampleStory()
@@ -266,8 +313,9 @@ qint32 DatabaseOpening::Close()
     LogTrace trace(QStringLiteral("cZezeDB:CloseZezeDatabase"), 10);
     if (m_ctx.databaseInfo) {
         std::shared_ptr<DatabaseInfo> info = m_ctx.databaseInfo;
-        UpdateDatabaseLastAccessed(info->Location(), info->ConnectText(), info->DBName(), Clock::Now(),
-                                   SoftwareText(), 0, m_ctx.silentMode);
+        if (m_ctx.connection && m_ctx.connection->ReadOnlyReason().isEmpty())
+            UpdateDatabaseLastAccessed(info->Location(), info->ConnectText(), info->DBName(), Clock::Now(),
+                                       SoftwareText(), 0, m_ctx.silentMode);
         notifyHost(actDatabaseClosed, kClosedTitle,
                    info->StationName() + QStringLiteral(" (") + info->Title() + QLatin1Char(')'));
         info->Clear();

@@ -11,10 +11,13 @@
 namespace zeze {
 
 struct DbContext;
+class Connection;
 
 // The version this library brings a database's structure up to.
 inline constexpr float kCurrentDatabaseVersion = 4.023f;
 inline constexpr const char* kCurrentDatabaseVersionText = "4.023";
+// The settings key of the station's time zone (an IANA name such as "Europe/London").
+inline constexpr const char* kStationTimeZoneKey = "Station.TimeZone";
 
 class DatabaseOpening {
 public:
@@ -31,6 +34,7 @@ public:
 private:
     void notifyHost(qint32 subType, const QString& title, const QString& text);
     void addSampleStory();
+    void useStationTimeZone(Connection& connection, bool readOnly);
 
     DbContext& m_ctx;
 };

@@ -30,19 +30,23 @@ bool openDatabase(Connection& connection, const QString& DBConnect, const QStrin
     const QString text = catalogText(DBConnect, DBName);
     ConnectionText parsed;
     QString error;
+    // Why it failed is kept (NoteProblem) for the host: a damaged file, a
+    // folder that cannot be read and a missing server each say so.
     if (!ConnectionText::Parse(text, parsed, &error)) {
-        WriteDebugLog(QStringLiteral("Invalid connection text - ") + error, 5);
+        NoteProblem(QStringLiteral("opening the news database ") + DBName,
+                    QStringLiteral("Invalid connection text - ") + error);
         return false;
     }
-    if (createSqlite && SqlDialect::Create(parsed.backend)->hasFeature(SqlDialect::EmbeddedDatabase) &&
-        !DatabaseExists(text)) {
+    const bool embedded = SqlDialect::Create(parsed.backend)->hasFeature(SqlDialect::EmbeddedDatabase);
+    const QString place = embedded ? parsed.FilePath() : DBName;
+    if (createSqlite && embedded && !DatabaseExists(text)) {
         if (!CreateDatabase(text, &error)) {
-            WriteDebugLog(QStringLiteral("Couldn't create the database - ") + error, 5);
+            NoteProblem(QStringLiteral("creating the news database ") + place, error);
             return false;
         }
     }
     if (!connection.Open(text)) {
-        WriteDebugLog(QStringLiteral("Couldn't open the database - ") + connection.LastErrorDescription(), 5);
+        NoteProblem(QStringLiteral("opening the news database ") + place, connection.LastErrorDescription());
         return false;
     }
     return true;
@@ -94,9 +98,37 @@ bool DescriptionProvider::AddDescription(const QString&, const QString& DBConnec
 {
     LogTrace trace(QStringLiteral("DescriptionProvider:AddDescription"), 10);
     Connection connection;
-    if (!openDatabase(connection, DBConnect, DBName, true) || !ensureDescriptionTable(connection)) {
-        trace.Exit(QStringLiteral("Couldn't prepare the Description table - ") + connection.LastErrorDescription());
+    if (!openDatabase(connection, DBConnect, DBName, true)) {
+        trace.Exit(QStringLiteral("Couldn't open the database - ") + connection.LastErrorDescription());
         return false;
+    }
+    // The host learns why a new database could not be described.
+    auto failed = [&](const QString& description) {
+        NoteProblem(QStringLiteral("adding the Database Description to ") + DBName, description);
+        trace.Exit(QStringLiteral("Failed - ") + description);
+        return false;
+    };
+    // Several hosts may make a new database at once: the structure lock keeps
+    // the look and the insert together, so exactly one main row is added.
+    if (!connection.BeginSchemaChange()) {
+        return failed(connection.LastErrorDescription());
+    }
+    struct Unlock {
+        Connection& c;
+        ~Unlock() { c.EndSchemaChange(); }
+    } unlock{connection};
+    if (!ensureDescriptionTable(connection)) {
+        return failed(connection.LastErrorDescription());
+    }
+    {
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT COUNT(*) FROM [Description]") + kMainRow, connection)) {
+            return failed(rs.LastErrorDescription());
+        }
+        if (!rs.IsEOF() && rs.Fields(0).Int() > 0) {
+            trace.Exit(QStringLiteral("Another host added the Description meanwhile"));
+            return true;
+        }
     }
     Command insert(connection, QStringLiteral("INSERT INTO [Description] ([Title],[StationName],[Version],[SubType],"
                                               "[LastAccessed],[LastAccessedSoftware]) VALUES (?,?,?,?,?,?)"));
@@ -106,10 +138,8 @@ bool DescriptionProvider::AddDescription(const QString&, const QString& DBConnec
     insert.AddParameter(Row.SubType);
     insert.AddParameter(Row.LastAccessed);
     insert.AddParameter(Row.LastAccessedSoftware);
-    if (insert.Execute() < 1) {
-        trace.Exit(QStringLiteral("Failed - ") + connection.LastErrorDescription());
-        return false;
-    }
+    if (insert.Execute() < 1)
+        return failed(connection.LastErrorDescription());
     return true;
 }
 

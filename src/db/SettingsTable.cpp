@@ -1,5 +1,6 @@
 #include "db/SettingsTable.h"
 
+#include "db/ado/AdoErrors.h"
 #include "db/ado/Command.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
@@ -49,7 +50,7 @@ QHash<QString, QString> ReadAllSettingsADO(Connection* connection)
     return out;
 }
 
-void WriteSettingToTableADO(Connection* connection, const QString& key, const QString& value,
+bool WriteSettingToTableADO(Connection* connection, const QString& key, const QString& value,
                             const QString& defaultValue, bool maskValue)
 {
     const QString shown = maskValue ? QStringLiteral("****") : value;
@@ -62,33 +63,52 @@ void WriteSettingToTableADO(Connection* connection, const QString& key, const QS
     TraceEnd trace(QStringLiteral("ADO_DatabaseFunctions:WriteSettingToTableADO"), 5);
     if (!connection || !connection->IsOpen()) {
         trace.Exit(QStringLiteral("No DBConnection"));
-        return;
+        return false;
     }
     const QString item = key.trimmed();
     if (item.isEmpty()) {
         trace.Exit(QStringLiteral("No ItemName"));
-        return;
+        return false;
     }
+    // No message box, but the caller learns of a failure and its reason.
+    auto failed = [&]() {
+        const QString description = connection->LastErrorDescription();
+        NoteProblem(QStringLiteral("saving the setting ") + item, description);
+        trace.Exit(QStringLiteral("Failed - ") + description);
+        return false;
+    };
     if (value == defaultValue) {
         trace.Line(QStringLiteral("Set to Default so removing value"), 5);
         Command del(*connection, QStringLiteral("DELETE FROM [Settings] WHERE ") + itemMatches(*connection));
         del.AddParameter(item);
-        del.Execute();
-        return;
+        return del.Execute() >= 0 || failed();
     }
     Command update(*connection, QStringLiteral("UPDATE [Settings] SET [Value]=? WHERE ") + itemMatches(*connection));
     update.AddParameter(value);
     update.AddParameter(item);
-    if (update.Execute() > 0) {
-        trace.Line(QStringLiteral("Value UPDATEd"), 5);
-        return;
+    // Twice at most: another workstation may insert the key between our update
+    // finding no row and our insert.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const qint64 updated = update.Execute();
+        if (updated < 0)
+            return failed();
+        if (updated > 0) {
+            trace.Line(QStringLiteral("Value UPDATEd"), 5);
+            return true;
+        }
+        trace.Line(QStringLiteral("No rows updated so INSERTing"), 10);
+        Command insert(*connection, QStringLiteral("INSERT INTO [Settings] ([Item],[Value]) VALUES (?,?)"));
+        insert.AddParameter(item);
+        insert.AddParameter(value);
+        const qint64 rows = insert.Execute();
+        if (rows > 0) {
+            trace.Line(QString::number(rows) + QStringLiteral(" INSERTed"), 5);
+            return true;
+        }
+        if (connection->LastErrorNumber() != adErrIntegrityViolation || attempt > 0)
+            return failed();
     }
-    trace.Line(QStringLiteral("No rows updated so INSERTing"), 10);
-    Command insert(*connection, QStringLiteral("INSERT INTO [Settings] ([Item],[Value]) VALUES (?,?)"));
-    insert.AddParameter(item);
-    insert.AddParameter(value);
-    const qint64 rows = insert.Execute();
-    trace.Line(QString::number(qMax<qint64>(rows, 0)) + QStringLiteral(" INSERTed"), 5);
+    return failed();
 }
 
 } // namespace zeze

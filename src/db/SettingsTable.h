@@ -13,8 +13,9 @@ bool ReadSettingFromTableADO(Connection* connection, const QString& key, QString
 // Every row, keyed by the lower-cased key (one round trip for a full load).
 QHash<QString, QString> ReadAllSettingsADO(Connection* connection);
 // Writes a key: equal to the default deletes its row, otherwise update or insert.
-// Errors are suppressed (logged only). maskValue keeps the value out of the log.
-void WriteSettingToTableADO(Connection* connection, const QString& key, const QString& value,
+// No message is shown; a failure is logged and noted (NoteProblem) with the
+// database's reason, and the result is false. maskValue keeps the value out of the log.
+bool WriteSettingToTableADO(Connection* connection, const QString& key, const QString& value,
                             const QString& defaultValue, bool maskValue = false);
 
 } // namespace zeze

@@ -3,6 +3,7 @@
 #include "db/DbContext.h"
 #include "db/DatabaseOpening.h"
 #include "db/DescriptionProvider.h"
+#include "db/ado/Connection.h"
 #include "db/cZezeDBSettings.h"
 #include "db/stores/AudioStore.h"
 #include "db/stores/BulletinStore.h"
@@ -174,6 +175,10 @@ enZezeAppType cZezeDB::ApplicationType() const { return d->ctx.applicationType; 
 QString cZezeDB::ComputerName() const { return d->ctx.computerName; }
 QString cZezeDB::DefaultLoginName() const { return d->ctx.defaultLoginName; }
 bool cZezeDB::IsOpen() const { return d->ctx.databaseInfo && d->ctx.HasConnection(); }
+QString cZezeDB::ReadOnlyReason() const
+{
+    return d->ctx.HasConnection() ? d->ctx.connection->ReadOnlyReason() : QString();
+}
 
 DbContext& cZezeDB::Context() const { return d->ctx; }
 
@@ -217,6 +222,10 @@ bool cZezeDB::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCa
 bool cZezeDB::ChangeStoryPriority(qint32 Reference, qint16 NewPriority)
 {
     return d->stories.ChangeStoryPriority(Reference, NewPriority);
+}
+bool cZezeDB::SetStoryLock(qint32 Reference, bool Locked)
+{
+    return d->stories.SetStoryLock(Reference, Locked);
 }
 void cZezeDB::AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>& Story)
 {

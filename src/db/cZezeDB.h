@@ -106,6 +106,10 @@ public:
     QString ComputerName() const;
     QString DefaultLoginName() const;
     bool IsOpen() const; // a connection and database information are held
+    // Why the open database refuses writes ("" when it accepts them): a database
+    // made by a newer version of the software, or one this process cannot write.
+    // Reading goes on; every write fails with this reason in its report.
+    QString ReadOnlyReason() const;
 
     // The publishing layer sits above this one; hosts register how a publisher is
     // made (cZezeTSW::RegisterWithDatabase). Without it TSW() is nullptr.
@@ -128,6 +132,9 @@ public:
     bool SaveStory(const std::shared_ptr<cZezeStory>& clsStory);
     bool DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks);
     bool ChangeStoryPriority(qint32 Reference, qint16 NewPriority);
+    // Locks or unlocks a stored story: only its sfLocked flag changes. False when
+    // the story is not there (or the database refused).
+    bool SetStoryLock(qint32 Reference, bool Locked);
     void AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>& Story);
 
     // ---- Audio ---------------------------------------------------------------
@@ -228,6 +235,10 @@ signals:
     void AudioSaved(qint32 Reference, std::shared_ptr<zeze::cZezeAudio> ZezeAudio, bool Edited);
     void BulletinSaved(qint32 Reference, std::shared_ptr<zeze::cZezeBulletin> clsBulletin, bool Edited);
     void StorySaved(qint32 Reference, std::shared_ptr<zeze::cZezeStory> ZezeStory, bool Edited);
+    // SaveStory found the story's row gone (another workstation deleted it) and
+    // stored the text as a new story, so nothing the journalist wrote is lost;
+    // raised before StorySaved so the host can tell the user.
+    void StorySavedAsNew(qint32 OldReference, qint32 NewReference, std::shared_ptr<zeze::cZezeStory> ZezeStory);
     void ItemDeleted(zeze::enZezeItemType ZezeItemType, qint32 Reference);
     void HouseKeepingStarted();
     void HouseKeepingCategory(zeze::enZezeItemType ZezeItemType, qint16 Category, const QString& Action);

@@ -4,6 +4,7 @@
 #include "db/SettingsTable.h"
 #include "db/TraceEnd.h"
 #include "db/ado/Connection.h"
+#include "db/ado/Transaction.h"
 #include "db/cZezeDB.h"
 
 #include "core/Clock.h"
@@ -89,20 +90,23 @@ struct Reader {
 };
 
 // Writes keys one by one, each against its default.
+// After the first refusal nothing more is tried (the caller rolls back).
 struct Writer {
     Connection* connection;
+    bool ok = true;
 
     void boolean(const char* key, bool& v, bool def)
     {
-        WriteSettingToTableADO(connection, QString::fromLatin1(key), boolText(v), boolText(def));
+        ok = ok && WriteSettingToTableADO(connection, QString::fromLatin1(key), boolText(v), boolText(def));
     }
     template <class Int> void integer(const char* key, Int& v, Int def)
     {
-        WriteSettingToTableADO(connection, QString::fromLatin1(key), QString::number(v), QString::number(def));
+        ok = ok &&
+             WriteSettingToTableADO(connection, QString::fromLatin1(key), QString::number(v), QString::number(def));
     }
     void text(const char* /*readKey*/, const char* writeKey, QString& v, const QString& def)
     {
-        WriteSettingToTableADO(connection, QString::fromLatin1(writeKey), v, def);
+        ok = ok && WriteSettingToTableADO(connection, QString::fromLatin1(writeKey), v, def);
     }
     void password(const char* key, QString& v, StoredPassword& stored)
     {
@@ -128,7 +132,10 @@ struct Writer {
             }
         }
         // Never stored in the clear; an empty password removes the row.
-        WriteSettingToTableADO(connection, name, encoded, QString(), true);
+        if (!ok || !WriteSettingToTableADO(connection, name, encoded, QString(), true)) {
+            ok = false;
+            return;
+        }
         stored = ReadStoredPassword(encoded);
     }
 };
@@ -299,7 +306,12 @@ static QString settingText(const QVariant& v)
 
 void cZezeDBSettings::setDatabaseSetting(const QString& ItemName, const QVariant& Default, const QVariant& Value)
 {
-    WriteSettingToTableADO(connectionOf(m_zezeDB), ItemName, settingText(Value), settingText(Default));
+    WriteDatabaseSetting(ItemName, Default, Value);
+}
+
+bool cZezeDBSettings::WriteDatabaseSetting(const QString& ItemName, const QVariant& Default, const QVariant& Value)
+{
+    return WriteSettingToTableADO(connectionOf(m_zezeDB), ItemName, settingText(Value), settingText(Default));
 }
 
 bool cZezeDBSettings::ReadSettings()
@@ -352,14 +364,26 @@ bool cZezeDBSettings::WriteSettings(bool ChangeStamp)
         trace.Exit(QStringLiteral("No DBConnection"));
         return false;
     }
+    // All the keys or none: a dialog confirmed with half its values stored
+    // would leave the workstations disagreeing about what was chosen.
+    Transaction tx(*connection);
     Writer writer{connection};
+    writer.ok = tx.IsActive();
     visitKeys(writer);
-    m_highlightReadAt = Clock::Now();
-    if (ChangeStamp) {
-        const QDateTime now = Clock::Now();
-        WriteSettingToTableADO(connection, kLastChangedKey, XMLDateText(now), QString());
-        m_lastLoaded = XMLDateFromText(XMLDateText(now));
+    const QDateTime now = Clock::Now();
+    if (ChangeStamp)
+        writer.ok = writer.ok && WriteSettingToTableADO(connection, kLastChangedKey, XMLDateText(now), QString());
+    if (!writer.ok || !tx.Commit()) {
+        const ReportedProblem problem = LastProblem();
+        ReportProblem(QStringLiteral("saving the Database Settings"),
+                      problem.description.isEmpty() ? connection->LastErrorDescription() : problem.description,
+                      m_zezeDB ? m_zezeDB->SilentMode() : true);
+        trace.Exit(QStringLiteral("Failed - settings not saved"));
+        return false;
     }
+    m_highlightReadAt = Clock::Now();
+    if (ChangeStamp)
+        m_lastLoaded = XMLDateFromText(XMLDateText(now));
     return true;
 }
 
@@ -445,11 +469,35 @@ qsizetype markupLength(const QString& text, qsizetype i)
         return end < 0 ? text.size() - i : end - i + 1;
     }
     if (c == QLatin1Char('&')) {
-        static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
-        const auto m =
-            entity.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (m.hasMatch())
-            return m.capturedLength();
+        // "&name;", "&#123;" or "&#x1F;", read by hand: a regular expression
+        // run at every "&" looked at the whole text each time.
+        auto isDigit = [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); };
+        auto isHex = [&](QChar ch) {
+            return isDigit(ch) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('f')) ||
+                   (ch >= QLatin1Char('A') && ch <= QLatin1Char('F'));
+        };
+        auto isAlpha = [](QChar ch) {
+            return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+        };
+        const qsizetype n = text.size();
+        qsizetype k = i + 1;
+        if (k < n && text.at(k) == QLatin1Char('#')) {
+            ++k;
+            const bool hex = k < n && (text.at(k) == QLatin1Char('x') || text.at(k) == QLatin1Char('X'));
+            if (hex)
+                ++k;
+            const qsizetype first = k;
+            while (k < n && (hex ? isHex(text.at(k)) : isDigit(text.at(k))))
+                ++k;
+            if (k == first)
+                return 0;
+        } else {
+            if (k >= n || !isAlpha(text.at(k)))
+                return 0;
+            while (k < n && (isAlpha(text.at(k)) || isDigit(text.at(k))))
+                ++k;
+        }
+        return k < n && text.at(k) == QLatin1Char(';') ? k - i + 1 : 0;
     }
     return 0;
 }
@@ -472,7 +520,12 @@ bool cZezeDBSettings::MarkHighlightWords(QString& Text)
     for (const QString& word : words) {
         if (word.isEmpty())
             continue; // an empty entry would match everywhere
+        // One pass per word, the result built as it goes (rebuilding the whole
+        // text at each match made long bodies take minutes).
+        QString out;
+        qsizetype copied = 0; // text before this position is in out already
         qsizetype i = 0;
+        bool found = false;
         while (i + word.size() <= text.size()) {
             // Tags and character references are markup, not story text: a word never
             // matches inside them, so the HTML stays intact.
@@ -486,14 +539,25 @@ bool cZezeDBSettings::MarkHighlightWords(QString& Text)
                 for (qsizetype k = i; k < i + word.size() && !crossesMarkup; ++k)
                     crossesMarkup = text.at(k) == QLatin1Char('<') || (k > i && markupLength(text, k) > 0);
                 if (!crossesMarkup) {
-                    const QString found = text.mid(i, word.size());
-                    text = text.left(i) + kSpanOpen + found + kSpanClose + text.mid(i + word.size());
-                    i += kSpanOpen.size() + found.size() + kSpanClose.size();
+                    if (!found) {
+                        out.reserve(text.size() + text.size() / 8);
+                        found = true;
+                    }
+                    out += QStringView(text).mid(copied, i - copied);
+                    out += kSpanOpen;
+                    out += QStringView(text).mid(i, word.size());
+                    out += kSpanClose;
+                    i += word.size();
+                    copied = i;
                     marked = true;
                     continue;
                 }
             }
             ++i;
+        }
+        if (found) {
+            out += QStringView(text).mid(copied);
+            text = std::move(out);
         }
     }
     trace.Line(QStringLiteral("Setting text with new highlit text"));

@@ -47,6 +47,9 @@ public:
     QVariant DatabaseSetting(const QString& ItemName, const QVariant& Default) const;
     // Writes a key; a value equal to Default removes its row.
     void setDatabaseSetting(const QString& ItemName, const QVariant& Default, const QVariant& Value);
+    // The same write, telling whether it was stored: false without a database
+    // or when the database refused (its reason is noted, see LastProblem).
+    bool WriteDatabaseSetting(const QString& ItemName, const QVariant& Default, const QVariant& Value);
 
     // Loads every key of both tables in their order (called by cZezeDB::ReadDatabaseSettings).
     bool ReadSettings();

@@ -61,6 +61,24 @@ TEST(NewGuidText, ThirtySixCharactersEachTimeNew)
     EXPECT_NE(a, NewGuidText());
 }
 
+// The parser's default limit cut a text node at 10,000,000 bytes and said
+// nothing: a long body came back short from both conversions.
+TEST(CleanHtml, BodiesBeyondTenMillionBytesComeBackWhole)
+{
+    const QString words = QString(10500000, QLatin1Char('w')) + QStringLiteral(" end");
+    bool ok = false;
+    const QString cleaned = CleanHtml(QStringLiteral("<p>") + words + QStringLiteral("</p>"), false, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(cleaned.size(), words.size() + 7);
+    EXPECT_TRUE(cleaned.endsWith(QStringLiteral(" end</p>")));
+    const QString text = HtmlToPlainText(QStringLiteral("<p>") + words + QStringLiteral("</p>"));
+    EXPECT_EQ(text.size(), words.size());
+    // An attribute value is text too.
+    const QString link =
+        QStringLiteral("<a href=\"") + QString(10500000, QLatin1Char('h')) + QStringLiteral("\">x</a>");
+    EXPECT_TRUE(CleanHtml(link, false, &ok).contains(QString(10500000, QLatin1Char('h'))));
+}
+
 TEST(CleanHtml, WellFormedAndStripsEmptyEdgeParagraphs)
 {
     bool ok = false;

@@ -2,6 +2,7 @@
 #include "zezedb_fixture.h"
 
 #include "db/cZezeDBSettings.h"
+#include "db/stores/StoryText.h"
 
 #include "core/Clock.h"
 
@@ -329,6 +330,30 @@ TEST(SettingsMarking, EmptyEntriesAndMarkupAreSafe)
     QString html = QStringLiteral("<p class=\"fire\">Fire &amp; flood</p>");
     EXPECT_TRUE(s.MarkHighlightWords(html));
     EXPECT_EQ(html, QStringLiteral("<p class=\"fire\"><span class=\"highlight\">Fire</span> &amp; flood</p>"));
+}
+
+// A long body with many matches: the marking rebuilt the whole text at each
+// match, so a body of a few megabytes did not finish within this test's time
+// limit; one pass marks it in well under a second. Unmarking is one pass too.
+TEST(SettingsMarking, LongBodiesAreMarkedAndUnmarkedWhole)
+{
+    cZezeDBSettings s;
+    s.setHighlightWords(QStringLiteral("fire|POLICE"));
+    ScopedClock clock(QDateTime::currentDateTime());
+    QString paragraph = QStringLiteral("<p>Fire crews and police &amp; rescue worked all night.</p>");
+    QString html;
+    for (int i = 0; i < 60000; ++i) // about 3.5 MB, 120,000 matches
+        html += paragraph;
+    const QString original = html;
+    ASSERT_TRUE(s.MarkHighlightWords(html));
+    QString expected = paragraph;
+    expected.replace(QStringLiteral("Fire"), QStringLiteral("<span class=\"highlight\">Fire</span>"));
+    expected.replace(QStringLiteral("police"), QStringLiteral("<span class=\"highlight\">police</span>"));
+    EXPECT_EQ(html.size(), expected.size() * 60000);
+    EXPECT_TRUE(html.startsWith(expected + expected));
+    EXPECT_TRUE(html.endsWith(expected + expected));
+    EXPECT_EQ(html.count(QStringLiteral("<span class=\"highlight\">")), 120000);
+    EXPECT_EQ(RemoveHighlightMarkup(html), original);
 }
 
 TEST(SettingsHtml, SetupHTMLDocAddsBothStylesAndTheBodyClass)

@@ -51,6 +51,12 @@ std::shared_ptr<DatabaseInfo> DatabaseInfoService::GetDatabaseInfo(const QString
             trace.Exit(QStringLiteral("Couldn't add the Database Description"));
             return nullptr;
         }
+        // Another host may have added (and upgraded) it first: its row counts.
+        {
+            DescriptionRow stored;
+            if (source->ReadDescription(DBLocation, DBConnect, DBName, stored) == IDatabaseInfoProvider::rrFound)
+                row = stored;
+        }
         break;
     case IDatabaseInfoProvider::rrFound:
         break;

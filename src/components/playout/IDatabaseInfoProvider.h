@@ -28,7 +28,8 @@ public:
     virtual ReadResult ReadDescription(const QString& DBLocation, const QString& DBConnect, const QString& DBName,
                                        DescriptionRow& Row) = 0;
 
-    // Adds the Description row (creating the table when missing). False on failure.
+    // Adds the Description row (creating the table when missing), unless another
+    // host added one meanwhile: there is only ever one. False on failure.
     virtual bool AddDescription(const QString& DBLocation, const QString& DBConnect, const QString& DBName,
                                 const DescriptionRow& Row) = 0;
 

@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -184,7 +185,19 @@ void Connection::setError(qint32 number, const QString& description)
 
 void Connection::errorFromQuery(const QSqlQuery& query)
 {
-    setError(errorNumberFor(query.lastError()), describe(query.lastError()));
+    const QSqlError e = query.lastError();
+    // A write refused because the connection is read-only: SQLITE_READONLY and
+    // its extended codes, or PostgreSQL's read_only_sql_transaction.
+    bool ok = false;
+    const int n = e.nativeErrorCode().toInt(&ok);
+    if (!m_readOnlyReason.isEmpty() &&
+        ((m_settings.backend == Backend::SQLite && ok && (n & 0xFF) == SQLITE_READONLY) ||
+         e.nativeErrorCode() == QLatin1String("25006"))) {
+        setError(adErrPermissionDenied, m_readOnlyReason + QStringLiteral(" (") + describe(e) + QLatin1Char(')'));
+        m_connectionLost = false;
+        return;
+    }
+    setError(errorNumberFor(e), describe(e));
     // The server sends a SQLSTATE with each of its errors; none means the
     // client could not reach it.
     m_connectionLost = m_settings.backend == Backend::PostgreSQL && query.lastError().nativeErrorCode().isEmpty();
@@ -195,6 +208,7 @@ bool Connection::Open(const QString& connectionText)
     LogTrace trace(QStringLiteral("Connection:Open"), 10);
     Close();
     ClearError();
+    m_readOnlyReason.clear();
     ConnectionText settings;
     QString error;
     if (!ConnectionText::Parse(connectionText, settings, &error)) {
@@ -234,12 +248,54 @@ bool Connection::openSqlite()
         setError(adErrProviderFailed, QStringLiteral("Cannot open database \"%1\": it does not exist").arg(file));
         return false;
     }
+    // A file or folder this process cannot write (a read-only mount, another
+    // user's folder) is opened for reading: the WAL's shared-memory file cannot
+    // be made there, so the file is opened immutable when read-only mode alone
+    // cannot read it.
+    const QFileInfo info(file);
+    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_settings.busyTimeoutMs));
-    if (!db.open()) {
-        setError(adErrProviderFailed, describe(db.lastError()));
-        return false;
+    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_settings.busyTimeoutMs);
+    if (writable) {
+        db.setDatabaseName(file);
+        db.setConnectOptions(busy);
+        if (!db.open()) {
+            setError(adErrProviderFailed, describe(db.lastError()));
+            return false;
+        }
+        // SQLite reads the file only at the first statement: a damaged file
+        // is found here, with SQLite's own words, rather than later.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) || !probe.next()) {
+            setError(adErrProviderFailed, describe(probe.lastError()));
+            return false;
+        }
+    } else {
+        const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
+        bool opened = false;
+        QString error;
+        for (const char* mode : {"?mode=ro", "?immutable=1"}) {
+            db.close();
+            db.setDatabaseName(uri + QLatin1String(mode));
+            db.setConnectOptions(busy + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+            if (!db.open()) {
+                error = describe(db.lastError());
+                continue;
+            }
+            QSqlQuery probe(db);
+            if (probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && probe.next()) {
+                opened = true;
+                break;
+            }
+            error = describe(probe.lastError());
+        }
+        if (!opened) {
+            setError(adErrProviderFailed, error);
+            return false;
+        }
+        m_readOnlyReason = QStringLiteral("the news database \"%1\" is open for reading only: this user cannot write "
+                                          "to it or to its folder")
+                               .arg(file);
     }
     const QVariant handle = db.driver()->handle();
     sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
@@ -250,7 +306,7 @@ bool Connection::openSqlite()
         return false;
     }
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+    if (m_readOnlyReason.isEmpty() && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
         q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         q.finish();
         if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
@@ -625,6 +681,34 @@ bool Connection::RollbackTrans()
     }
     --m_depth;
     return ok;
+}
+
+bool Connection::setReadOnly(const QString& reason)
+{
+    ClearError();
+    if (!IsOpen()) {
+        setError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        return false;
+    }
+    clearStatements();
+    const bool ok = simple(m_settings.backend == Backend::SQLite
+                               ? QStringLiteral("PRAGMA query_only=1")
+                               : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    if (ok)
+        m_readOnlyReason = reason.isEmpty() ? QStringLiteral("the news database is open for reading only") : reason;
+    return ok;
+}
+
+bool Connection::LockUntilTransactionEnds(const QString& name)
+{
+    ClearError();
+    if (m_depth <= 0) {
+        setError(adErrIllegalOperation, QStringLiteral("No transaction is active."));
+        return false;
+    }
+    if (m_settings.backend != Backend::PostgreSQL)
+        return true; // BEGIN IMMEDIATE took the write lock
+    return Execute(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {QStringLiteral("zeze:") + name}) >= 0;
 }
 
 bool Connection::BeginSchemaChange()

@@ -86,9 +86,24 @@ public:
     bool RollbackTrans();
     qint32 TransactionDepth() const { return m_depth; }
 
+    // Read-only use. A SQLite database whose file or folder this process cannot
+    // write is opened read-only by Open itself; setReadOnly makes any open
+    // connection refuse writes (a database made by a newer version). A refused
+    // write's error description is the reason followed by the database's message.
+    // ReadOnlyReason is "" while writes are allowed.
+    bool setReadOnly(const QString& reason);
+    QString ReadOnlyReason() const { return m_readOnlyReason; }
+
     qint32 LastErrorNumber() const { return m_errorNumber; }
     QString LastErrorDescription() const { return m_errorDescription; }
     void ClearError();
+
+    // Serialises, between processes, the writers of one named thing (for
+    // example a category table whose check and write must not interleave with
+    // another's) until the current transaction ends; call it inside BeginTrans.
+    // SQLite's transactions already hold the database's write lock; PostgreSQL
+    // takes a transaction-scoped advisory lock on the name.
+    bool LockUntilTransactionEnds(const QString& name);
 
     // Serialises structure changes between processes (nests): SQLite takes the
     // write lock, PostgreSQL an advisory lock. Always pair with EndSchemaChange.
@@ -131,6 +146,7 @@ private:
     bool m_schemaTransaction = false;
     qint32 m_errorNumber = 0;
     QString m_errorDescription;
+    QString m_readOnlyReason;
     bool m_connectionLost = false;
     QList<Recordset*> m_recordsets;
     std::unique_ptr<StatementCache> m_cache;

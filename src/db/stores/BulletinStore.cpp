@@ -371,7 +371,8 @@ bool BulletinStore::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
         if (!rs.AddNew())
             return fail(QStringLiteral("saving the Bulletin"), rs.LastErrorDescription());
         for (const auto& column : columns)
-            rs.setValue(column.first, column.second);
+            if (!rs.setValue(column.first, column.second))
+                return fail(QStringLiteral("saving the Bulletin"), rs.LastErrorDescription());
         if (!rs.Update()) {
             const QString error = rs.LastErrorDescription();
             rs.CancelUpdate();

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 
 #include <QFile>
+#include <QSet>
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void initCategoryIconResources()
@@ -182,7 +183,43 @@ bool CategoryStore::SaveNode(const QString& table, const clsCategory& node)
 {
     if (!m_ctx.HasConnection())
         return false;
-    return writeNode(table, node, Catalog::Columns(*m_ctx.connection, table));
+    Connection& c = *m_ctx.connection;
+    const QList<CatalogColumn> columns = Catalog::Columns(c, table);
+    const QString what = QStringLiteral("saving CAtegory ") + node.Description() + QStringLiteral(" to the database");
+    // The loop check reads the tree as stored and the write follows under the
+    // same lock: two administrators re-parenting at once cannot build a loop
+    // that each check alone would have passed.
+    Transaction tx(c);
+    if (!tx.IsActive() || !c.LockUntilTransactionEnds(QStringLiteral("categories:") + table.toLower())) {
+        ReportProblem(what, c.LastErrorDescription(), m_ctx.silentMode);
+        return false;
+    }
+    QSet<qint32> seen;
+    for (qint32 above = node.ParentItemNumber(); above != 0 && !seen.contains(above);) {
+        if (above == node.ItemNumber()) {
+            ReportProblem(what,
+                          QStringLiteral("category ") + QString::number(node.ParentItemNumber()) +
+                              QStringLiteral(" lies under ") + QString::number(node.ItemNumber()),
+                          m_ctx.silentMode);
+            return false;
+        }
+        seen.insert(above);
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT [ParentItemNumber] FROM [") + table +
+                         QStringLiteral("] WHERE [ItemNumber]=?"),
+                     c, Recordset::adLockReadOnly, {above})) {
+            ReportProblem(what, rs.LastErrorDescription(), m_ctx.silentMode);
+            return false;
+        }
+        above = rs.IsEOF() || rs.Fields(0).IsNull() ? 0 : rs.Fields(0).Int();
+    }
+    if (!writeNode(table, node, columns))
+        return false;
+    if (!tx.Commit()) {
+        ReportProblem(what, c.LastErrorDescription(), m_ctx.silentMode);
+        return false;
+    }
+    return true;
 }
 
 bool CategoryStore::writeNode(const QString& table, const clsCategory& node, const QList<CatalogColumn>& columns)

@@ -59,9 +59,7 @@ void ReportInEditor(const DbContext& ctx, const QString& what, const QString& de
     if (ctx.applicationType == natEdit)
         ReportProblem(what, description, ctx.silentMode);
     else
-        WriteDebugLog(QStringLiteral("There was a problem ") + what +
-                          (description.isEmpty() ? QString() : QStringLiteral(" - ") + description),
-                      5);
+        NoteProblem(what, description);
 }
 
 } // namespace zeze

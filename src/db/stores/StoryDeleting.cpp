@@ -72,7 +72,7 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     // The carts and attachment names first: the files and the audio clean-up
     // need them after the rows are gone. Without them the files would stay
     // behind unseen, so a failed read deletes nothing.
-    QStringList carts;
+    std::vector<std::pair<qint32, QString>> carts;
     std::vector<std::pair<qint32, QString>> attachments;
     for (std::size_t from = 0; from < references.size(); from += kChunk) {
         const QVariantList chunk = Slice(references, qsizetype(from), kChunk);
@@ -90,27 +90,32 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
             trace.Exit(QStringLiteral("Failed to read the carts and attachments - ") + description);
             return false;
         }
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            const QString name = rs.Fields(2).Text();
-            if (rs.Fields(0).Int() == 0) {
-                if (!carts.contains(name))
-                    carts << name;
-            } else {
-                attachments.emplace_back(rs.Fields(1).Int(), name);
-            }
-        }
+        for (; !rs.IsEOF(); rs.MoveNext())
+            (rs.Fields(0).Int() == 0 ? carts : attachments).emplace_back(rs.Fields(1).Int(), rs.Fields(2).Text());
     }
 
-    // The rows of all the stories, or none of them.
+    // The rows of all the stories, or none of them. Another workstation may be
+    // deleting some of the same stories (two housekeeping runs): only the
+    // stories this call really removed get their files, carts, history line and
+    // event, so nothing is counted or recorded twice.
+    QSet<qint32> deleted;
     {
         static const QString kDeletes[] = {
-            QStringLiteral("DELETE FROM [Stories] WHERE [Reference] IN "),
             QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference] IN "),
             QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference] IN "),
             QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference] IN "),
         };
         Transaction tx(conn);
         bool ok = tx.IsActive();
+        for (std::size_t from = 0; ok && from < references.size(); from += kChunk) {
+            const QVariantList chunk = Slice(references, qsizetype(from), kChunk);
+            Recordset rs;
+            ok = rs.Open(QStringLiteral("DELETE FROM [Stories] WHERE [Reference] IN ") + Placeholders(chunk.size()) +
+                             QStringLiteral(" RETURNING [Reference]"),
+                         conn, Recordset::adLockReadOnly, chunk);
+            for (; ok && !rs.IsEOF(); rs.MoveNext())
+                deleted.insert(rs.Fields(0).Int());
+        }
         for (const QString& statement : kDeletes)
             for (std::size_t from = 0; ok && from < references.size(); from += kChunk) {
                 const QVariantList chunk = Slice(references, qsizetype(from), kChunk);
@@ -133,9 +138,15 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
             return false;
         }
     }
+    if (deleted.isEmpty()) {
+        trace.Exit(QStringLiteral("No such story"));
+        return false;
+    }
 
     // Their files, by the recorded names only.
     for (const auto& [reference, name] : attachments) {
+        if (!deleted.contains(reference))
+            continue;
         // "" for a stored name with a folder part: it must not reach outside the folder.
         const QString file = AttachmentFile(reference, name);
         if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
@@ -146,8 +157,9 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     // The deleted stories' own rows are gone, so every row still naming a cart
     // is another story's: two deleted stories sharing a cart do not keep it.
     std::vector<QString> candidates;
-    for (const QString& hd : carts)
-        if (!hd.isEmpty() && m_ctx.db->CanAutoAlterAudio(hd))
+    for (const auto& [reference, hd] : carts)
+        if (deleted.contains(reference) && !hd.isEmpty() &&
+            std::find(candidates.begin(), candidates.end(), hd) == candidates.end() && m_ctx.db->CanAutoAlterAudio(hd))
             candidates.push_back(hd);
     QSet<QString> used;
     bool usersRead = true;
@@ -173,16 +185,20 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
                 m_ctx.db->DeleteAudio(audio, false, true, false);
         }
 
-    // One history line per story; a failure here is only logged, as the stories are gone.
+    // One history line per story removed; a failure here is only logged, as the stories are gone.
+    std::vector<qint32> removed;
+    for (const qint32 reference : references)
+        if (deleted.contains(reference))
+            removed.push_back(reference);
     const QDateTime now = Clock::Now();
     const QString login = m_ctx.LoginName();
-    for (std::size_t from = 0; from < references.size(); from += kChunk) {
+    for (std::size_t from = 0; from < removed.size(); from += kChunk) {
         QString sql = QStringLiteral("INSERT INTO [EditHistory] (ItemType,ItemReference,ActionDate,LoginName,"
                                      "ComputerName,Notes) VALUES ");
         QVariantList parameters;
-        for (std::size_t i = from; i < std::min(references.size(), from + kChunk); ++i) {
+        for (std::size_t i = from; i < std::min(removed.size(), from + kChunk); ++i) {
             sql += i == from ? QStringLiteral("(?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?)");
-            parameters << qint32(nitStory) << references[i] << now << login << m_ctx.computerName
+            parameters << qint32(nitStory) << removed[i] << now << login << m_ctx.computerName
                        << QStringLiteral("Story Deleted");
         }
         if (conn.Execute(sql, parameters) < 0)
@@ -190,7 +206,7 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     }
 
     trace.Line(QStringLiteral("Raising Story Deleted Events"));
-    for (const qint32 reference : references)
+    for (const qint32 reference : removed)
         emit m_ctx.db->ItemDeleted(nitStory, reference);
     return true;
 }

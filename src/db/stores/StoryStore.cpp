@@ -553,8 +553,9 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     };
 
     trace.Line(QStringLiteral("Setting Title"));
-    const QString title =
-        CutToSize(story.Title(), ColumnSize(QStringLiteral("Title")) > 0 ? ColumnSize(QStringLiteral("Title")) : 255);
+    // Never cut: a text longer than its column is refused by the database and
+    // the report names the field (one rule for every limited column).
+    const QString title = story.Title();
     QString titleKey;
     if (sxTitle) {
         trace.Line(QStringLiteral("Setting Title SoundEx"));
@@ -627,6 +628,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     // 9/12. Update the row, or add it when it is new (or no longer there). When
     // the cleaned texts are refused, the texts as the editor gave them are tried.
     qint32 reference = story.Reference();
+    const qint32 oldReference = reference;
     bool isNew = reference <= 0;
     QString error;
     auto writeRow = [&](const StoryTexts& t) -> bool {
@@ -659,6 +661,28 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         written = writeRow(raw);
     }
     if (!written) {
+        // Name what is too long; the database's own message follows.
+        QStringList tooLong;
+        const std::pair<const char*, QString> limited[] = {{"Title", story.Title()},
+                                                           {"Author", story.Author()},
+                                                           {"WebTitle", story.WebTitle()},
+                                                           {"WebSubTitle", story.WebSubTitle()},
+                                                           {"OutCue", story.OutCue()},
+                                                           {"Cut", story.Cut()},
+                                                           {"OriginalAudioFile", story.OriginalAudioFile()},
+                                                           {"ExternalReference", story.ExternalReference()},
+                                                           {"GUID", story.GUID()}};
+        for (const auto& [column, text] : limited) {
+            const qint32 size = ColumnSize(QLatin1String(column));
+            const qsizetype length = text.toUcs4().size();
+            if (size > 0 && length > size)
+                tooLong << QStringLiteral("the %1 is longer than its limit of %2 characters (%3)")
+                               .arg(QLatin1String(column))
+                               .arg(size)
+                               .arg(length);
+        }
+        if (!tooLong.isEmpty())
+            error = tooLong.join(QStringLiteral(", ")) + QStringLiteral(" - ") + error;
         ReportInEditor(m_ctx,
                        isNew ? QStringLiteral("creating a new blank record in the Zeze Database")
                              : QStringLiteral("saving the Story"),
@@ -734,7 +758,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
                                             "(?,?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"),
                              {hd, title, titleKey, now, now, qint32(audioCategory), story.OutCue(), story.Author(),
                               double(item->Duration())}) < 0)
-                trace.Line(QStringLiteral("Failed - ") + conn.LastErrorDescription());
+                return fail(QStringLiteral("saving the Story's audio"));
         }
         if (!isNew &&
             conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=? AND [Position]>?"),
@@ -793,6 +817,11 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     }
 
     story.setEdited(false);
+    if (oldReference > 0 && reference != oldReference) {
+        trace.Line(QStringLiteral("Story ") + QString::number(oldReference) +
+                   QStringLiteral(" had been deleted; saved as new Story ") + QString::number(reference));
+        emit m_ctx.db->StorySavedAsNew(oldReference, reference, clsStory);
+    }
     trace.Line(QStringLiteral("Adding Story to User Read list"));
     if (m_ctx.currentUser)
         m_ctx.currentUser->AddReadStory(reference);
@@ -822,6 +851,38 @@ bool StoryStore::ChangeStoryPriority(qint32 Reference, qint16 NewPriority)
     if (rows < 0) {
         ReportProblem(QStringLiteral("changing the Priority of Story Reference ") + QString::number(Reference),
                       m_ctx.connection->LastErrorDescription(), m_ctx.silentMode);
+        return false;
+    }
+    if (rows == 0) {
+        trace.Exit(QStringLiteral("No such story"));
+        return false;
+    }
+    emit m_ctx.db->StorySaved(Reference, nullptr, true);
+    return true;
+}
+
+bool StoryStore::SetStoryLock(qint32 Reference, bool Locked)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:SetStoryLock"), 10);
+    if (!m_ctx.HasConnection() || Reference <= 0) {
+        trace.Exit(QStringLiteral("No connection or reference"));
+        return false;
+    }
+    // The flag bit alone: a whole-row write would undo what other workstations
+    // changed since the story was read, or bring back a deleted story.
+    const QString flags = Locked ? QStringLiteral("COALESCE([Flags],0) | ") + QString::number(qint32(sfLocked))
+                                 : QStringLiteral("COALESCE([Flags],0) & ") + QString::number(~qint32(sfLocked));
+    const qint64 rows = m_ctx.connection->Execute(QStringLiteral("UPDATE [Stories] SET [Flags] = ") + flags +
+                                                      QStringLiteral(" WHERE [Reference]=?"),
+                                                  {Reference});
+    if (rows < 0) {
+        const QString description = m_ctx.connection->LastErrorDescription();
+        ReportInEditor(
+            m_ctx,
+            (Locked ? QStringLiteral("locking Story Reference ") : QStringLiteral("unlocking Story Reference ")) +
+                QString::number(Reference),
+            description);
+        trace.Exit(QStringLiteral("Failed - ") + description);
         return false;
     }
     if (rows == 0) {

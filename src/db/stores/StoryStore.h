@@ -40,10 +40,16 @@ public:
     // Deletes many stories as DeleteStory deletes one, with a few statements for
     // them all: their rows go in one transaction (all or none), then their
     // attachment files, the alterable carts no remaining story uses, one
-    // "Story Deleted" history line and one ItemDeleted per story. False when the
-    // rows could not be deleted (reported; nothing else is done).
+    // "Story Deleted" history line and one ItemDeleted per story. Only stories
+    // this call really removed count: one another workstation deleted first gets
+    // no history line and no event. False when the rows could not be deleted
+    // (reported; nothing else is done) or none of the stories was there.
     bool DeleteStories(const std::vector<qint32>& References);
     bool ChangeStoryPriority(qint32 Reference, qint16 NewPriority);
+    // Sets or clears sfLocked in the stored flags and nothing else, in one
+    // statement, so another workstation's change made meanwhile stays. False
+    // when there is no such story or the database refused.
+    bool SetStoryLock(qint32 Reference, bool Locked);
     void AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>& Story);
 
     // A story from the current row of rs (nullptr at BOF/EOF). Without FullInfo

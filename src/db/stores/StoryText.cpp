@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace zeze {
 
 namespace {
@@ -13,19 +15,34 @@ QString RemoveHighlightMarkup(const QString& html)
 {
     if (!html.contains(kOpen, Qt::CaseInsensitive))
         return html;
-    // Innermost first: the span that opens last before a close is the one it
-    // closes, so nested marking (a word found inside earlier markup) unwinds too.
-    QString out = html;
-    for (;;) {
-        const qsizetype open = out.lastIndexOf(kOpen, -1, Qt::CaseInsensitive);
-        if (open < 0)
-            break;
-        const qsizetype close = out.indexOf(kClose, open + kOpen.size(), Qt::CaseInsensitive);
-        if (close < 0)
-            break; // an unclosed span is not ours to repair
-        out.remove(close, kClose.size());
-        out.remove(open, kOpen.size());
+    // Innermost first: a close belongs to the mark opened last before it, so
+    // nested marking (a word found inside earlier markup) unwinds too. One pass
+    // over the text: long bodies with many marks stay quick.
+    const QStringView text(html);
+    std::vector<std::pair<qsizetype, qsizetype>> cuts; // (position, length) to leave out
+    std::vector<qsizetype> open;                       // marks not closed yet, as indexes into cuts
+    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1)) {
+        if (text.mid(i, kOpen.size()).compare(kOpen, Qt::CaseInsensitive) == 0) {
+            open.push_back(qsizetype(cuts.size()));
+            cuts.emplace_back(i, kOpen.size());
+        } else if (!open.empty() && text.mid(i, kClose.size()).compare(kClose, Qt::CaseInsensitive) == 0) {
+            open.pop_back();
+            cuts.emplace_back(i, kClose.size());
+        }
     }
+    // An unclosed span is not ours to repair.
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        cuts[std::size_t(*it)].second = 0;
+    QString out;
+    out.reserve(html.size());
+    qsizetype from = 0;
+    for (const auto& [at, length] : cuts) {
+        if (length == 0)
+            continue;
+        out += text.mid(from, at - from);
+        from = at + length;
+    }
+    out += text.mid(from);
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <iostream>
 
 using namespace zeze;
@@ -340,17 +341,46 @@ TEST_P(Stories, TitleAndBodyChecksFillCorruptedReason)
     }
 }
 
-TEST_P(Stories, LongTitleIsCutToTheColumnAndKeysFit)
+TEST_P(Stories, TitleFillsItsColumnAndKeysAreCutToFit)
 {
     // Many one-letter words: the sound-alike key is longer than the title itself.
     QString title;
-    while (title.size() < 400)
+    while (title.size() < 254)
         title += QStringLiteral("a ");
+    title.truncate(253);
+    title += QStringLiteral("b");
     auto s = newStory(title);
     ASSERT_TRUE(db->SaveStory(s));
-    const QString stored = db->GetStory(s->Reference())->Title();
-    EXPECT_EQ(stored.size(), 254);
-    EXPECT_TRUE(title.startsWith(stored));
+    EXPECT_EQ(db->GetStory(s->Reference())->Title(), title);
+}
+
+// One rule for every limited text column: the save is refused, nothing is cut,
+// and the report names the field, its limit and the database's own message.
+TEST_P(Stories, OverLongTextIsRefusedNamingTheFieldAndLimit)
+{
+    const QString tooLong = QString(300, QLatin1Char('x'));
+    const std::vector<std::pair<const char*, std::function<void(cZezeStory&)>>> fields = {
+        {"Title", [&](cZezeStory& s) { s.setTitle(tooLong); }},
+        {"Author", [&](cZezeStory& s) { s.setAuthor(tooLong); }},
+        {"WebTitle", [&](cZezeStory& s) { s.setWebTitle(tooLong); }},
+        {"WebSubTitle", [&](cZezeStory& s) { s.setWebSubTitle(tooLong); }},
+        {"OutCue", [&](cZezeStory& s) { s.setOutCue(tooLong); }},
+    };
+    const qint64 before = count(QStringLiteral("SELECT COUNT(*) FROM [Stories]"));
+    for (const auto& [field, set] : fields) {
+        auto s = newStory(QStringLiteral("Short title"));
+        set(*s);
+        ClearLastProblem();
+        EXPECT_FALSE(db->SaveStory(s)) << field;
+        EXPECT_EQ(s->Reference(), 0) << field;
+        const QString why = LastProblem().description;
+        EXPECT_TRUE(why.startsWith(
+            QStringLiteral("the %1 is longer than its limit of 254 characters (300) - ").arg(QLatin1String(field))))
+            << why.toStdString();
+        // The database's message follows.
+        EXPECT_GT(why.size(), why.indexOf(QStringLiteral(" - ")) + 3) << why.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Stories]")), before);
 }
 
 TEST_P(Stories, ThreeCartsThenOneLeaveOneRow)
@@ -572,6 +602,58 @@ TEST_P(Stories, PriorityChangesOnlyToADefinedPriority)
     EXPECT_EQ(saved[0].story, nullptr);
     EXPECT_TRUE(saved[0].edited);
     EXPECT_FALSE(db->ChangeStoryPriority(999999, 3));
+}
+
+// Another workstation (a second cZezeDB) changes the story between our read
+// and our lock: the lock changes the flag only, so its change stays.
+TEST_P(Stories, LockChangesOnlyTheFlag)
+{
+    auto s = saved(QStringLiteral("Council vote"));
+    auto mine = db->GetStory(s->Reference());
+    cZezeDB other;
+    other.setSilentMode(true);
+    ASSERT_EQ(other.OpenZezeDatabase(DBLocation(), DBConnect(), DBName(), natEdit), 0);
+    ASSERT_TRUE(other.ChangeStoryPriority(s->Reference(), 3));
+    ASSERT_TRUE(other.MoveItemToCategory(nitStory, s->Reference(), 102));
+
+    ASSERT_TRUE(db->SetStoryLock(mine->Reference(), true));
+    auto now = db->GetStory(s->Reference());
+    EXPECT_EQ(now->Priority(), 3);
+    EXPECT_EQ(now->Category(), 102);
+    EXPECT_EQ(now->flags() & sfLocked, sfLocked);
+    ASSERT_TRUE(db->SetStoryLock(mine->Reference(), false));
+    EXPECT_EQ(db->GetStory(s->Reference())->flags() & sfLocked, 0);
+
+    // A story that is gone stays gone.
+    ASSERT_TRUE(other.DeleteStory(s->Reference(), true, false));
+    const qint64 stories = count(QStringLiteral("SELECT COUNT(*) FROM [Stories]"));
+    EXPECT_FALSE(db->SetStoryLock(s->Reference(), true));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Stories]")), stories);
+}
+
+// The editor's save of a story deleted elsewhere keeps the journalist's text as
+// a new story, and says so.
+TEST_P(Stories, SavingAStoryDeletedElsewhereStoresItAsNewAndSaysSo)
+{
+    auto s = saved(QStringLiteral("Draft"));
+    const qint32 old = s->Reference();
+    cZezeDB other;
+    other.setSilentMode(true);
+    ASSERT_EQ(other.OpenZezeDatabase(DBLocation(), DBConnect(), DBName(), natEdit), 0);
+    ASSERT_TRUE(other.DeleteStory(old, true, false));
+
+    std::vector<std::pair<qint32, qint32>> raised;
+    QObject::connect(db.get(), &cZezeDB::StorySavedAsNew,
+                     [&](qint32 from, qint32 to, std::shared_ptr<cZezeStory>) { raised.emplace_back(from, to); });
+    s->setBody(QStringLiteral("<p>Two hours of work</p>"));
+    ASSERT_TRUE(db->SaveStory(s));
+    EXPECT_NE(s->Reference(), old);
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0], std::make_pair(old, s->Reference()));
+    EXPECT_TRUE(db->GetStory(s->Reference())->Body().contains(QStringLiteral("Two hours of work")));
+    // An ordinary save raises nothing.
+    ASSERT_TRUE(db->SaveStory(s));
+    EXPECT_EQ(raised.size(), 1u);
 }
 
 TEST_P(Stories, DefaultDestinationsAreThoseMarkedWithUserLongOne)
