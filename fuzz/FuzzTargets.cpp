@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include "controls/common/DragText.h"
 #include "core/DateText.h"
 #include "core/HtmlSanitizer.h"
 #include "core/KeyValueText.h"
@@ -352,11 +353,49 @@ int PublishStory(const uint8_t* data, size_t size)
     return 0;
 }
 
+int DragTextReader(const uint8_t* data, size_t size)
+{
+    const QString in = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    // What a reader accepts, written again, reads back as the same item; what it
+    // refuses leaves the output as it was.
+    ZezeItemDrag item;
+    item.Reference = -7;
+    if (DragText::Read(in, item)) {
+        ZEZE_FUZZ_CHECK(in.size() <= DragText::MaxLength, in);
+        ZEZE_FUZZ_CHECK(item.Reference >= 0 && (item.Reference > 0 || item.BulletinStoryPosition > 0), in);
+        ZezeItemDrag again;
+        ZEZE_FUZZ_CHECK(DragText::Read(DragText::Write(item), again), in);
+        ZEZE_FUZZ_CHECK(again.Reference == item.Reference && again.ItemType == item.ItemType &&
+                            again.HasLocked == item.HasLocked && again.Locked == item.Locked &&
+                            again.BulletinStoryPosition == item.BulletinStoryPosition &&
+                            again.RandomBulletinBaseReference == item.RandomBulletinBaseReference &&
+                            again.Extra.Pairs() == item.Extra.Pairs(),
+                        in);
+        ZEZE_FUZZ_CHECK(DragText::FormatOf(in) == DragText::Format::ZezeItem, in);
+    } else {
+        ZEZE_FUZZ_CHECK(item.Reference == -7, in);
+    }
+    HardDiskItemDrag cart;
+    cart.StoryHDItemPosition = -7;
+    if (DragText::Read(in, cart)) {
+        ZEZE_FUZZ_CHECK(!cart.Reference.isEmpty() && cart.StoryHDItemPosition >= 0, in);
+        HardDiskItemDrag again;
+        ZEZE_FUZZ_CHECK(DragText::Read(DragText::Write(cart), again), in);
+        ZEZE_FUZZ_CHECK(again.Reference == cart.Reference && again.StoryHDItemPosition == cart.StoryHDItemPosition &&
+                            again.Extra.Pairs() == cart.Extra.Pairs(),
+                        in);
+    } else {
+        ZEZE_FUZZ_CHECK(cart.StoryHDItemPosition == -7, in);
+    }
+    return 0;
+}
+
 const Target* Targets(size_t* count)
 {
     static const Target targets[] = {
-        {"keyvalue", KeyValueText}, {"template", TemplateExpand}, {"rss", RssValues},       {"html", HtmlToText},
-        {"escapesql", EscapeSql},   {"soundex", Soundex},         {"format", FormatString}, {"publish", PublishStory},
+        {"keyvalue", KeyValueText}, {"template", TemplateExpand}, {"rss", RssValues},
+        {"html", HtmlToText},       {"escapesql", EscapeSql},     {"soundex", Soundex},
+        {"format", FormatString},   {"publish", PublishStory},    {"dragtext", DragTextReader},
     };
     *count = sizeof(targets) / sizeof(targets[0]);
     return targets;

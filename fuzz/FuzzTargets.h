@@ -18,6 +18,7 @@ int EscapeSql(const uint8_t* data, size_t size);      // EscapeSQLText and the d
 int Soundex(const uint8_t* data, size_t size);        // sound-alike codes
 int FormatString(const uint8_t* data, size_t size);   // audio format strings and date formats
 int PublishStory(const uint8_t* data, size_t size);   // story fields into pages and the feed
+int DragTextReader(const uint8_t* data, size_t size); // the drag-text codec's readers
 
 struct Target {
     const char* name; // also the folder of its seeds: fuzz/corpus/<name>

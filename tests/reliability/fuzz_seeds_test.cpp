@@ -12,7 +12,14 @@ TEST(FuzzSeeds, EverySeedPassesItsTarget)
 {
     size_t n = 0;
     const zeze::fuzz::Target* targets = zeze::fuzz::Targets(&n);
-    ASSERT_EQ(n, 8u);
+    // Every seed folder has its target (scripts/fuzz builds one per folder).
+    QStringList names;
+    for (size_t i = 0; i < n; ++i)
+        names << QLatin1String(targets[i].name);
+    const QStringList folders =
+        QDir(QStringLiteral(ZEZE_SOURCE_DIR "/fuzz/corpus")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : folders)
+        EXPECT_TRUE(names.contains(folder)) << folder.toStdString();
     for (size_t i = 0; i < n; ++i) {
         const QDir dir(QStringLiteral(ZEZE_SOURCE_DIR "/fuzz/corpus/") + QLatin1String(targets[i].name));
         const QStringList seeds = dir.entryList(QDir::Files);
