@@ -2,14 +2,16 @@
 #include "Commands.h"
 #include "Tool.h"
 
-#include "audio/cAudioItemExport.h"
+#include "audio/AudioExportJob.h"
 #include "components/playout/cFolderCartStore.h"
+#include "core/Job.h"
 #include "db/cZezeDB.h"
 #include "db/cZezeDBSettings.h"
 #include "model/cSendTo.h"
 #include "model/cZezeAudio.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
+#include "publish/PublishJob.h"
 #include "publish/cFilePublisher.h"
 #include "publish/cZezeTSW.h"
 
@@ -100,17 +102,6 @@ int chooseDestination(Tool& t, cZezeTSW& tsw, QString& where)
     return kExitOk;
 }
 
-void connectProgress(Tool& t, cZezeTSW& tsw)
-{
-    QObject::connect(&tsw, &cZezeTSW::PublishBegin, [&t] { t.ui.ProgressShow(QStringLiteral("Publishing")); });
-    QObject::connect(&tsw, &cZezeTSW::PublishStatus, [&t](const QString& current, const QString& overall) {
-        t.ui.ProgressTask(current.isEmpty() ? overall : current);
-    });
-    QObject::connect(&tsw, &cZezeTSW::PublishProgress,
-                     [&t](double, double overall, bool&) { t.ui.ProgressPercent(int(overall)); });
-    QObject::connect(&tsw, &cZezeTSW::PublishFinish, [&t](bool) { t.ui.ProgressHide(); });
-}
-
 } // namespace
 
 // Shared with the demo: generate (story or bulletin), then publish; prints what went where.
@@ -123,7 +114,6 @@ int PublishItem(Tool& t, bool bulletin, qint32 ref, QJsonObject* result)
     QString where;
     if (const int rc = chooseDestination(t, *tsw, where))
         return rc;
-    connectProgress(t, *tsw);
     tsw->Clear();
     QString generated;
     if (bulletin) {
@@ -145,9 +135,15 @@ int PublishItem(Tool& t, bool bulletin, qint32 ref, QJsonObject* result)
     if (generated.isEmpty())
         return t.Fail(QStringLiteral("could not generate the pages (templates in '%1')").arg(tsw->TemplatePath()));
     const QStringList files = tsw->FilePublisher().PreparedFiles();
-    const bool ok = tsw->PublishFiles();
+    // The transfer runs as a job (on a worker thread); its delegate draws the
+    // progress line, and Ctrl-C cancels it cleanly.
+    PublishJob job(*tsw);
+    new JobUiDelegate(&job);
+    const bool ok = job.Exec();
     t.ui.ProgressHide();
     if (!ok) {
+        if (job.IsCancelled())
+            return t.Fail(QStringLiteral("publishing to '%1' was cancelled").arg(where));
         const QString problem = tsw->LastProblem().simplified();
         return t.Fail(QStringLiteral("publishing to '%1' failed").arg(where) +
                       (problem.isEmpty() ? QString() : QStringLiteral(": ") + problem));
@@ -186,17 +182,17 @@ int ExportAudio(Tool& t, qint32 ref, const QString& description, QString* writte
     if (location->ItemType() != nitAudio)
         return t.Fail(
             QStringLiteral("'%1' takes %2 items, not audio").arg(description, location->ItemTypeDescription()));
-    cAudioItemExport exporter;
+    // The conversion runs on a worker thread; Ctrl-C cancels it and keeps any previous export.
+    AudioExportJob job(*audio, *location, t.Carts());
     // Working files go where the database keeps its own, not to the system's
     // temporary folder, which may be small.
-    exporter.setWorkingFolder(QDir(t.Location()).filePath(QStringLiteral("Temp")));
-    exporter.setSilentMode(true); // the failure is reported below, once
-    t.ui.ProgressShow(QStringLiteral("Exporting %1 to %2").arg(audio->Title(), description));
-    const bool ok = exporter.ExportItem(*audio, *location, t.Carts());
-    t.ui.ProgressHide();
-    if (!ok)
-        return t.Fail(QStringLiteral("the export failed: ") + exporter.LastError());
-    *written = exporter.LastDestination();
+    job.setWorkingFolder(QDir(t.Location()).filePath(QStringLiteral("Temp")));
+    job.setSilentMode(true); // the failure is reported below, once
+    new JobUiDelegate(&job);
+    if (!job.Exec())
+        return t.Fail(job.IsCancelled() ? QStringLiteral("the export was cancelled")
+                                        : QStringLiteral("the export failed: ") + job.ErrorText());
+    *written = job.Destination();
     return kExitOk;
 }
 

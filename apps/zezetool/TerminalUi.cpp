@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QList>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -56,6 +57,24 @@ QString buttonName(MsgResult r)
         return QStringLiteral("no");
     }
     return QString();
+}
+
+volatile std::sig_atomic_t g_interrupted = 0;
+bool g_catching = false;
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void catchInterrupt(bool on)
+{
+    if (on == g_catching)
+        return;
+    g_catching = on;
+    g_interrupted = 0;
+    std::signal(SIGINT, on ? onInterrupt : SIG_DFL);
 }
 
 void writeErr(const QString& text)
@@ -233,6 +252,17 @@ void TerminalUi::ProgressHide()
 {
     clearProgress();
     m_progressOn = false;
+    catchInterrupt(false);
+}
+
+void TerminalUi::ProgressAllowCancel(bool allow)
+{
+    catchInterrupt(allow);
+}
+
+bool TerminalUi::ProgressCancelled()
+{
+    return g_catching && g_interrupted != 0;
 }
 
 void TerminalUi::ProcessEvents()

@@ -36,8 +36,11 @@ public:
     void ProgressShow(const QString& caption) override;
     void ProgressTask(const QString& text) override;
     void ProgressPercent(int percent) override;
-    bool ProgressCancelled() override { return false; }
+    // Ctrl-C while a cancellable job is shown asks it to stop; a second Ctrl-C
+    // ends the program as usual.
+    bool ProgressCancelled() override;
     void ProgressHide() override;
+    void ProgressAllowCancel(bool allow) override;
     void Hourglass(bool) override {}
     void ProcessEvents() override;
 

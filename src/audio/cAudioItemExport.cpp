@@ -42,10 +42,19 @@ bool replaceWith(const QString& temp, const QString& dest, QString& why)
 
 } // namespace
 
+void cAudioItemExport::Cancel()
+{
+    std::lock_guard lock(m_copyMutex);
+    m_cancelled = true;
+    if (m_copy)
+        m_copy->Cancel();
+}
+
 bool cAudioItemExport::fail(const QString& what, const QString& reason)
 {
     m_lastError = reason;
-    ReportProblem(what, reason, m_silentMode);
+    // The user asked for the stop: no message for it.
+    ReportProblem(what, reason, m_silentMode || m_cancelled);
     return false;
 }
 
@@ -183,7 +192,28 @@ bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDeta
         copy.setSilentMode(m_silentMode);
         copy.setWorkingFolder(m_workingFolder);
         copy.setCopyDescription(item.Title);
-        if (!copy.CopyAudioFile(sourceFile, temp, 0, 0, format)) {
+        if (m_progress) {
+            // The two passes of a conversion: reading levels, then decoding and encoding.
+            const auto report = [this](int from, int span, const QString& task) {
+                return [this, from, span, task](qint32 percent) { m_progress(from + percent * span / 100, task); };
+            };
+            QObject::connect(&copy, &cCopyAudioFileNCT::ScanAudioProgress,
+                             report(0, 30, QStringLiteral("Scanning ") + item.Title));
+            QObject::connect(&copy, &cCopyAudioFileNCT::AddAudioProgress,
+                             report(30, 69, QStringLiteral("Converting ") + item.Title));
+        }
+        {
+            std::lock_guard lock(m_copyMutex);
+            m_copy = &copy;
+            if (m_cancelled)
+                copy.Cancel();
+        }
+        const bool copied = copy.CopyAudioFile(sourceFile, temp, 0, 0, format);
+        {
+            std::lock_guard lock(m_copyMutex);
+            m_copy = nullptr;
+        }
+        if (!copied) {
             QFile::remove(temp);
             trace.Exit(QStringLiteral("Conversion failed"));
             QString reason = copy.GetLastErrorDescription();
@@ -208,6 +238,12 @@ bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDeta
             return fail(what, error);
         }
     }
+    // A cancel that came as the work ended still keeps the previous export.
+    if (m_cancelled) {
+        QFile::remove(temp);
+        trace.Exit(QStringLiteral("Cancelled"));
+        return fail(what, cCopyAudioFileNCT::ErrorDescription(17));
+    }
     QString why;
     if (!replaceWith(temp, dest, why)) {
         QFile::remove(temp);
@@ -222,30 +258,40 @@ bool cAudioItemExport::ExportFile(const QString& sourceFile, const AudioItemDeta
 bool cAudioItemExport::ExportItem(const cZezeAudio& audio, const cSendTo& sendTo, clsPlayoutSysAudio& playout)
 {
     LogTrace trace(kClass + QStringLiteral("ExportItem"), 10);
-    m_lastError.clear();
-    const QString what = QStringLiteral("exporting the Audio Item '") + audio.Title() + QLatin1Char('\'');
-    if (sendTo.ItemType() != nitAudio) {
-        trace.Exit(QStringLiteral("Not an Audio location"));
-        return fail(what, QStringLiteral("The Send-To location '") + sendTo.Description() +
-                              QStringLiteral("' does not take audio"));
+    AudioItemExportPlan plan;
+    if (!PlanItem(audio, sendTo, playout, plan)) {
+        trace.Exit(m_lastError);
+        return false;
     }
-    const auto hd = playout.GetHDItem(audio.HDReference());
-    if (!hd || hd->AudioFilename().isEmpty()) {
-        trace.Exit(QStringLiteral("No Audio"));
-        return fail(what, QStringLiteral("Cart ") + audio.HDReference() + QStringLiteral(" holds no audio"));
-    }
-    AudioItemDetails details;
-    details.Cart = audio.HDReference();
-    details.Title = audio.Title();
-    details.Author = audio.Author();
-    details.OutCue = audio.OutCue();
-    details.Duration = audio.AudioDuration() > 0 ? audio.AudioDuration() : qMax(0.0f, hd->Duration());
-    details.Category = audio.Category();
-    const bool ok = ExportFile(hd->AudioFilename(), details, sendTo.Filepath(), sendTo.GetFilename(&audio),
-                               sendTo.FormatString(), sendTo.FileType());
+    const bool ok = ExportPlan(plan);
     if (!ok)
         trace.Exit(m_lastError);
     return ok;
+}
+
+bool cAudioItemExport::PlanItem(const cZezeAudio& audio, const cSendTo& sendTo, clsPlayoutSysAudio& playout,
+                                AudioItemExportPlan& plan)
+{
+    m_lastError.clear();
+    const QString what = QStringLiteral("exporting the Audio Item '") + audio.Title() + QLatin1Char('\'');
+    if (sendTo.ItemType() != nitAudio)
+        return fail(what, QStringLiteral("The Send-To location '") + sendTo.Description() +
+                              QStringLiteral("' does not take audio"));
+    const auto hd = playout.GetHDItem(audio.HDReference());
+    if (!hd || hd->AudioFilename().isEmpty())
+        return fail(what, QStringLiteral("Cart ") + audio.HDReference() + QStringLiteral(" holds no audio"));
+    plan.SourceFile = hd->AudioFilename();
+    plan.Item.Cart = audio.HDReference();
+    plan.Item.Title = audio.Title();
+    plan.Item.Author = audio.Author();
+    plan.Item.OutCue = audio.OutCue();
+    plan.Item.Duration = audio.AudioDuration() > 0 ? audio.AudioDuration() : qMax(0.0f, hd->Duration());
+    plan.Item.Category = audio.Category();
+    plan.Folder = sendTo.Filepath();
+    plan.FileName = sendTo.GetFilename(&audio);
+    plan.FormatString = sendTo.FormatString();
+    plan.FileType = sendTo.FileType();
+    return true;
 }
 
 } // namespace zeze

@@ -7,8 +7,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+
 namespace zeze {
 
+class cCopyAudioFileNCT;
 class cSendTo;
 class cZezeAudio;
 class clsPlayoutSysAudio;
@@ -21,6 +26,17 @@ struct AudioItemDetails {
     QString OutCue;
     double Duration = 0; // seconds
     qint16 Category = 0;
+};
+
+// What an item's export reads from the playout system and the location, so the
+// file work can run apart from them (on a worker thread).
+struct AudioItemExportPlan {
+    QString SourceFile;
+    AudioItemDetails Item;
+    QString Folder;
+    QString FileName;
+    QString FormatString;
+    enSendToFileType FileType = sftAudioFile;
 };
 
 class cAudioItemExport {
@@ -36,6 +52,14 @@ public:
     QString WorkingFolder() const { return m_workingFolder; }
     void setWorkingFolder(const QString& folder) { m_workingFolder = folder; }
 
+    // Any thread: the export in hand stops, fails with the cancel text and
+    // leaves the destination as it was. It stays set for this object.
+    void Cancel();
+    bool Cancelled() const { return m_cancelled; }
+    // Called on the exporting thread with 0..100 and the step in hand.
+    using ProgressHandler = std::function<void(int percent, const QString& task)>;
+    void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+
     // Writes folder/fileName from sourceFile. sftAudioFile converts to formatString
     // (empty: the default format, PCM WAVE); sftAudioTransportFile writes the zip.
     // fileName is used as one name inside folder: path separators in it are
@@ -48,6 +72,13 @@ public:
     // The item's cart file from the playout system, into the location's folder
     // under cSendTo::GetFilename.
     bool ExportItem(const cZezeAudio& audio, const cSendTo& sendTo, clsPlayoutSysAudio& playout);
+    // The first half of ExportItem: looks the cart up and fills the plan.
+    bool PlanItem(const cZezeAudio& audio, const cSendTo& sendTo, clsPlayoutSysAudio& playout,
+                  AudioItemExportPlan& plan);
+    bool ExportPlan(const AudioItemExportPlan& plan)
+    {
+        return ExportFile(plan.SourceFile, plan.Item, plan.Folder, plan.FileName, plan.FormatString, plan.FileType);
+    }
 
     // The transport zip: audioFile stored as audioEntryName, and the description
     // as the same base name with ".xml" (never the audio entry's own name).
@@ -64,6 +95,10 @@ private:
     bool fail(const QString& what, const QString& reason);
 
     bool m_silentMode = false;
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_copyMutex;
+    cCopyAudioFileNCT* m_copy = nullptr; // the conversion in hand, for Cancel
+    ProgressHandler m_progress;
     QString m_lastError;
     QString m_lastDestination;
     QString m_workingFolder;

@@ -34,6 +34,7 @@ constexpr qint32 kCannotOpenSource = 11;
 constexpr qint32 kBadDest = 14;
 constexpr qint32 kBadSource = 15;
 constexpr qint32 kNoProblem = 16;
+constexpr qint32 kCancelled = 17;
 
 constexpr double kWindowSeconds = 0.01;
 constexpr double kExtroMinGap = 0.3;            // a pause this long separates phrases
@@ -91,6 +92,8 @@ QString cCopyAudioFileNCT::ErrorDescription(qint32 code)
         return QStringLiteral("The destination file was invalid");
     case 15:
         return QStringLiteral("The source file was invalid");
+    case 17:
+        return QStringLiteral("The user cancelled the operation");
     case 16:
         return QStringLiteral("No problem");
     default:
@@ -236,10 +239,12 @@ qint32 cCopyAudioFileNCT::scanSource(const QString& sourceFile, double startPosi
                         scan.firstAbove = index;
                 }
             }
-            return true;
+            return !m_cancelled;
         },
         [this](int percent) { emit ScanAudioProgress(percent); });
     emit ScanAudioEnd();
+    if (m_cancelled)
+        return kCancelled;
     if (r != AvSourceReader::Ok)
         return kBadSource;
     scan.totalFrames = index;
@@ -328,10 +333,14 @@ qint32 cCopyAudioFileNCT::renderPart(const Part& part, qint64 writeAt, bool mix,
                 written += n;
             }
             outIndex += frames;
-            return outIndex < part.outTo;
+            return outIndex < part.outTo && !m_cancelled;
         },
         [this](int percent) { emit AddAudioProgress(percent); });
     emit AddAudioEnd();
+    if (m_cancelled) {
+        m_lastErrorDetail = ErrorDescription(kCancelled);
+        return kCancelled;
+    }
     if (writeFailed)
         return kBadDest;
     if (r != AvSourceReader::Ok) {
@@ -471,6 +480,11 @@ bool cCopyAudioFileNCT::FinishDestAudioFile()
         if (!m_body->seek(0))
             rc = kBadDest;
         for (qint64 done = 0; rc == 0 && done < m_bodyFrames;) {
+            if (m_cancelled) {
+                m_lastErrorDetail = ErrorDescription(kCancelled);
+                rc = kCancelled;
+                break;
+            }
             const qint64 n = std::min(chunkFrames, m_bodyFrames - done);
             const qint64 bytes = n * channels * static_cast<qint64>(sizeof(float));
             if (m_body->read(reinterpret_cast<char*>(chunk.data()), bytes) != bytes) {

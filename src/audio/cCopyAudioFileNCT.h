@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
     // What went wrong with a file or a disk on the last failure, naming the file
     // or folder ("... No space left on device"); empty when there is nothing to add.
     QString LastErrorDetail() const { return m_lastErrorDetail; }
+    // Any thread: the work in hand stops at its next block, fails with code 17 and
+    // leaves no destination file. It stays set: this object is done with.
+    void Cancel() { m_cancelled = true; }
+    bool Cancelled() const { return m_cancelled; }
     static QString ErrorDescription(qint32 code);
     // Whether a destination can be made in the format (a format string; empty is
     // PCM WAVE): 16 (no problem) or the error code CreateDestinationFile would
@@ -158,6 +163,7 @@ private:
     // Peak level per short window over the whole of the last scanned source.
     std::vector<float> m_windows;
     double m_windowSeconds = 0;
+    std::atomic<bool> m_cancelled{false};
 };
 
 } // namespace zeze

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace zeze {
 
@@ -46,6 +47,14 @@ MsgResult ShowMessage(const QString& text, MsgButtons buttons, MsgIcon icon, con
     r.icon = icon;
     r.title = title.isEmpty() ? QCoreApplication::applicationName() : title;
     r.defaultButton = defaultButton;
+    // Work on a worker thread (a transfer, a conversion) asks on the GUI thread,
+    // where the services and their windows live; the worker waits for the answer.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        MsgResult answer = DefaultAnswer(buttons, defaultButton);
+        QMetaObject::invokeMethod(app, [&answer, &r] { answer = Ui().MessageBox(r); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     return Ui().MessageBox(r);
 }
 

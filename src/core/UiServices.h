@@ -33,6 +33,8 @@ public:
     virtual void ProgressPercent(int percent) = 0;
     virtual bool ProgressCancelled() = 0;
     virtual void ProgressHide() = 0;
+    // Whether the progress shown offers Cancel (work that cannot stop part-way hides it).
+    virtual void ProgressAllowCancel(bool) {}
     virtual void Hourglass(bool on) = 0;
     virtual void ProcessEvents() = 0;
 };
@@ -45,7 +47,9 @@ IUiServices& Ui();
 // Installs services (nullptr restores the headless default). Not owned.
 void SetUi(IUiServices* services);
 
-// Convenience wrapper used throughout the library.
+// Convenience wrapper used throughout the library. Callable from any thread: off
+// the GUI thread it waits for the answer given there (the GUI thread must be
+// running its event loop, as it is while a job's worker runs).
 MsgResult ShowMessage(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
                       const QString& title = QString(), int defaultButton = 1);
 

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,10 +43,14 @@ cFilePublisher::cFilePublisher(QObject* parent)
     : QObject(parent), mInternet(std::make_unique<cWinINET>(QStringLiteral("VX wininet")))
 {
     setPreparationPath(DefaultPreparationPath());
-    connect(mInternet.get(), &cWinINET::UploadProgress, this, [this](qint16 percentage, bool& cancel) {
-        if (RaiseProgress(percentage, mOverallProgress))
-            cancel = true;
-    });
+    // Direct: a transfer may run on a worker thread, and the cancel answer must reach it.
+    connect(
+        mInternet.get(), &cWinINET::UploadProgress, this,
+        [this](qint16 percentage, bool& cancel) {
+            if (RaiseProgress(percentage, mOverallProgress))
+                cancel = true;
+        },
+        Qt::DirectConnection);
 }
 
 cFilePublisher::~cFilePublisher() = default;
@@ -197,6 +202,16 @@ QString cFilePublisher::WritePreparedBytes(const QString& destinationName, const
     return prepared;
 }
 
+void cFilePublisher::OnOwnThread(const std::function<void()>& raise)
+{
+    // A run on a worker thread (a publishing job) raises its events on the thread
+    // the publisher belongs to, so hosts get them as always, cancel flag included.
+    if (QThread::currentThread() == thread())
+        raise();
+    else
+        QMetaObject::invokeMethod(this, raise, Qt::BlockingQueuedConnection);
+}
+
 void cFilePublisher::SetStatus(const QString& current, const QString& overall)
 {
     if (mStatusRaised && current == mLastCurrentStatus && overall == mLastOverallStatus)
@@ -204,16 +219,17 @@ void cFilePublisher::SetStatus(const QString& current, const QString& overall)
     mStatusRaised = true;
     mLastCurrentStatus = current;
     mLastOverallStatus = overall;
-    emit PublishStatus(current, overall);
+    OnOwnThread([&] { emit PublishStatus(current, overall); });
 }
 
 bool cFilePublisher::RaiseProgress(double current, double overall)
 {
     bool cancel = mCancel;
-    emit PublishProgress(current, overall, cancel);
+    OnOwnThread([&] { emit PublishProgress(current, overall, cancel); });
     if (cancel)
         mCancel = true;
-    Ui().ProcessEvents();
+    if (QThread::currentThread() == thread())
+        Ui().ProcessEvents();
     return mCancel;
 }
 
@@ -235,7 +251,7 @@ bool cFilePublisher::PublishFiles()
     mStatusRaised = false;
     mOverallProgress = 0;
 
-    emit PublishBegin();
+    OnOwnThread([this] { emit PublishBegin(); });
     SetStatus(QString(), QStringLiteral("Preparing..."));
     bool ok = false;
     if (mDestinationType == sotfile)
@@ -249,7 +265,7 @@ bool cFilePublisher::PublishFiles()
             mCancel ? QStringLiteral("The user cancelled the operation") : QStringLiteral("Publishing failed");
     SetStatus(QString(), QStringLiteral("Finished"));
     mBusy = false;
-    emit PublishFinish(ok);
+    OnOwnThread([this, ok] { emit PublishFinish(ok); });
     return ok;
 }
 
@@ -748,7 +764,7 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
         mOverallProgress = (i + 1) * 100.0 / count;
         SetStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passTwo);
         bool ignoredCancel = false;
-        emit PublishProgress(100, mOverallProgress, ignoredCancel);
+        OnOwnThread([&] { emit PublishProgress(100, mOverallProgress, ignoredCancel); });
         WriteDebugLog(QStringLiteral("Renaming uploaded page - ") + f.temporary + QStringLiteral(" to ") + f.live, 10);
         if ((f.hadLive && !target.Park(f.live, f.parked)) || !target.Replace(f.temporary, f.live)) {
             const QString error = target.Error();

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace zeze {
@@ -81,6 +82,7 @@ private:
     class FtpTarget;
     struct Journal;
 
+    void OnOwnThread(const std::function<void()>& raise);
     void SetStatus(const QString& current, const QString& overall);
     bool RaiseProgress(double current, double overall);
     QString RemoteName(const QString& preparedName) const;

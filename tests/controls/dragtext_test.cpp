@@ -27,7 +27,8 @@ TEST(DragText, ZezeItemRoundTrips)
     story.Extra.Set(QStringLiteral("Title"), QStringLiteral("Council \"meets\" today"));
     story.Extra.Set(QStringLiteral("Empty"), QString());
     const QString text = DragText::Write(story);
-    EXPECT_EQ(s(text), "!VXZezeItem Reference=1234 ItemType=41 Locked=1 Title=\"Council \"\"meets\"\" today\" Empty=\"\"");
+    EXPECT_EQ(s(text),
+              "!VXZezeItem Reference=1234 ItemType=41 Locked=1 Title=\"Council \"\"meets\"\" today\" Empty=\"\"");
 
     ZezeItemDrag back;
     ASSERT_TRUE(DragText::Read(text, back));
@@ -46,7 +47,8 @@ TEST(DragText, ZezeItemRoundTrips)
     row.BulletinStoryPosition = 3;
     row.RandomBulletinBaseReference = 654321;
     const QString rowText = DragText::Write(row);
-    EXPECT_EQ(s(rowText), "!VXZezeItem Reference=0 ItemType=4 BulletinStoryPosition=3 RandomBulletinBaseReference=654321");
+    EXPECT_EQ(s(rowText),
+              "!VXZezeItem Reference=0 ItemType=4 BulletinStoryPosition=3 RandomBulletinBaseReference=654321");
     ASSERT_TRUE(DragText::Read(rowText, back));
     EXPECT_EQ(back.Reference, 0);
     EXPECT_EQ(back.ItemType, nitAdvert);
@@ -94,22 +96,23 @@ TEST(DragText, HardDiskItemRoundTripsAndReadsOtherWriters)
 
 TEST(DragText, HostileTextsAreRefusedAndChangeNothing)
 {
-    const QString huge = QStringLiteral("!VXZezeItem Reference=1 ItemType=41 Pad=") + QString(1 << 20, QLatin1Char('x'));
+    const QString huge =
+        QStringLiteral("!VXZezeItem Reference=1 ItemType=41 Pad=") + QString(1 << 20, QLatin1Char('x'));
     const QString zezeTexts[] = {
         QString(),
-        QStringLiteral("VXZezeItem Reference=1 ItemType=41"),           // unknown format name
+        QStringLiteral("VXZezeItem Reference=1 ItemType=41"), // unknown format name
         QStringLiteral("!VXZezeItemX Reference=1 ItemType=41"),
         QStringLiteral("!vxzezeitem Reference=1 ItemType=41"),
         QStringLiteral("!VXZezeItem=1 Reference=1 ItemType=41"),
-        QStringLiteral("!VXHardDiskItem Reference=1"),                  // the other format
+        QStringLiteral("!VXHardDiskItem Reference=1"), // the other format
         QStringLiteral("Reference=1 ItemType=41 !VXZezeItem"),
-        QStringLiteral("!VXZezeItem ItemType=41"),                      // missing Reference
+        QStringLiteral("!VXZezeItem ItemType=41"), // missing Reference
         QStringLiteral("!VXZezeItem Reference= ItemType=41"),
-        QStringLiteral("!VXZezeItem Reference=12abc ItemType=41"),      // not a number
+        QStringLiteral("!VXZezeItem Reference=12abc ItemType=41"), // not a number
         QStringLiteral("!VXZezeItem Reference=1e3 ItemType=41"),
         QStringLiteral("!VXZezeItem Reference=0x10 ItemType=41"),
         QStringLiteral("!VXZezeItem Reference=\" 5\" ItemType=41"),
-        QStringLiteral("!VXZezeItem Reference=-5 ItemType=41"),         // absurd numbers
+        QStringLiteral("!VXZezeItem Reference=-5 ItemType=41"), // absurd numbers
         QStringLiteral("!VXZezeItem Reference=0 ItemType=41"),
         QStringLiteral("!VXZezeItem Reference=2147483648 ItemType=41"),
         QStringLiteral("!VXZezeItem Reference=99999999999999999999999 ItemType=41"),
@@ -118,7 +121,8 @@ TEST(DragText, HostileTextsAreRefusedAndChangeNothing)
         QStringLiteral("!VXZezeItem Reference=1"),
         QStringLiteral("!VXZezeItem Reference=1 ItemType=41 Locked=maybe"),
         QStringLiteral("!VXZezeItem Reference=1 ItemType=41 BulletinStoryPosition=0 RandomBulletinBaseReference=5"),
-        QStringLiteral("!VXZezeItem Reference=1 ItemType=41 BulletinStoryPosition=5000000 RandomBulletinBaseReference=5"),
+        QStringLiteral(
+            "!VXZezeItem Reference=1 ItemType=41 BulletinStoryPosition=5000000 RandomBulletinBaseReference=5"),
         QStringLiteral("!VXZezeItem Reference=1 ItemType=41 BulletinStoryPosition=2"),
         QStringLiteral("!VXZezeItem Reference=1 ItemType=41 Reference=2"), // which one?
         QStringLiteral("!VXZezeItem Reference=1 ItemType=41 REFERENCE=2"),

@@ -30,7 +30,7 @@ struct ZezeItemDrag {
 
 // A cart dragged from the playout system's lists or a story's cart list.
 struct HardDiskItemDrag {
-    QString Reference;            // the cart (HD reference) as written
+    QString Reference;              // the cart (HD reference) as written
     qint32 StoryHDItemPosition = 0; // 0 when absent
     KeyValueText Extra;
 };
