@@ -7,12 +7,16 @@
 #include "components/playout/cFolderCartStore.h"
 #include "core/Clock.h"
 #include "core/PrintQt.h"
+#include "core/Job.h"
 #include "core/UiServices.h"
+#include "db/HousekeepingJob.h"
 #include "db/ado/Command.h"
 
 #include <QFile>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <algorithm>
 
 using namespace zeze;
 using namespace zeze::test;
@@ -406,6 +410,49 @@ TEST_P(HouseKeeping, AStoryTheDatabaseRefusesKeepsOnlyItself)
     EXPECT_EQ(deleted, expected);
     EXPECT_EQ(events.of(602), (QStringList{QStringLiteral("Expiring Stories"), QStringLiteral("Expired 1 Stories"),
                                            QStringLiteral("Expired 12 Stories")}));
+}
+
+TEST_P(HouseKeeping, AsAJobTheEventsStillComeAndProgressReachesOneHundred)
+{
+    ASSERT_EQ(open(), 0);
+    category(601, 24);
+    category(602, 24);
+    const qint32 young = story(601, kNow.addSecs(-3600));
+    const qint32 old = story(601, kNow.addDays(-2));
+    for (int i = 0; i < 12; ++i)
+        story(602, kNow.addDays(-2));
+
+    ScriptedUi ui;
+    ScopedUi installed(&ui);
+    Events events;
+    record(events);
+    HousekeepingJob job(*db);
+    new JobUiDelegate(&job);
+    QList<int> percents;
+    QStringList tasks;
+    QObject::connect(&job, &Job::PercentChanged, [&](int p) { percents << p; });
+    QObject::connect(&job, &Job::CurrentTaskChanged, [&](const QString& t) { tasks << t; });
+    EXPECT_FALSE(job.CanCancel()) << "deleted stories stay deleted";
+    EXPECT_TRUE(job.Exec()) << job.ErrorText();
+
+    EXPECT_EQ(events.of(602), (QStringList{QStringLiteral("Expiring Stories"), QStringLiteral("Expired 1 Stories"),
+                                           QStringLiteral("Expired 12 Stories")}));
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.last(), 100);
+    EXPECT_GT(percents.size(), 2);
+    EXPECT_TRUE(tasks.contains(QStringLiteral("Category 602: Expired 12 Stories")));
+    EXPECT_TRUE(stored(young));
+    EXPECT_FALSE(stored(old));
+    EXPECT_EQ(count(Db(), QStringLiteral("SELECT COUNT(*) FROM [Stories] WHERE [Category]=602")), 0);
+    EXPECT_EQ(ui.progressLog.first(), QStringLiteral("show:Housekeeping"));
+    EXPECT_EQ(ui.progressLog.last(), QStringLiteral("hide"));
+
+    // A second job while the database is closed reports why it did nothing.
+    db->CloseZezeDatabase();
+    HousekeepingJob again(*db);
+    EXPECT_FALSE(again.Exec());
+    EXPECT_FALSE(again.ErrorText().isEmpty());
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(HouseKeeping);

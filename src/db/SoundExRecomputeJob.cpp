@@ -1,0 +1,141 @@
+#include "db/SoundExRecomputeJob.h"
+
+#include "core/Log.h"
+#include "core/Text.h"
+#include "db/ado/Catalog.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+#include "db/ado/SqlDialect.h"
+#include "db/ado/Transaction.h"
+#include "db/cZezeDB.h"
+#include "db/cZezeDBSettings.h"
+#include "db/stores/StoryText.h"
+
+#include <vector>
+
+namespace zeze {
+
+SoundExRecomputeJob::SoundExRecomputeJob(cZezeDB& db, QObject* parent)
+    : Job(QStringLiteral("Updating the SoundEx codes"), parent), m_db(db)
+{
+}
+
+qint32 SoundExRecomputeJob::columnSize(const QString& column) const
+{
+    const qint32 size = m_sizes.value(column.toLower(), 0);
+    // Long text reports no useful limit.
+    return size <= 0 || size >= kLongTextDefinedSize ? 0 : size;
+}
+
+void SoundExRecomputeJob::DoStart()
+{
+    LogTrace trace(QStringLiteral("SoundExRecomputeJob:Start"), 10);
+    const auto connection = m_db.ADOConnection();
+    if (!connection || !connection->IsOpen()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        EmitResult(false, QStringLiteral("No database is open"));
+        return;
+    }
+    for (const CatalogColumn& col : Catalog::Columns(*connection, QStringLiteral("Stories")))
+        m_sizes.insert(col.name.toLower(), col.size);
+    {
+        Recordset rs;
+        if (rs.Open(QStringLiteral("SELECT COUNT(*) FROM [Stories]"), *connection) && !rs.IsEOF())
+            m_total = rs.Fields(0).Value().toLongLong();
+    }
+    SetCurrentTask(QStringLiteral("Updating the SoundEx codes of %1 stories").arg(m_total));
+    RunInSlices([this] { return step(); },
+                [this] {
+                    if (!m_error.isEmpty())
+                        EmitResult(false, m_error);
+                    else if (IsCancelled())
+                        EmitResult(false, CancelledText);
+                    else
+                        EmitResult(true);
+                });
+}
+
+bool SoundExRecomputeJob::step()
+{
+    const auto connection = m_db.ADOConnection();
+    if (!connection || !connection->IsOpen()) {
+        m_error = QStringLiteral("The database was closed");
+        return false;
+    }
+    Connection& c = *connection;
+    const cZezeDBSettings* settings = m_db.Settings();
+    const bool sxTitle = settings ? settings->SoundExTitle() : true;
+    const bool sxBody = settings && settings->SoundExBody();
+    const bool sxWebTitle = settings ? settings->SoundExWebTitle() : true;
+    const bool sxWebSubTitle = settings ? settings->SoundExWebSubTitle() : true;
+    const bool sxWebBody = settings && settings->SoundExWebBody();
+    const bool sxWebBodyShort = settings && settings->SoundExWebBodyShort();
+    const bool sxNotes = settings && settings->SoundExNotes();
+    auto plainKey = [](const QString& html) {
+        return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html));
+    };
+
+    // The slice is read in full before any update: no cursor stays open.
+    struct Row {
+        qint32 reference;
+        QVariantList keys;
+    };
+    std::vector<Row> rows;
+    {
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT TOP %1 [Reference],[Title],[Body],[WebTitle],[WebSubTitle],[WebBody],"
+                                    "[WebBodyShort],[Notes] FROM [Stories] WHERE [Reference]>? ORDER BY [Reference]")
+                         .arg(kSliceStories),
+                     c, Recordset::adLockReadOnly, {m_lastReference})) {
+            m_error = QStringLiteral("Reading the stories failed: ") + rs.LastErrorDescription();
+            return false;
+        }
+        while (!rs.IsEOF()) {
+            Row row;
+            row.reference = rs.Fields(0).Int();
+            const QString title = rs.Fields(1).Text();
+            const QString body = rs.Fields(2).Text();
+            row.keys << (sxTitle ? CutKeyToSize(SoundexPhrase(title), columnSize(QStringLiteral("TitleSoundEx")))
+                                 : QString())
+                     << (sxBody ? SoundexPhrase(body.isEmpty() ? QString() : HtmlToPlainText(body)) : QString())
+                     << (sxWebTitle ? CutKeyToSize(SoundexPhrase(rs.Fields(3).Text()),
+                                                   columnSize(QStringLiteral("WebTitleSoundEx")))
+                                    : QString())
+                     << (sxWebSubTitle ? CutKeyToSize(SoundexPhrase(rs.Fields(4).Text()),
+                                                      columnSize(QStringLiteral("WebSubTitleSoundEx")))
+                                       : QString())
+                     << (sxWebBody ? plainKey(rs.Fields(5).Text()) : QString())
+                     << (sxWebBodyShort ? plainKey(rs.Fields(6).Text()) : QString())
+                     << (sxNotes ? plainKey(rs.Fields(7).Text()) : QString());
+            rows.push_back(std::move(row));
+            rs.MoveNext();
+        }
+    }
+    if (rows.empty())
+        return false;
+
+    Transaction tx(c);
+    for (const Row& row : rows) {
+        QVariantList values = row.keys;
+        values << row.reference;
+        if (c.Execute(QStringLiteral("UPDATE [Stories] SET [TitleSoundEx]=?,[BodySoundEx]=?,[WebTitleSoundEx]=?,"
+                                     "[WebSubTitleSoundEx]=?,[WebBodySoundEx]=?,[WebBodyShortSoundEx]=?,"
+                                     "[NotesSoundEx]=? WHERE [Reference]=?"),
+                      values) < 0) {
+            m_error = QStringLiteral("Updating story %1 failed: ").arg(row.reference) + c.LastErrorDescription();
+            tx.Rollback();
+            return false;
+        }
+    }
+    if (!tx.Commit()) {
+        m_error = QStringLiteral("Saving the SoundEx codes failed: ") + c.LastErrorDescription();
+        return false;
+    }
+    m_lastReference = rows.back().reference;
+    m_done += qint64(rows.size());
+    SetPercent(m_total > 0 ? int(qMin<qint64>(99, m_done * 100 / m_total)) : 99);
+    SetCurrentTask(QStringLiteral("Updated %1 of %2 stories").arg(m_done).arg(m_total));
+    return rows.size() == size_t(kSliceStories);
+}
+
+} // namespace zeze
