@@ -18,11 +18,14 @@ PublishJob::PublishJob(cFilePublisher& publisher, QObject* parent)
 void PublishJob::DoStart()
 {
     connect(&m_publisher, &cFilePublisher::PublishStatus, this, [this](const QString& current, const QString& overall) {
-        m_lastStatus = current.isEmpty() ? overall : current;
-        SetCurrentTask(m_lastStatus);
+        m_secondPass = overall == QLatin1String("Publishing Files...");
+        SetCurrentTask(current.isEmpty() ? overall : current);
     });
     connect(&m_publisher, &cFilePublisher::PublishProgress, this, [this](double, double overall, bool& cancel) {
-        SetPercent(static_cast<int>(overall));
+        // Uploads (or copies) take most of the run; the renames of the second pass the rest.
+        const int percent = m_secondPass ? 90 + static_cast<int>(overall / 10) : static_cast<int>(overall * 0.9);
+        if (percent > Percent())
+            SetPercent(percent);
         if (IsCancelled())
             cancel = true;
     });

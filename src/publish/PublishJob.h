@@ -24,7 +24,7 @@ protected:
 private:
     cZezeTSW* m_tsw = nullptr;
     cFilePublisher& m_publisher;
-    QString m_lastStatus;
+    bool m_secondPass = false;
 };
 
 } // namespace zeze

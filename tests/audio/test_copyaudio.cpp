@@ -419,7 +419,8 @@ TEST_F(CopyAudio, EventsAndErrorTexts)
         {15, "The source file was invalid"},
         {16, "No problem"},
         {-3, "Unknown problem, the code was -3"},
-        {17, "Unknown problem, the code was 17"},
+        {17, "The user cancelled the operation"}, // Cancel(), an addition of ours
+        {18, "Unknown problem, the code was 18"},
     };
     for (const auto& [code, text] : texts)
         EXPECT_EQ(cCopyAudioFileNCT::ErrorDescription(code), QString::fromLatin1(text));

@@ -127,8 +127,9 @@ TEST_F(PublishJobTest, FolderRunCancelledMidwayLeavesNothingHalfWritten)
     EXPECT_TRUE(job.IsCancelled());
     EXPECT_LT(job.Percent(), 100);
     expectWholeFiles(filesBelow(m_site.path()), [&](const QString& n) { return readFile(m_site.filePath(n)); });
-    // The cancel came midway: the last file was not reached.
-    EXPECT_EQ(readFile(m_site.filePath(name(kFiles - 1))), content(kFiles - 1, 'o'));
+    // The cancel came in the first pass: no page went live.
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(readFile(m_site.filePath(name(i))), content(i, 'o')) << i;
 }
 
 TEST_F(PublishJobTest, TheProgressWindowsCancelButtonStopsTheJob)

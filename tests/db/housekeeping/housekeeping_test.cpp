@@ -433,7 +433,7 @@ TEST_P(HouseKeeping, AsAJobTheEventsStillComeAndProgressReachesOneHundred)
     QObject::connect(&job, &Job::PercentChanged, [&](int p) { percents << p; });
     QObject::connect(&job, &Job::CurrentTaskChanged, [&](const QString& t) { tasks << t; });
     EXPECT_FALSE(job.CanCancel()) << "deleted stories stay deleted";
-    EXPECT_TRUE(job.Exec()) << job.ErrorText();
+    EXPECT_TRUE(job.Exec()) << job.ErrorText().toStdString();
 
     EXPECT_EQ(events.of(602), (QStringList{QStringLiteral("Expiring Stories"), QStringLiteral("Expired 1 Stories"),
                                            QStringLiteral("Expired 12 Stories")}));

@@ -91,7 +91,7 @@ TEST_P(SoundExRecompute, EveryStoryGetsTheKeysASaveGivesAndACancelStopsBetweenSl
     SoundExRecomputeJob job(*db);
     QList<int> percents;
     QObject::connect(&job, &Job::PercentChanged, [&](int p) { percents << p; });
-    EXPECT_TRUE(job.Exec()) << job.ErrorText();
+    EXPECT_TRUE(job.Exec()) << job.ErrorText().toStdString();
     EXPECT_EQ(job.StoriesUpdated(), qint64(all.size()));
     ASSERT_FALSE(percents.isEmpty());
     EXPECT_EQ(percents.last(), 100);
