@@ -52,7 +52,8 @@ MsgResult ShowMessage(const QString& text, MsgButtons buttons, MsgIcon icon, con
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         MsgResult answer = DefaultAnswer(buttons, defaultButton);
-        QMetaObject::invokeMethod(app, [&answer, &r] { answer = Ui().MessageBox(r); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [&answer, &r] { answer = Ui().MessageBox(r); }, Qt::BlockingQueuedConnection);
         return answer;
     }
     return Ui().MessageBox(r);
