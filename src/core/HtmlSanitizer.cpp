@@ -403,7 +403,10 @@ QString SanitizeHtml(const QString& html, HtmlScripts scripts)
         return input;
     // An explicit body start keeps the parser from wrapping leading text in a paragraph.
     const QByteArray bytes = QByteArrayLiteral("<body>") + input.toUtf8();
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    // Huge mode, as for the plain text: without it a text node stops at 10,000,000 bytes
+    // and a long body would be published cut short without a word.
+    const int options =
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE;
     DocPtr doc(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options));
     if (!doc) {
         // Nothing the parser could read: shown as text, never as markup.

@@ -143,6 +143,15 @@ TEST(HtmlSanitizer, VisibleTextSurvives)
               QStringLiteral("\u0391\u03b8\u03ae\u03bd\u03b1 \u0645\u0631\u062d\u0628\u0627 \U0001F600 \u20AC5\nbold"));
 }
 
+TEST(HtmlSanitizer, LongBodiesAreKeptWhole)
+{
+    // Past libxml2's ordinary 10,000,000-byte text limit.
+    const QString body = QStringLiteral("<p>") + QString(10'500'000, QLatin1Char('a')) + QStringLiteral(" end</p>");
+    const QString out = SanitizeHtml(body, HtmlScripts::Remove);
+    EXPECT_TRUE(out.contains(QStringLiteral(" end</p>")));
+    EXPECT_GT(out.size(), 10'500'000);
+}
+
 TEST(HtmlSanitizer, AddressRules)
 {
     struct Case {
