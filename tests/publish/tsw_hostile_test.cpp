@@ -108,6 +108,7 @@ class TswHostile : public ZezeDbTest {
 protected:
     void SetUp() override
     {
+        cZezeTSW::RegisterWithDatabase();
         ZezeDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
