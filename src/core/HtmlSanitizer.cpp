@@ -1,5 +1,7 @@
 #include "core/HtmlSanitizer.h"
 
+#include "core/HtmlParse.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
@@ -12,15 +14,8 @@ namespace zeze {
 
 namespace {
 
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-QString fromXml(const xmlChar* s)
-{
-    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
-}
+using htmlparse::DocPtr;
+using htmlparse::fromXml;
 
 std::string_view nameOf(const xmlChar* s)
 {
@@ -403,11 +398,7 @@ QString SanitizeHtml(const QString& html, HtmlScripts scripts)
         return input;
     // An explicit body start keeps the parser from wrapping leading text in a paragraph.
     const QByteArray bytes = QByteArrayLiteral("<body>") + input.toUtf8();
-    // Huge mode, as for the plain text: without it a text node stops at 10,000,000 bytes
-    // and a long body would be published cut short without a word.
-    const int options =
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE;
-    DocPtr doc(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options));
+    DocPtr doc = htmlparse::parseHtml(bytes, false);
     if (!doc) {
         // Nothing the parser could read: shown as text, never as markup.
         QString out;

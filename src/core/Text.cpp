@@ -1,5 +1,7 @@
 #include "core/Text.h"
 
+#include "core/HtmlParse.h"
+
 #include <QSet>
 #include <QUuid>
 
@@ -16,15 +18,8 @@ namespace zeze {
 
 namespace {
 
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-QString fromXml(const xmlChar* s)
-{
-    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
-}
+using htmlparse::DocPtr;
+using htmlparse::fromXml;
 
 QString nodeName(const xmlNode* n)
 {
@@ -33,20 +28,7 @@ QString nodeName(const xmlNode* n)
 
 DocPtr parseHtml(const QString& html, bool noImplied)
 {
-    const QByteArray bytes = html.toUtf8();
-    // Without the huge option (XML_PARSE_HUGE, which the HTML parser honours;
-    // newer libxml2 also names it HTML_PARSE_HUGE) the parser stops a text node at 10,000,000 bytes
-    // and, recovering, hands back the cut text as if it were all: a long body
-    // would be stored short without a word. Text beyond what it can take at all
-    // is refused (no document) rather than cut.
-    constexpr qsizetype kHugeLimit = 1000000000; // libxml2's own limit in huge mode
-    if (bytes.size() >= kHugeLimit)
-        return nullptr;
-    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE;
-    if (noImplied)
-        options |= HTML_PARSE_NOIMPLIED;
-    // The text is already Unicode: the encoding given here wins over any meta charset.
-    return DocPtr(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options));
+    return htmlparse::parseHtml(html.toUtf8(), noImplied);
 }
 
 // What the text walk needs to know of an element.
@@ -62,22 +44,22 @@ ElementKind elementKind(const xmlChar* rawName)
     };
     // Sorted by name for the binary search.
     static constexpr Entry entries[] = {
-        {"address", ElementKind::Block},   {"article", ElementKind::Block},    {"aside", ElementKind::Block},
-        {"blockquote", ElementKind::Block}, {"body", ElementKind::Block},      {"br", ElementKind::Break},
-        {"caption", ElementKind::Block},   {"center", ElementKind::Block},     {"dd", ElementKind::Block},
-        {"div", ElementKind::Block},       {"dl", ElementKind::Block},         {"dt", ElementKind::Block},
-        {"fieldset", ElementKind::Block},  {"figcaption", ElementKind::Block}, {"figure", ElementKind::Block},
-        {"footer", ElementKind::Block},    {"form", ElementKind::Block},       {"h1", ElementKind::Block},
-        {"h2", ElementKind::Block},        {"h3", ElementKind::Block},         {"h4", ElementKind::Block},
-        {"h5", ElementKind::Block},        {"h6", ElementKind::Block},         {"head", ElementKind::Hidden},
-        {"header", ElementKind::Block},    {"hr", ElementKind::Block},         {"html", ElementKind::Block},
-        {"iframe", ElementKind::Hidden},   {"li", ElementKind::Block},         {"main", ElementKind::Block},
-        {"nav", ElementKind::Block},       {"noscript", ElementKind::Hidden},  {"object", ElementKind::Hidden},
-        {"ol", ElementKind::Block},        {"p", ElementKind::Block},          {"pre", ElementKind::Pre},
-        {"script", ElementKind::Hidden},   {"section", ElementKind::Block},    {"style", ElementKind::Hidden},
-        {"table", ElementKind::Block},     {"tbody", ElementKind::Block},      {"td", ElementKind::Cell},
-        {"template", ElementKind::Hidden}, {"tfoot", ElementKind::Block},      {"th", ElementKind::Cell},
-        {"thead", ElementKind::Block},     {"title", ElementKind::Hidden},     {"tr", ElementKind::Block},
+        {"address", ElementKind::Block},    {"article", ElementKind::Block},    {"aside", ElementKind::Block},
+        {"blockquote", ElementKind::Block}, {"body", ElementKind::Block},       {"br", ElementKind::Break},
+        {"caption", ElementKind::Block},    {"center", ElementKind::Block},     {"dd", ElementKind::Block},
+        {"div", ElementKind::Block},        {"dl", ElementKind::Block},         {"dt", ElementKind::Block},
+        {"fieldset", ElementKind::Block},   {"figcaption", ElementKind::Block}, {"figure", ElementKind::Block},
+        {"footer", ElementKind::Block},     {"form", ElementKind::Block},       {"h1", ElementKind::Block},
+        {"h2", ElementKind::Block},         {"h3", ElementKind::Block},         {"h4", ElementKind::Block},
+        {"h5", ElementKind::Block},         {"h6", ElementKind::Block},         {"head", ElementKind::Hidden},
+        {"header", ElementKind::Block},     {"hr", ElementKind::Block},         {"html", ElementKind::Block},
+        {"iframe", ElementKind::Hidden},    {"li", ElementKind::Block},         {"main", ElementKind::Block},
+        {"nav", ElementKind::Block},        {"noscript", ElementKind::Hidden},  {"object", ElementKind::Hidden},
+        {"ol", ElementKind::Block},         {"p", ElementKind::Block},          {"pre", ElementKind::Pre},
+        {"script", ElementKind::Hidden},    {"section", ElementKind::Block},    {"style", ElementKind::Hidden},
+        {"table", ElementKind::Block},      {"tbody", ElementKind::Block},      {"td", ElementKind::Cell},
+        {"template", ElementKind::Hidden},  {"tfoot", ElementKind::Block},      {"th", ElementKind::Cell},
+        {"thead", ElementKind::Block},      {"title", ElementKind::Hidden},     {"tr", ElementKind::Block},
         {"ul", ElementKind::Block},
     };
     static_assert(std::is_sorted(std::begin(entries), std::end(entries),
@@ -472,3 +454,24 @@ QString PadLeft(const QString& text, int width)
 }
 
 } // namespace zeze
+
+namespace zeze::htmlparse {
+
+DocPtr parseHtml(const QByteArray& bytes, bool noImplied)
+{
+    // Without the huge option (XML_PARSE_HUGE, which the HTML parser honours;
+    // newer libxml2 also names it HTML_PARSE_HUGE) the parser stops a text node at 10,000,000 bytes
+    // and, recovering, hands back the cut text as if it were all: a long body
+    // would be stored short without a word. Text beyond what it can take at all
+    // is refused (no document) rather than cut.
+    constexpr qsizetype kHugeLimit = 1000000000; // libxml2's own limit in huge mode
+    if (bytes.size() >= kHugeLimit)
+        return nullptr;
+    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE;
+    if (noImplied)
+        options |= HTML_PARSE_NOIMPLIED;
+    // The text is already Unicode: the encoding given here wins over any meta charset.
+    return DocPtr(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options));
+}
+
+} // namespace zeze::htmlparse
