@@ -1,5 +1,7 @@
 #include "controls/bulletin/BulletinItemsModel.h"
 
+#include "controls/bulletin/BulletinTiming.h"
+
 #include "components/playout/clsHDItem.h"
 #include "components/playout/clsHDItems.h"
 #include "core/DateText.h"
@@ -66,6 +68,30 @@ double durationOf(const iZezeItem& item)
     return -1;
 }
 
+// What an item adds to the running length, counted as cZezeBulletin::UpdateLength does.
+double secondsOf(const iZezeItem* item)
+{
+    if (!item)
+        return 0;
+    switch (item->ItemType()) {
+    case nitAdvert:
+        if (const auto* advert = dynamic_cast<const cZezeAdvert*>(item))
+            return advert->AudioDuration();
+        break;
+    case nitStory:
+        if (const auto* story = dynamic_cast<const cZezeStory*>(item))
+            return story->TotalDuration();
+        break;
+    case nitAudio:
+        if (const auto* audio = dynamic_cast<const cZezeAudio*>(item))
+            return audio->AudioDuration();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 BulletinItemsModel::BulletinItemsModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -83,10 +109,18 @@ void BulletinItemsModel::setBulletin(std::shared_ptr<cZezeBulletin> bulletin)
         for (qint32 i = 1; i <= m_bulletin->NumberItems(); ++i)
             m_items.push_back(m_bulletin->ZezeItem(i));
         connect(m_bulletin.get(), &cZezeBulletin::BulletinEdited, this, &BulletinItemsModel::BulletinEdited);
+        // A new BulletinTime or target marks the bulletin edited: the times follow.
+        connect(m_bulletin.get(), &cZezeBulletin::BulletinEdited, this, [this] {
+            if (m_bulletin->BulletinTime() != m_lastTime || m_bulletin->MaxRecordingLength() != m_lastTarget)
+                RefreshTiming();
+        });
     }
     endResetModel();
     m_lastLength = Length();
+    m_lastTime = m_bulletin ? m_bulletin->BulletinTime() : -1;
+    m_lastTarget = m_bulletin ? m_bulletin->MaxRecordingLength() : 0;
     emit LengthChanged(m_lastLength);
+    emit TimingChanged();
 }
 
 bool BulletinItemsModel::inStep() const
@@ -118,6 +152,10 @@ void BulletinItemsModel::Resync()
 
 template <typename Fn> void BulletinItemsModel::change(Fn fn, bool markEdited)
 {
+    const bool record = markEdited && !m_restoring;
+    BulletinItemsSnapshot before;
+    if (record)
+        before = Snapshot();
     const bool raise = m_bulletin->RaiseEditedEvents();
     m_bulletin->setRaiseEditedEvents(false);
     fn();
@@ -129,6 +167,89 @@ template <typename Fn> void BulletinItemsModel::change(Fn fn, bool markEdited)
         m_lastLength = length;
         emit LengthChanged(length);
     }
+    // Without a bulletin time the column stays empty whatever the order.
+    if (HasBulletinTime() && NumberItems() > 0)
+        emit dataChanged(index(0, ColOnAir), index(NumberItems() - 1, ColOnAir));
+    emit TimingChanged();
+    if (record && before != Snapshot())
+        emit ItemsChanged(before);
+}
+
+bool BulletinItemsModel::SetItemLocked(qint32 index, bool locked)
+{
+    if (!m_bulletin)
+        return false;
+    Resync();
+    if (index < 1 || index > NumberItems() || !m_items[size_t(index - 1)])
+        return false;
+    if (m_items[size_t(index - 1)]->Locked() == locked)
+        return true;
+    change([&] { m_items[size_t(index - 1)]->setLocked(locked); });
+    emit dataChanged(this->index(index - 1, ColTitle), this->index(index - 1, ColTitle));
+    return true;
+}
+
+BulletinItemsSnapshot BulletinItemsModel::Snapshot() const
+{
+    BulletinItemsSnapshot s;
+    s.items = m_items;
+    s.locked.reserve(m_items.size());
+    for (const auto& item : m_items)
+        s.locked.push_back(item && item->Locked());
+    return s;
+}
+
+bool BulletinItemsModel::Restore(const BulletinItemsSnapshot& snapshot)
+{
+    if (!m_bulletin || snapshot.items.size() != snapshot.locked.size() || snapshot.items.size() > 32767)
+        return false;
+    m_restoring = true;
+    change([&] {
+        beginResetModel();
+        while (m_bulletin->NumberItems() > 0)
+            m_bulletin->RemoveItem(m_bulletin->NumberItems());
+        for (size_t i = 0; i < snapshot.items.size(); ++i) {
+            if (snapshot.items[i])
+                snapshot.items[i]->setLocked(snapshot.locked[i]);
+            m_bulletin->AppendItem(snapshot.items[i]);
+        }
+        m_items.clear();
+        for (qint32 i = 1; i <= m_bulletin->NumberItems(); ++i)
+            m_items.push_back(m_bulletin->ZezeItem(i));
+        endResetModel();
+    });
+    m_restoring = false;
+    return true;
+}
+
+bool BulletinItemsModel::HasBulletinTime() const
+{
+    return m_bulletin && m_bulletin->BulletinTime() >= 0;
+}
+
+double BulletinItemsModel::ItemSeconds(qint32 index) const
+{
+    if (index < 1 || index > NumberItems())
+        return 0;
+    return secondsOf(m_items[size_t(index - 1)].get());
+}
+
+double BulletinItemsModel::OnAirSeconds(qint32 index) const
+{
+    double t = HasBulletinTime() ? double(m_bulletin->BulletinTime()) : 0.0;
+    const qint32 end = std::min(index, NumberItems() + 1);
+    for (qint32 i = 1; i < end; ++i)
+        t += ItemSeconds(i);
+    return t;
+}
+
+void BulletinItemsModel::RefreshTiming()
+{
+    m_lastTime = m_bulletin ? m_bulletin->BulletinTime() : -1;
+    m_lastTarget = m_bulletin ? m_bulletin->MaxRecordingLength() : 0;
+    if (NumberItems() > 0)
+        emit dataChanged(index(0, ColOnAir), index(NumberItems() - 1, ColOnAir));
+    emit TimingChanged();
 }
 
 bool BulletinItemsModel::InsertItem(std::shared_ptr<iZezeItem> item, qint32 index)
@@ -283,6 +404,8 @@ QVariant BulletinItemsModel::data(const QModelIndex& index, int role) const
             return item->Title().isEmpty() ? QStringLiteral("<--Empty-->") : item->Title();
         case ColCarts:
             return cartsText(*item);
+        case ColOnAir:
+            return HasBulletinTime() ? FormatOnAirTime(OnAirSeconds(index.row() + 1)) : QString();
         default: {
             const double seconds = durationOf(*item);
             return seconds < 0 ? QString() : FormatDuration(seconds);
@@ -302,17 +425,32 @@ QVariant BulletinItemsModel::data(const QModelIndex& index, int role) const
         return iconKeyOf(item->ItemType());
     case DurationRole:
         return std::max(0.0, durationOf(*item));
+    case OnAirRole:
+        return HasBulletinTime() ? QVariant(OnAirSeconds(index.row() + 1)) : QVariant();
+    case ItemSecondsRole:
+        return secondsOf(item.get());
+    case Qt::TextAlignmentRole:
+        if (index.column() == ColOnAir || index.column() == ColCartDuration)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
     default:
         return QVariant();
     }
+}
+
+bool BulletinItemsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != ColTitle)
+        return false;
+    return SetItemLocked(index.row() + 1, value.toInt() == Qt::Checked);
 }
 
 QVariant BulletinItemsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const texts[] = {"Item Title", "Audio", "Aud. Dur"};
-    static const char* const keys[] = {"TITLE", "AUDIO", "AUDIODURATION"};
+    static const char* const texts[] = {"Item Title", "Audio", "Aud. Dur", "On Air"};
+    static const char* const keys[] = {"TITLE", "AUDIO", "AUDIODURATION", "ONAIR"};
     if (role == Qt::DisplayRole)
         return QString::fromLatin1(texts[section]);
     if (role == ColumnKeyRole)

@@ -9,6 +9,9 @@
 // bulletin's own per-call events are held back meanwhile) and reports the new
 // length. A change made to the bulletin behind the model's back is noticed at
 // the next change (or Resync) and answered with a reset, never a wrong row.
+//
+// Back-timing: when the bulletin has a BulletinTime, the "On Air" column gives
+// each item's time on air (BulletinTime plus the running total before it).
 #include "model/ZezeTypes.h"
 
 #include <QAbstractTableModel>
@@ -21,17 +24,27 @@ namespace zeze {
 
 class cZezeBulletin;
 
+// The running order as it stood at one moment, for undo: the item objects in
+// order and their lock ticks (a lock lives on the shared item object).
+struct BulletinItemsSnapshot {
+    std::vector<std::shared_ptr<iZezeItem>> items;
+    std::vector<bool> locked;
+    bool operator==(const BulletinItemsSnapshot&) const = default;
+};
+
 class BulletinItemsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColTitle = 0, ColCarts = 1, ColCartDuration = 2, ColumnCount = 3 };
+    enum Column { ColTitle = 0, ColCarts = 1, ColCartDuration = 2, ColOnAir = 3, ColumnCount = 4 };
     enum Role {
         ReferenceRole = Qt::UserRole + 1, // qint32
         ItemTypeRole,                     // enZezeItemType as int
         LockedRole,                       // bool (also Qt::CheckStateRole of the title)
         IconKeyRole,                      // "pound", "page", "waveform", "clipboardclock"
         DurationRole,                     // double seconds of the "Aud. Dur" column (0 when none)
-        ColumnKeyRole,                    // header: "TITLE", "AUDIO", "AUDIODURATION"
+        ColumnKeyRole,                    // header: "TITLE", "AUDIO", "AUDIODURATION", "ONAIR"
+        OnAirRole,                        // double seconds after midnight; invalid without a BulletinTime
+        ItemSecondsRole,                  // double: what the item adds to the bulletin's Length
     };
 
     explicit BulletinItemsModel(QObject* parent = nullptr);
@@ -54,6 +67,25 @@ public:
     // Puts a re-read copy of an item back at its position without marking the
     // bulletin edited (refreshing from the database).
     bool RefreshItem(qint32 index, std::shared_ptr<iZezeItem> item);
+    // The lock tick of an item; marks the bulletin edited (item locks are stored
+    // with the bulletin). Also reached through setData on the title's check box.
+    bool SetItemLocked(qint32 index, bool locked);
+
+    // Undo support: the running order now, and putting an earlier one back
+    // (marks the bulletin edited; false without a bulletin).
+    BulletinItemsSnapshot Snapshot() const;
+    bool Restore(const BulletinItemsSnapshot& snapshot);
+
+    // Back-timing, in seconds. The bulletin has a time when BulletinTime >= 0.
+    bool HasBulletinTime() const;
+    // What the item at index adds to the length (as the bulletin's Length counts it).
+    double ItemSeconds(qint32 index) const;
+    // BulletinTime plus the length of the items before index (index up to
+    // NumberItems + 1, which gives the end). May pass midnight (above 86400).
+    double OnAirSeconds(qint32 index) const;
+    double EndSeconds() const { return OnAirSeconds(NumberItems() + 1); }
+    // The bulletin's times or target changed outside the model: redraw the times.
+    void RefreshTiming();
 
     qint32 NumberItems() const { return qint32(m_items.size()); }
     std::shared_ptr<iZezeItem> ItemAt(qint32 index) const;
@@ -65,6 +97,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -72,6 +105,11 @@ signals:
     void LengthChanged(float Length);
     // The bulletin's own BulletinEdited, passed on.
     void BulletinEdited(bool Edited);
+    // After each change that marked the bulletin edited, with the order before it
+    // (the undo stack records it). Not raised by Restore or RefreshItem.
+    void ItemsChanged(const zeze::BulletinItemsSnapshot& before);
+    // The times on air or the end time may have changed.
+    void TimingChanged();
 
 private:
     bool inStep() const;
@@ -82,6 +120,10 @@ private:
     // The items as the views know them.
     std::vector<std::shared_ptr<iZezeItem>> m_items;
     float m_lastLength = 0;
+    bool m_restoring = false;
+    // The times last drawn from: a BulletinEdited that changes neither redraws nothing.
+    float m_lastTime = -1;
+    float m_lastTarget = 0;
 };
 
 } // namespace zeze
