@@ -189,7 +189,8 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
         switch (row.type) {
         case nitStory: {
             std::shared_ptr<cZezeStory> story;
-            if (row.referenceNull) {
+            // An empty placeholder is stored with reference 0 (or none).
+            if (row.referenceNull || row.reference <= 0) {
                 story = m_ctx.db->GetNewStory();
             } else if (stories.contains(row.reference)) {
                 // Each place in the running order has its own object (its own amends
@@ -207,7 +208,7 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
         }
         case nitAudio: {
             std::shared_ptr<cZezeAudio> audio;
-            if (row.referenceNull) {
+            if (row.referenceNull || row.reference <= 0) {
                 audio = m_ctx.db->GetNewAudio();
             } else if (audios.contains(row.reference)) {
                 audio = audiosUsed.contains(row.reference) ? m_ctx.db->GetAudio(row.reference)
@@ -246,9 +247,8 @@ RecordsetPtr BulletinStore::GetBulletinsDisplayRS(const QString& SQLWhere, const
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return nullptr;
     }
-    const QString sql =
-        WithWhereOrder(QStringLiteral("SELECT ") + kDisplayColumns + QStringLiteral(" FROM [Bulletins]"), SQLWhere,
-                       SQLOrder);
+    const QString sql = WithWhereOrder(
+        QStringLiteral("SELECT ") + kDisplayColumns + QStringLiteral(" FROM [Bulletins]"), SQLWhere, SQLOrder);
     return OpenDisplayRS(m_ctx, trace, sql, QStringLiteral("reading the Audios for Display from the database"));
 }
 

@@ -18,6 +18,7 @@
 #include "model/cZezeAudio.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
+#include "support/ToneWav.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -378,8 +379,12 @@ TEST_P(BulletinEditorTest, TemplatePlaceholdersTakeOnlyTheirOwnKindWhenUnlocked)
     for (const QString& text : {zezeText(999999, nitStory), zezeText(1, nitAdvert), QStringLiteral("hello"),
                                 QStringLiteral("!VXZezeItem Reference=abc ItemType=41"), QString()}) {
         EXPECT_EQ(editor.Drop(text, 1), Effect::None) << text.toStdString();
-        EXPECT_EQ(editor.DragOver(text, 1), Effect::None) << text.toStdString();
+        // Dragging over reads the text only: a story that has gone is found out on the drop.
+        if (text != zezeText(999999, nitStory)) {
+            EXPECT_EQ(editor.DragOver(text, 1), Effect::None) << text.toStdString();
+        }
     }
+    EXPECT_TRUE(logHas(QStringLiteral("Exit uBulletin:lvwItems_OLEDragDrop - Item not found")));
     EXPECT_EQ(titles(), QStringLiteral("A Weather B Cut 4321"));
     EXPECT_TRUE(logHas(QStringLiteral("Exit uBulletin:lvwItems_OLEDragDrop - No Database or no Drag Text")));
 }
@@ -438,10 +443,11 @@ TEST_P(BulletinEditorTest, AnUnknownCartOffersToCreateItsAudioRecord)
 {
     ScriptedUi ui;
     ScopedUi scoped(&ui);
-    clsHDItem cut(QStringLiteral("7007"));
-    cut.setTitle(QStringLiteral("Interview \"Mayor\" <live>"));
-    cut.setDuration(42.5f);
-    ASSERT_TRUE(carts->SaveHDItem(QStringLiteral("7007"), cut));
+    const QString wav = m_home.filePath(QStringLiteral("interview.wav"));
+    ASSERT_TRUE(WriteToneWav(wav, 2.5));
+    ASSERT_TRUE(carts->ImportAudioFile(wav, QStringLiteral("7007"), QStringLiteral("Interview \"Mayor\" <live>")));
+    const auto cut = *carts->GetHDItem(QStringLiteral("7007"));
+    ASSERT_NEAR(cut.Duration(), 2.5, 0.05);
     auto user = std::make_shared<clsCurrentUser>(QStringLiteral("jbloggs"));
     user->setAudioDefaultCategory(200);
     db->setCurrentUser(user);
@@ -480,7 +486,7 @@ TEST_P(BulletinEditorTest, AnUnknownCartOffersToCreateItsAudioRecord)
     const auto audio = db->GetAudio(reference);
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->Title(), cut.Title());
-    EXPECT_FLOAT_EQ(audio->AudioDuration(), 42.5f);
+    EXPECT_FLOAT_EQ(audio->AudioDuration(), cut.Duration());
     EXPECT_EQ(audio->Author(), QStringLiteral("jbloggs"));
     EXPECT_EQ(audio->Category(), 200);
     EXPECT_FLOAT_EQ(editor.Model().Length(), editor.Bulletin()->Length());

@@ -137,6 +137,26 @@ protected:
 
 } // namespace
 
+TEST_P(BulletinStoreTest, EmptyPlaceholdersOfATemplateSurviveSaveAndLoad)
+{
+    auto b = db->GetNewBulletin();
+    b->setBulletinType(btTemplate);
+    b->AppendItem(db->GetNewStory());
+    auto audioSlot = db->GetNewAudio();
+    audioSlot->setLocked(true);
+    b->AppendItem(audioSlot);
+    b->AppendItem(db->GetStory(addStory(QStringLiteral("Filled"))));
+    ASSERT_TRUE(db->SaveBulletin(b));
+    const auto loaded = db->GetBulletin(b->Reference());
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->NumberItems(), 3);
+    EXPECT_EQ(loaded->ZezeItem(1)->ItemType(), nitStory);
+    EXPECT_EQ(loaded->ZezeItem(1)->Reference(), 0);
+    EXPECT_EQ(loaded->ZezeItem(2)->ItemType(), nitAudio);
+    EXPECT_TRUE(loaded->ZezeItem(2)->Locked());
+    EXPECT_EQ(loaded->ZezeItem(3)->Title(), QStringLiteral("Filled"));
+}
+
 TEST_P(BulletinStoreTest, NewBulletinIsEmptyAndUnedited)
 {
     const auto b = db->GetNewBulletin();
