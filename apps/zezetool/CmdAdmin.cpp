@@ -11,9 +11,11 @@
 #include "components/playout/DatabaseInfoService.h"
 #include "components/playout/cFolderCartStore.h"
 #include "core/FileSystemKind.h"
+#include "core/Job.h"
 #include "core/Log.h"
 #include "core/PasswordCodec.h"
 #include "core/SqlText.h"
+#include "db/HousekeepingJob.h"
 #include "db/ado/Backend.h"
 #include "db/ado/Connection.h"
 #include "db/ado/ConnectionText.h"
@@ -561,8 +563,10 @@ int runHousekeeping(Tool& t)
     QList<qint16> order;
     QHash<qint16, qint64> removed;
     qint16 current = 0;
-    QObject::connect(&t.Db(), &cZezeDB::HouseKeepingStarted,
-                     [&] { t.ui.ProgressShow(QStringLiteral("Housekeeping")); });
+    // The job shows the progress line (and its percentage); the events below only
+    // record what happened, per category.
+    HousekeepingJob job(t.Db());
+    new JobUiDelegate(&job);
     QObject::connect(
         &t.Db(), &cZezeDB::HouseKeepingCategory, [&](enZezeItemType type, qint16 category, const QString& action) {
             current = category;
@@ -573,11 +577,10 @@ int runHousekeeping(Tool& t)
             e.insert(QStringLiteral("CategoryName"), name);
             e.insert(QStringLiteral("Action"), action);
             events.append(e);
-            t.ui.ProgressTask(name + QStringLiteral(": ") + action);
             if (!json) {
                 t.ui.ProgressHide();
                 t.Out(QStringLiteral("%1 %2 (%3): %4").arg(Tool::ItemTypeName(type)).arg(category).arg(name, action));
-                t.ui.ProgressShow(QStringLiteral("Housekeeping"));
+                t.ui.ProgressShow(job.Title());
             }
         });
     QObject::connect(&t.Db(), &cZezeDB::ItemDeleted, [&](enZezeItemType type, qint32) {
@@ -587,11 +590,10 @@ int runHousekeeping(Tool& t)
             order.append(current);
         ++removed[current];
     });
-    QObject::connect(&t.Db(), &cZezeDB::HouseKeepingFinished, [&] { t.ui.ProgressHide(); });
-    const bool ran = t.Db().PerformHouseKeeping();
+    const bool ran = job.Exec();
     t.ui.ProgressHide();
     if (!ran)
-        return t.Fail(QStringLiteral("housekeeping did not run"));
+        return t.Fail(QStringLiteral("housekeeping did not run: ") + job.ErrorText());
     const qint64 after = countRows(t, QStringLiteral("Stories"));
     qint64 total = 0;
     QJsonArray perCategory;
