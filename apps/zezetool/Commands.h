@@ -31,5 +31,6 @@ void AddPublishCommands(QList<Command>& commands); // publish, export
 void AddKeyCommands(QList<Command>& commands);     // key id, export, import
 void AddBackupCommand(QList<Command>& commands);   // backup FILE (embedded database)
 void AddDemoCommand(QList<Command>& commands);
+void AddWatchCommand(QList<Command>& commands);  // watch: follow other workstations' changes
 
 } // namespace zezetool

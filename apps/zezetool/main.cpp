@@ -78,6 +78,7 @@ int main(int argc, char** argv)
     AddPublishCommands(commands);
     AddKeyCommands(commands);
     AddBackupCommand(commands);
+    AddWatchCommand(commands);
     AddDemoCommand(commands);
 
     const QStringList globalValues = GlobalValueOptions();

@@ -52,7 +52,9 @@ struct DbContext {
     clsCategories destinations{QStringLiteral("All Destinations")};
     CategoryStore* categories = nullptr; // category loading and saving
 
-    bool houseKeeping = false; // true while a housekeeping run is in progress
+    bool houseKeeping = false;        // true while a housekeeping run is in progress
+    bool changeFromElsewhere = false; // while another workstation's change is raised
+    QString changeKind;               // and its kind
 
     // True when a connection object is held and open.
     bool HasConnection() const;

@@ -1,7 +1,8 @@
 #include "db/cZezeDB.h"
 
-#include "db/DbContext.h"
+#include "db/ChangeWatch.h"
 #include "db/DatabaseOpening.h"
+#include "db/DbContext.h"
 #include "db/DescriptionProvider.h"
 #include "db/ado/Connection.h"
 #include "db/cZezeDBSettings.h"
@@ -67,6 +68,9 @@ struct cZezeDB::Private {
     HousekeepingStore housekeeping;
     FeedStore feeds;
     SendToStore sendTo;
+    std::unique_ptr<ChangeWatch> watch;
+    bool watchChanges = false;
+    int watchPollMs = 0;
 };
 
 cZezeDB::cZezeDB(QObject* parent) : QObject(parent), d(std::make_unique<Private>(this))
@@ -93,14 +97,64 @@ cZezeDB::~cZezeDB()
     d->settings->setZezeDB(nullptr);
 }
 
-void cZezeDB::RegisterTSWFactory(TSWFactory factory) { tswFactory() = std::move(factory); }
+void cZezeDB::RegisterTSWFactory(TSWFactory factory)
+{
+    tswFactory() = std::move(factory);
+}
 
 // ---- Opening and closing -----------------------------------------------------
 
 qint32 cZezeDB::OpenZezeDatabase(const QString& DBLocation, const QString& DBConnect, const QString& DBName,
                                  enZezeAppType ApplicationType)
 {
-    return DatabaseOpening(d->ctx).Open(DBLocation, DBConnect, DBName, ApplicationType);
+    if (d->watch)
+        d->watch->Stop();
+    const qint32 rc = DatabaseOpening(d->ctx).Open(DBLocation, DBConnect, DBName, ApplicationType);
+    // A re-opened database is listened to again.
+    if (rc == 0 && d->watchChanges)
+        startWatch();
+    return rc;
+}
+
+void cZezeDB::startWatch()
+{
+    if (!d->watch)
+        d->watch = std::make_unique<ChangeWatch>(*this, d->ctx);
+    if (d->watchPollMs > 0)
+        d->watch->setPollMs(d->watchPollMs);
+    if (IsOpen())
+        d->watch->Start();
+}
+
+void cZezeDB::setWatchChanges(bool on, int pollMs)
+{
+    d->watchChanges = on;
+    d->watchPollMs = pollMs;
+    if (on)
+        startWatch();
+    else if (d->watch)
+        d->watch->Stop();
+}
+
+bool cZezeDB::WatchChanges() const
+{
+    return d->watchChanges;
+}
+bool cZezeDB::ChangesPushed() const
+{
+    return d->watch && d->watch->IsActive();
+}
+bool cZezeDB::ChangesNamed() const
+{
+    return ChangesPushed() && d->watch->NamesChanges();
+}
+bool cZezeDB::ChangeFromElsewhere() const
+{
+    return d->ctx.changeFromElsewhere;
+}
+QString cZezeDB::ChangeKindFromElsewhere() const
+{
+    return d->ctx.changeKind;
 }
 
 bool cZezeDB::ReadDatabaseSettings()
@@ -117,9 +171,17 @@ bool cZezeDB::ReadDatabaseSettings()
     return true;
 }
 
-qint32 cZezeDB::CloseZezeDatabase() { return DatabaseOpening(d->ctx).Close(); }
+qint32 cZezeDB::CloseZezeDatabase()
+{
+    if (d->watch)
+        d->watch->Stop();
+    return DatabaseOpening(d->ctx).Close();
+}
 
-bool cZezeDB::ValidateSCDatabase() { return DatabaseOpening(d->ctx).ValidateStructureAgain(); }
+bool cZezeDB::ValidateSCDatabase()
+{
+    return DatabaseOpening(d->ctx).ValidateStructureAgain();
+}
 
 bool cZezeDB::AppendToLog(const QString& LogEntryText)
 {
@@ -134,12 +196,30 @@ QString cZezeDB::LogLocation() const
     return QDir(location).filePath(QStringLiteral("Logs"));
 }
 
-std::shared_ptr<Connection> cZezeDB::ADOConnection() const { return d->ctx.connection; }
-void cZezeDB::setADOConnection(std::shared_ptr<Connection> value) { d->ctx.connection = std::move(value); }
-bool cZezeDB::ISSqlServer() const { return d->ctx.isSqlServer; }
-void cZezeDB::setISSqlServer(bool value) { d->ctx.isSqlServer = value; }
-std::shared_ptr<zeze::DatabaseInfo> cZezeDB::DatabaseInfo() const { return d->ctx.databaseInfo; }
-cZezeDBSettings* cZezeDB::Settings() const { return d->settings.get(); }
+std::shared_ptr<Connection> cZezeDB::ADOConnection() const
+{
+    return d->ctx.connection;
+}
+void cZezeDB::setADOConnection(std::shared_ptr<Connection> value)
+{
+    d->ctx.connection = std::move(value);
+}
+bool cZezeDB::ISSqlServer() const
+{
+    return d->ctx.isSqlServer;
+}
+void cZezeDB::setISSqlServer(bool value)
+{
+    d->ctx.isSqlServer = value;
+}
+std::shared_ptr<zeze::DatabaseInfo> cZezeDB::DatabaseInfo() const
+{
+    return d->ctx.databaseInfo;
+}
+cZezeDBSettings* cZezeDB::Settings() const
+{
+    return d->settings.get();
+}
 
 cZezeTSW* cZezeDB::TSW() const
 {
@@ -149,11 +229,26 @@ cZezeTSW* cZezeDB::TSW() const
     return d->tsw.get();
 }
 
-IAudioCallback* cZezeDB::Callback() const { return d->ctx.hostCallback; }
-void cZezeDB::setCallback(IAudioCallback* value) { d->ctx.hostCallback = value; }
-QObject* cZezeDB::ParentApp() const { return d->ctx.parentApp; }
-void cZezeDB::setParentApp(QObject* value) { d->ctx.parentApp = value; }
-std::shared_ptr<clsPlayoutSysAudio> cZezeDB::PlayoutSysAudio() const { return d->ctx.playout; }
+IAudioCallback* cZezeDB::Callback() const
+{
+    return d->ctx.hostCallback;
+}
+void cZezeDB::setCallback(IAudioCallback* value)
+{
+    d->ctx.hostCallback = value;
+}
+QObject* cZezeDB::ParentApp() const
+{
+    return d->ctx.parentApp;
+}
+void cZezeDB::setParentApp(QObject* value)
+{
+    d->ctx.parentApp = value;
+}
+std::shared_ptr<clsPlayoutSysAudio> cZezeDB::PlayoutSysAudio() const
+{
+    return d->ctx.playout;
+}
 void cZezeDB::setPlayoutSysAudio(std::shared_ptr<clsPlayoutSysAudio> value)
 {
     // The engine reports cart changes to this object for as long as it is ours.
@@ -165,28 +260,70 @@ void cZezeDB::setPlayoutSysAudio(std::shared_ptr<clsPlayoutSysAudio> value)
     if (d->ctx.playout)
         d->ctx.playout->RegisterCallback(this);
 }
-std::shared_ptr<clsCurrentUser> cZezeDB::CurrentUser() const { return d->ctx.currentUser; }
-void cZezeDB::setCurrentUser(std::shared_ptr<clsCurrentUser> value) { d->ctx.currentUser = std::move(value); }
-bool cZezeDB::SilentMode() const { return d->ctx.silentMode; }
-void cZezeDB::setSilentMode(bool value) { d->ctx.silentMode = value; }
-qint32 cZezeDB::DebugMode() const { return zeze::DebugMode(); }
-void cZezeDB::setDebugMode(qint32 value) { zeze::setDebugMode(value); }
-enZezeAppType cZezeDB::ApplicationType() const { return d->ctx.applicationType; }
-QString cZezeDB::ComputerName() const { return d->ctx.computerName; }
-QString cZezeDB::DefaultLoginName() const { return d->ctx.defaultLoginName; }
-bool cZezeDB::IsOpen() const { return d->ctx.databaseInfo && d->ctx.HasConnection(); }
+std::shared_ptr<clsCurrentUser> cZezeDB::CurrentUser() const
+{
+    return d->ctx.currentUser;
+}
+void cZezeDB::setCurrentUser(std::shared_ptr<clsCurrentUser> value)
+{
+    d->ctx.currentUser = std::move(value);
+}
+bool cZezeDB::SilentMode() const
+{
+    return d->ctx.silentMode;
+}
+void cZezeDB::setSilentMode(bool value)
+{
+    d->ctx.silentMode = value;
+}
+qint32 cZezeDB::DebugMode() const
+{
+    return zeze::DebugMode();
+}
+void cZezeDB::setDebugMode(qint32 value)
+{
+    zeze::setDebugMode(value);
+}
+enZezeAppType cZezeDB::ApplicationType() const
+{
+    return d->ctx.applicationType;
+}
+QString cZezeDB::ComputerName() const
+{
+    return d->ctx.computerName;
+}
+QString cZezeDB::DefaultLoginName() const
+{
+    return d->ctx.defaultLoginName;
+}
+bool cZezeDB::IsOpen() const
+{
+    return d->ctx.databaseInfo && d->ctx.HasConnection();
+}
 QString cZezeDB::ReadOnlyReason() const
 {
     return d->ctx.HasConnection() ? d->ctx.connection->ReadOnlyReason() : QString();
 }
 
-DbContext& cZezeDB::Context() const { return d->ctx; }
+DbContext& cZezeDB::Context() const
+{
+    return d->ctx;
+}
 
 // ---- Stories -------------------------------------------------------------------
 
-std::shared_ptr<cZezeStory> cZezeDB::GetNewStory() { return d->stories.GetNewStory(); }
-std::shared_ptr<cZezeStory> cZezeDB::GetStory(qint32 Reference) { return d->stories.GetStory(Reference); }
-std::shared_ptr<cZezeStory> cZezeDB::GetStoryDisplay(qint32 Reference) { return d->stories.GetStoryDisplay(Reference); }
+std::shared_ptr<cZezeStory> cZezeDB::GetNewStory()
+{
+    return d->stories.GetNewStory();
+}
+std::shared_ptr<cZezeStory> cZezeDB::GetStory(qint32 Reference)
+{
+    return d->stories.GetStory(Reference);
+}
+std::shared_ptr<cZezeStory> cZezeDB::GetStoryDisplay(qint32 Reference)
+{
+    return d->stories.GetStoryDisplay(Reference);
+}
 QList<std::shared_ptr<cZezeStory>> cZezeDB::GetStories(const QString& sqlQuery, bool FullInfo)
 {
     return d->stories.GetStories(sqlQuery, FullInfo);
@@ -196,7 +333,10 @@ RecordsetPtr cZezeDB::GetStoriesDisplayRS(const QString& SQLWhere, const QString
 {
     return d->stories.GetStoriesDisplayRS(SQLWhere, SQLOrder, OuterSQLWhere);
 }
-RecordsetPtr cZezeDB::GetStoryDisplayRS(qint32 Reference) { return d->stories.GetStoryDisplayRS(Reference); }
+RecordsetPtr cZezeDB::GetStoryDisplayRS(qint32 Reference)
+{
+    return d->stories.GetStoryDisplayRS(Reference);
+}
 bool cZezeDB::ReadStoryAttachments(const std::shared_ptr<cZezeStory>& clsStory)
 {
     return d->stories.ReadStoryAttachments(clsStory);
@@ -214,7 +354,10 @@ bool cZezeDB::MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory, c
 {
     return d->stories.MoveStoryAttachment(clsStory, Filename, MoveUp);
 }
-bool cZezeDB::SaveStory(const std::shared_ptr<cZezeStory>& clsStory) { return d->stories.SaveStory(clsStory); }
+bool cZezeDB::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
+{
+    return d->stories.SaveStory(clsStory);
+}
 bool cZezeDB::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks)
 {
     return d->stories.DeleteStory(Reference, CheckAudio, TriggerAudioCallbacks);
@@ -234,13 +377,22 @@ void cZezeDB::AddDefaultDestinationsToStory(const std::shared_ptr<cZezeStory>& S
 
 // ---- Audio -----------------------------------------------------------------------
 
-std::shared_ptr<cZezeAudio> cZezeDB::GetNewAudio() { return d->audio.GetNewAudio(); }
+std::shared_ptr<cZezeAudio> cZezeDB::GetNewAudio()
+{
+    return d->audio.GetNewAudio();
+}
 RecordsetPtr cZezeDB::GetAudiosDisplayRS(const QString& SQLWhere, const QString& SQLOrder)
 {
     return d->audio.GetAudiosDisplayRS(SQLWhere, SQLOrder);
 }
-RecordsetPtr cZezeDB::GetAudioDisplayRS(qint32 Reference) { return d->audio.GetAudioDisplayRS(Reference); }
-std::shared_ptr<cZezeAudio> cZezeDB::GetAudio(qint32 Reference) { return d->audio.GetAudio(Reference); }
+RecordsetPtr cZezeDB::GetAudioDisplayRS(qint32 Reference)
+{
+    return d->audio.GetAudioDisplayRS(Reference);
+}
+std::shared_ptr<cZezeAudio> cZezeDB::GetAudio(qint32 Reference)
+{
+    return d->audio.GetAudio(Reference);
+}
 qint32 cZezeDB::GetAudioReferenceByHDRef(const QString& HDReference)
 {
     return d->audio.GetAudioReferenceByHDRef(HDReference);
@@ -261,14 +413,26 @@ bool cZezeDB::UpdateAudioFromHDRange(const QString& StartHDRef, const QString& E
 {
     return d->audio.UpdateAudioFromHDRange(StartHDRef, EndHDRef, SilentMode);
 }
-bool cZezeDB::CanAutoAlterAudio(const QString& HDReference) { return d->audio.CanAutoAlterAudio(HDReference); }
+bool cZezeDB::CanAutoAlterAudio(const QString& HDReference)
+{
+    return d->audio.CanAutoAlterAudio(HDReference);
+}
 bool cZezeDB::AudioInCaptureAudioRange(const QString& HDReference)
 {
     return d->audio.AudioInCaptureAudioRange(HDReference);
 }
-void cZezeDB::SetLastCapturedAudio(const QString& HDReference) { d->audio.SetLastCapturedAudio(HDReference); }
-QString cZezeDB::GetLastCapturedAudio() { return d->audio.GetLastCapturedAudio(); }
-QDateTime cZezeDB::GetLastCapturedAudioDate() { return d->audio.GetLastCapturedAudioDate(); }
+void cZezeDB::SetLastCapturedAudio(const QString& HDReference)
+{
+    d->audio.SetLastCapturedAudio(HDReference);
+}
+QString cZezeDB::GetLastCapturedAudio()
+{
+    return d->audio.GetLastCapturedAudio();
+}
+QDateTime cZezeDB::GetLastCapturedAudioDate()
+{
+    return d->audio.GetLastCapturedAudioDate();
+}
 
 void cZezeDB::Callback(qint32 CallbackType, qint32 SubType, const QString& Param1, const QString& Param2)
 {
@@ -286,15 +450,30 @@ void cZezeDB::ProgressStart(const QString&) {}
 
 // ---- Bulletins ---------------------------------------------------------------------
 
-std::shared_ptr<cZezeBulletin> cZezeDB::GetNewBulletin() { return d->bulletins.GetNewBulletin(); }
-std::shared_ptr<cZezeBulletin> cZezeDB::GetBulletin(qint32 Reference) { return d->bulletins.GetBulletin(Reference); }
-bool cZezeDB::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin) { return d->bulletins.SaveBulletin(Bulletin); }
-bool cZezeDB::DeleteBulletin(qint32 Reference) { return d->bulletins.DeleteBulletin(Reference); }
+std::shared_ptr<cZezeBulletin> cZezeDB::GetNewBulletin()
+{
+    return d->bulletins.GetNewBulletin();
+}
+std::shared_ptr<cZezeBulletin> cZezeDB::GetBulletin(qint32 Reference)
+{
+    return d->bulletins.GetBulletin(Reference);
+}
+bool cZezeDB::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
+{
+    return d->bulletins.SaveBulletin(Bulletin);
+}
+bool cZezeDB::DeleteBulletin(qint32 Reference)
+{
+    return d->bulletins.DeleteBulletin(Reference);
+}
 RecordsetPtr cZezeDB::GetBulletinsDisplayRS(const QString& SQLWhere, const QString& SQLOrder)
 {
     return d->bulletins.GetBulletinsDisplayRS(SQLWhere, SQLOrder);
 }
-RecordsetPtr cZezeDB::GetBulletinDisplayRS(qint32 Reference) { return d->bulletins.GetBulletinDisplayRS(Reference); }
+RecordsetPtr cZezeDB::GetBulletinDisplayRS(qint32 Reference)
+{
+    return d->bulletins.GetBulletinDisplayRS(Reference);
+}
 bool cZezeDB::BulletinTitleExists(const QString& Title, qint32& ReturnedBulletinReference)
 {
     return d->bulletins.BulletinTitleExists(Title, ReturnedBulletinReference);
@@ -314,13 +493,34 @@ bool cZezeDB::IsZezeItemLocked(enZezeItemType ZezeItemType, qint32 ItemReference
 
 // ---- Categories ----------------------------------------------------------------------
 
-bool cZezeDB::UpdateCategoryTree() { return d->categories.UpdateCategoryTree(); }
-bool cZezeDB::UpdatePriorityTree() { return d->categories.UpdatePriorityTree(); }
-clsCategories* cZezeDB::StoryCategories() const { return &d->ctx.storyCategories; }
-clsCategories* cZezeDB::StoryPriorities() const { return &d->ctx.storyPriorities; }
-clsCategories* cZezeDB::AudioCategories() const { return &d->ctx.audioCategories; }
-clsCategories* cZezeDB::BulletinCategories() const { return &d->ctx.bulletinCategories; }
-clsCategories* cZezeDB::Destinations() const { return &d->ctx.destinations; }
+bool cZezeDB::UpdateCategoryTree()
+{
+    return d->categories.UpdateCategoryTree();
+}
+bool cZezeDB::UpdatePriorityTree()
+{
+    return d->categories.UpdatePriorityTree();
+}
+clsCategories* cZezeDB::StoryCategories() const
+{
+    return &d->ctx.storyCategories;
+}
+clsCategories* cZezeDB::StoryPriorities() const
+{
+    return &d->ctx.storyPriorities;
+}
+clsCategories* cZezeDB::AudioCategories() const
+{
+    return &d->ctx.audioCategories;
+}
+clsCategories* cZezeDB::BulletinCategories() const
+{
+    return &d->ctx.bulletinCategories;
+}
+clsCategories* cZezeDB::Destinations() const
+{
+    return &d->ctx.destinations;
+}
 bool cZezeDB::SaveCategoryNode(clsCategories* collection, const clsCategory& node)
 {
     const QString table = d->categories.TableOf(collection);
@@ -328,8 +528,14 @@ bool cZezeDB::SaveCategoryNode(clsCategories* collection, const clsCategory& nod
         return false;
     return d->categories.SaveNode(table, node);
 }
-qint32 cZezeDB::NumberCategoryIcons() const { return CategoryStore::NumberCategoryIcons(); }
-CategoryIconPicture cZezeDB::CategoryIcon(qint32 Index) const { return CategoryStore::CategoryIcon(Index); }
+qint32 cZezeDB::NumberCategoryIcons() const
+{
+    return CategoryStore::NumberCategoryIcons();
+}
+CategoryIconPicture cZezeDB::CategoryIcon(qint32 Index) const
+{
+    return CategoryStore::CategoryIcon(Index);
+}
 CategoryIconPicture cZezeDB::CategoryIconByKey(const QString& Key) const
 {
     return CategoryStore::CategoryIconByKey(Key);
@@ -351,7 +557,10 @@ QString cZezeDB::GetItemTitle(enZezeItemType ZezeItemType, const QString& ItemRe
 {
     return d->history.GetItemTitle(ZezeItemType, ItemReference, ExtendedTitle);
 }
-QDateTime cZezeDB::GetLastItemFiled(enZezeItemType ZezeItemType) { return d->history.GetLastItemFiled(ZezeItemType); }
+QDateTime cZezeDB::GetLastItemFiled(enZezeItemType ZezeItemType)
+{
+    return d->history.GetLastItemFiled(ZezeItemType);
+}
 void cZezeDB::SetLastItemFiled(enZezeItemType ZezeItemType, const QDateTime& ItemDate)
 {
     d->history.SetLastItemFiled(ZezeItemType, ItemDate);
@@ -363,9 +572,18 @@ qint32 cZezeDB::GetLastItemReference(enZezeItemType ZezeItemType)
 
 // ---- Housekeeping --------------------------------------------------------------------------
 
-bool cZezeDB::PerformHouseKeeping() { return d->housekeeping.PerformHouseKeeping(); }
-bool cZezeDB::HouseKeeping() const { return d->housekeeping.HouseKeeping(); }
-bool cZezeDB::CheckDatabaseHealthy() { return d->housekeeping.CheckDatabaseHealthy(); }
+bool cZezeDB::PerformHouseKeeping()
+{
+    return d->housekeeping.PerformHouseKeeping();
+}
+bool cZezeDB::HouseKeeping() const
+{
+    return d->housekeeping.HouseKeeping();
+}
+bool cZezeDB::CheckDatabaseHealthy()
+{
+    return d->housekeeping.CheckDatabaseHealthy();
+}
 bool cZezeDB::GetSQLServerDBSize(const QString& Name, qint16& DataMb, qint16& LogMb, qint16& DataGb, qint16& LogGb)
 {
     return d->housekeeping.GetSQLServerDBSize(Name, DataMb, LogMb, DataGb, LogGb);
@@ -373,20 +591,38 @@ bool cZezeDB::GetSQLServerDBSize(const QString& Name, qint16& DataMb, qint16& Lo
 
 // ---- Feeds -------------------------------------------------------------------------------------
 
-std::shared_ptr<cTwitterRSSFeed> cZezeDB::GetFeedSettings(qint32 Reference) { return d->feeds.GetFeedSettings(Reference); }
-bool cZezeDB::SaveFeedSettings(const std::shared_ptr<cTwitterRSSFeed>& clsFeed) { return d->feeds.SaveFeedSettings(clsFeed); }
-bool cZezeDB::DeleteTwitterRSSFeedSettings(qint32 Reference) { return d->feeds.DeleteTwitterRSSFeedSettings(Reference); }
+std::shared_ptr<cTwitterRSSFeed> cZezeDB::GetFeedSettings(qint32 Reference)
+{
+    return d->feeds.GetFeedSettings(Reference);
+}
+bool cZezeDB::SaveFeedSettings(const std::shared_ptr<cTwitterRSSFeed>& clsFeed)
+{
+    return d->feeds.SaveFeedSettings(clsFeed);
+}
+bool cZezeDB::DeleteTwitterRSSFeedSettings(qint32 Reference)
+{
+    return d->feeds.DeleteTwitterRSSFeedSettings(Reference);
+}
 qint16 cZezeDB::GetTwitterUserCategoryFromScreenName(const QString& ScreenName)
 {
     return d->feeds.GetTwitterUserCategoryFromScreenName(ScreenName);
 }
-qint16 cZezeDB::GetRSSFeedCategoryFromURL(const QString& URL) { return d->feeds.GetRSSFeedCategoryFromURL(URL); }
+qint16 cZezeDB::GetRSSFeedCategoryFromURL(const QString& URL)
+{
+    return d->feeds.GetRSSFeedCategoryFromURL(URL);
+}
 qint16 cZezeDB::GetStoryPriorityFromTwitterUser(const QString& ScreenName)
 {
     return d->feeds.GetStoryPriorityFromTwitterUser(ScreenName);
 }
-qint16 cZezeDB::GetStoryPriorityFromRSSFeed(const QString& URL) { return d->feeds.GetStoryPriorityFromRSSFeed(URL); }
-qint32 cZezeDB::GetTwitterSourceReference() { return d->feeds.GetTwitterSourceReference(); }
+qint16 cZezeDB::GetStoryPriorityFromRSSFeed(const QString& URL)
+{
+    return d->feeds.GetStoryPriorityFromRSSFeed(URL);
+}
+qint32 cZezeDB::GetTwitterSourceReference()
+{
+    return d->feeds.GetTwitterSourceReference();
+}
 bool cZezeDB::UpdateTwitterRSSFeedLastRetrieved(const QString& source, const QString& lastID, const QDateTime& lastDate,
                                                 enCaptureFeedType FeedType)
 {
@@ -396,7 +632,10 @@ bool cZezeDB::TwitterUsernameSubscribedTo(qint32 Reference, const QString& Usern
 {
     return d->feeds.TwitterUsernameSubscribedTo(Reference, Username);
 }
-bool cZezeDB::RSSFeedSubscribedTo(qint32 Reference, const QString& URL) { return d->feeds.RSSFeedSubscribedTo(Reference, URL); }
+bool cZezeDB::RSSFeedSubscribedTo(qint32 Reference, const QString& URL)
+{
+    return d->feeds.RSSFeedSubscribedTo(Reference, URL);
+}
 
 // ---- Send-to -------------------------------------------------------------------------------------
 
@@ -408,7 +647,10 @@ std::shared_ptr<cSendTo> cZezeDB::GetSendToLocationByDescription(const QString& 
 {
     return d->sendTo.GetSendToLocationByDescription(SendToDescription);
 }
-std::shared_ptr<cSendTo> cZezeDB::GetSendToLocation(qint32 Reference) { return d->sendTo.GetSendToLocation(Reference); }
+std::shared_ptr<cSendTo> cZezeDB::GetSendToLocation(qint32 Reference)
+{
+    return d->sendTo.GetSendToLocation(Reference);
+}
 bool cZezeDB::SaveSendToLocations(const QList<std::shared_ptr<cSendTo>>& Locations)
 {
     return d->sendTo.SaveSendToLocations(Locations);

@@ -76,6 +76,23 @@ public:
                             enZezeAppType ApplicationType);
     bool ReadDatabaseSettings();
     qint32 CloseZezeDatabase(); // always 0
+
+    // Changes other workstations commit arrive as this object's own events, within
+    // a second: StorySaved, AudioSaved, BulletinSaved (with no item object) and
+    // ItemDeleted, with ChangeFromElsewhere() true while they are raised; or
+    // ChangedElsewhere when only "something changed" is known (an embedded
+    // database, or a burst of changes). SettingsChangedElsewhere follows another
+    // workstation's settings stamp. Kept across re-opens. pollMs (0: 250 ms) is how
+    // often an embedded database is checked. Hosts keep their polling timer as the
+    // fallback: ChangesPushed() is false where nothing can be heard.
+    void setWatchChanges(bool on, int pollMs = 0);
+    bool WatchChanges() const;
+    bool ChangesPushed() const;
+    // Each change is named (server database) rather than only noticed.
+    bool ChangesNamed() const;
+    bool ChangeFromElsewhere() const;
+    // While such a change is raised: "saved", "moved", "priority", "locked" or "deleted".
+    QString ChangeKindFromElsewhere() const;
     // True when the structure check reported an error; false when intact or closed.
     bool ValidateSCDatabase();
     bool AppendToLog(const QString& LogEntryText);
@@ -243,8 +260,12 @@ signals:
     void HouseKeepingStarted();
     void HouseKeepingCategory(zeze::enZezeItemType ZezeItemType, qint16 Category, const QString& Action);
     void HouseKeepingFinished();
+    void ChangedElsewhere();
+    void SettingsChangedElsewhere();
 
 private:
+    void startWatch();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

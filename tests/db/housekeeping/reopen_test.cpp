@@ -3,16 +3,19 @@
 // disturb tests running beside it.
 #include "db/zezedb_fixture.h"
 
+#include "components/playout/clsHDItems.h"
 #include "core/PrintQt.h"
 #include "core/UiServices.h"
+#include "db/ado/DatabaseAdmin.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
-#include "components/playout/clsHDItems.h"
-#include "db/ado/DatabaseAdmin.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
 #include <unistd.h>
 
 using namespace zeze;
@@ -186,6 +189,54 @@ TEST_P(HealthCheck, SavesWhileTheServerIsDownFailAndLeaveNothingBehind)
     EXPECT_EQ(count(QStringLiteral("StoryDestinations")), destinations + 1);
     EXPECT_TRUE(db->SaveBulletin(bulletin));
     EXPECT_EQ(count(QStringLiteral("BulletinItems")), items + 1);
+}
+
+// Changes pushed by the server are heard again after it restarted: the listener
+// opens its connection again by itself, and the health check's re-open listens too.
+TEST_P(HealthCheck, ChangesAreHeardAgainAfterTheServerRestarted)
+{
+    ASSERT_EQ(db->OpenZezeDatabase(DBLocation(), m_connect, QStringLiteral("hkreopen"), natEdit), 0);
+    db->setWatchChanges(true);
+    ASSERT_TRUE(db->ChangesNamed());
+    QList<qint32> heard;
+    int rebuilds = 0;
+    QObject::connect(db.get(), &cZezeDB::StorySaved, [&](qint32 r, auto, bool) {
+        if (db->ChangeFromElsewhere())
+            heard << r;
+    });
+    QObject::connect(db.get(), &cZezeDB::ChangedElsewhere, [&] { ++rebuilds; });
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    const auto file = [&](const QString& title) {
+        Connection writer;
+        EXPECT_TRUE(writer.Open(m_connect + QStringLiteral(";Initial Catalog=hkreopen")))
+            << writer.LastErrorDescription().toStdString();
+        Recordset rs;
+        EXPECT_TRUE(rs.Open(QStringLiteral("INSERT INTO [Stories] ([GUID],[Title],[Category],[Flags]) VALUES "
+                                           "(?,?,101,0) RETURNING [Reference]"),
+                            writer, Recordset::adLockReadOnly, {title, title}))
+            << rs.LastErrorDescription().toStdString();
+        return rs.IsEOF() ? 0 : rs.Fields(0).Int();
+    };
+
+    const qint32 first = file(QStringLiteral("Before the restart"));
+    EXPECT_TRUE(waitFor([&] { return heard.contains(first); }));
+
+    pgCtl({QStringLiteral("restart")});
+    // The listener finds its connection gone, opens it again and says that
+    // changes may have been missed.
+    EXPECT_TRUE(waitFor([&] { return rebuilds > 0; }));
+    const qint32 second = file(QStringLiteral("After the restart"));
+    EXPECT_TRUE(waitFor([&] { return heard.contains(second); }));
+
+    ASSERT_TRUE(db->CheckDatabaseHealthy());
+    const qint32 third = file(QStringLiteral("After the re-open"));
+    EXPECT_TRUE(waitFor([&] { return heard.contains(third); }));
 }
 
 // The re-open path needs a server to restart.
