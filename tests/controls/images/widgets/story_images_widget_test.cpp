@@ -236,7 +236,7 @@ TEST_F(StoryImagesStrip, TileButtonsAndMouseRaiseTheStripsEvents)
 
     // A host that rebuilds the strip from inside a tile's event is safe.
     strip.setLocked(false);
-    connect(&strip, &uStoryImages::RemoveImageClicked, &strip, [&](qint16, const QString&) {
+    QObject::connect(&strip, &uStoryImages::RemoveImageClicked, &strip, [&](qint16, const QString&) {
         strip.Clear();
         strip.AddImage(paths[0]);
     });
@@ -309,10 +309,10 @@ TEST_F(StoryImagesStrip, FilesDroppedFromAFileManagerReachTheHost)
 
     QStringList dropped;
     QList<int> states;
-    connect(&strip, &uStoryImages::OLEDragOver, &strip,
-            [&](const QMimeData*, Qt::DropAction&, Qt::MouseButtons, Qt::KeyboardModifiers, qint32, qint32,
-                qint32 state) { states << state; });
-    connect(
+    QObject::connect(&strip, &uStoryImages::OLEDragOver, &strip,
+                     [&](const QMimeData*, Qt::DropAction&, Qt::MouseButtons, Qt::KeyboardModifiers, qint32, qint32,
+                         qint32 state) { states << state; });
+    QObject::connect(
         &strip, &uStoryImages::OLEDragDrop, &strip,
         [&](const QMimeData* d, Qt::DropAction& effect, Qt::MouseButtons, Qt::KeyboardModifiers, qint32 x, qint32 y) {
             EXPECT_EQ(effect, Qt::CopyAction);
@@ -342,20 +342,24 @@ TEST_F(StoryImagesStrip, FilesDroppedFromAFileManagerReachTheHost)
     EXPECT_TRUE(strip.ctlImages(2)->HasPicture()) << strip.ctlImages(2)->LoadError();
 
     // A host refusing the drag: the drop is not accepted.
-    connect(&strip, &uStoryImages::OLEDragOver, &strip,
-            [&](const QMimeData* d, Qt::DropAction& effect, Qt::MouseButtons, Qt::KeyboardModifiers, qint32, qint32,
-                qint32) {
-                if (d && !d->hasUrls())
-                    effect = Qt::IgnoreAction;
-            });
+    QObject::connect(&strip, &uStoryImages::OLEDragOver, &strip,
+                     [&](const QMimeData* d, Qt::DropAction& effect, Qt::MouseButtons, Qt::KeyboardModifiers, qint32,
+                         qint32, qint32) {
+                         if (d && !d->hasUrls())
+                             effect = Qt::IgnoreAction;
+                     });
     QMimeData text;
     text.setText(QStringLiteral("!VXZezeItem type=41"));
     QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(strip.picContainer(), &refused);
     EXPECT_FALSE(refused.isAccepted());
+    // A drag that comes in and goes away again.
+    QDragEnterEvent again(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip.picContainer(), &again);
+    EXPECT_TRUE(again.isAccepted());
     QDragLeaveEvent leave;
     QApplication::sendEvent(strip.picContainer(), &leave);
-    EXPECT_EQ(states.last(), int(uStoryImages::vbLeave));
+    EXPECT_EQ(states.mid(2), QList<int>({uStoryImages::vbEnter, uStoryImages::vbEnter, uStoryImages::vbLeave}));
 }
 
 TEST_F(StoryImagesStrip, AutoRedrawOffWaitsForRedraw)
