@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdlib>
 
@@ -39,6 +40,17 @@ bool StoryImageList::IsStoryImageName(const QString& fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("gif") || suffix == QLatin1String("bmp");
+}
+
+QString StoryImageList::DisplayName(const QString& imagePath)
+{
+    const QFileInfo info(imagePath);
+    const QString name = info.fileName();
+    if (info.dir().dirName().compare(QLatin1String("StoryFiles"), Qt::CaseInsensitive) != 0)
+        return name;
+    static const QRegularExpression stored(QStringLiteral("^[0-9]+-(.+)$"));
+    const QRegularExpressionMatch m = stored.match(name);
+    return m.hasMatch() ? m.captured(1) : name;
 }
 
 qint32 StoryImageList::AddFiles(const QStringList& files, QStringList* refused)

@@ -42,6 +42,9 @@ public:
 
     // Whether a file name is one the story counts as a picture.
     static bool IsStoryImageName(const QString& fileName);
+    // The name a person gave the picture: a story file ("StoryFiles/<story>-<name>")
+    // without the story's number; any other file's own name.
+    static QString DisplayName(const QString& imagePath);
 
 private:
     // The attachment name behind a path the strip shows; empty when not the story's.

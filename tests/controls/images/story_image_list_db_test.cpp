@@ -143,4 +143,20 @@ TEST_P(StoryImageListTest, MovesAndRemovalsReachTheOtherWorkstation)
 
 ZEZE_INSTANTIATE_BACKEND_TEST(StoryImageListTest);
 
+TEST(StoryImageListNames, TilesShowTheNameAPersonGaveThePicture)
+{
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/news/StoryFiles/12-Flood 1.jpg", "Flood 1.jpg"},
+        {"/news/storyfiles/7-3-2 vote.gif", "3-2 vote.gif"},
+        {"/news/StoryFiles/photo.jpg", "photo.jpg"},
+        {"/home/me/Pictures/12-Flood.jpg", "12-Flood.jpg"},
+        {"/news/StoryFiles/12-", "12-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StoryImageList::DisplayName(QString::fromUtf8(c.path)), QString::fromUtf8(c.shown)) << c.path;
+}
+
 } // namespace

@@ -1,9 +1,9 @@
 #include "controls/images/widgets/uStoryImage.h"
 
+#include "controls/images/StoryImageList.h"
 #include "controls/images/widgets/ImageFileReader.h"
 #include "core/Log.h"
 
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,7 +52,7 @@ void uStoryImage::setFilename(const QString& path)
 {
     m_filename = path;
     LoadPicture();
-    setToolTip(QFileInfo(path).fileName());
+    setToolTip(StoryImageList::DisplayName(path));
     Changed();
 }
 
@@ -172,7 +172,7 @@ void uStoryImage::paintEvent(QPaintEvent*)
     const QRect name(Margin, height() - Margin - NameHeight, width() - 3 * Margin - ButtonSize, NameHeight);
     p.setPen(pal.color(QPalette::Text));
     p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(QFileInfo(m_filename).fileName(), Qt::ElideMiddle, name.width()));
+               p.fontMetrics().elidedText(StoryImageList::DisplayName(m_filename), Qt::ElideMiddle, name.width()));
 }
 
 void uStoryImage::resizeEvent(QResizeEvent* event)
