@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdio>
@@ -57,6 +58,9 @@ int Run(int argc, char** argv, const std::function<bool(Shots&)>& body)
     Shots s;
     s.m_out = QString::fromLocal8Bit(argv[1]);
     s.m_newsroom = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    // `zezetool demo DIR` keeps the newsroom itself (database, Carts, ...) in DIR/newsroom.
+    if (QFileInfo(QDir(s.m_newsroom).filePath(QStringLiteral("newsroom/News.zezedb"))).isFile())
+        s.m_newsroom = QDir(s.m_newsroom).filePath(QStringLiteral("newsroom"));
     QDir().mkpath(s.m_out);
     cZezeTSW::RegisterWithDatabase();
     s.m_db = std::make_unique<cZezeDB>();

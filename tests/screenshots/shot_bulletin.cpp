@@ -27,6 +27,6 @@ int main(int argc, char** argv)
         control.setZezeDatabase(&s.Db());
         control.setBulletin(bulletin);
         control.SelectItem(3);
-        return s.Save(control, QStringLiteral("uBulletin"), 720, 380);
+        return s.Save(control, QStringLiteral("uBulletin"), 720, 320);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "components/directory/clsCurrentUser.h"
 #include "components/playout/clsHDItem.h"
+#include "components/playout/clsHDItems.h"
 #include "components/playout/clsPlayoutSysAudio.h"
 #include "controls/common/DragText.h"
 #include "core/Log.h"
@@ -43,10 +44,23 @@ std::shared_ptr<cZezeBulletin> BulletinEditor::Bulletin() const
     return m_model.Bulletin();
 }
 
+void BulletinEditor::readCartDurations(iZezeItem* item) const
+{
+    // A story's carts are read without their audio: their durations come from
+    // the playout system, or the story's times and the bulletin's would be short.
+    auto* story = dynamic_cast<cZezeStory*>(item);
+    const auto playout = m_db ? m_db->PlayoutSysAudio() : nullptr;
+    if (story && playout && story->HDItems() && story->HDItems()->Count() > 0)
+        story->GetAudioDuration(playout.get());
+}
+
 void BulletinEditor::setBulletin(std::shared_ptr<cZezeBulletin> bulletin)
 {
     if (!bulletin)
         bulletin = m_db ? m_db->GetNewBulletin() : std::make_shared<cZezeBulletin>();
+    for (qint32 i = 1; i <= bulletin->NumberItems(); ++i)
+        readCartDurations(bulletin->ZezeItem(i).get());
+    bulletin->UpdateLength();
     m_model.setBulletin(std::move(bulletin));
     emit BulletinReplaced();
 }
@@ -267,6 +281,7 @@ BulletinEditor::DropEffect BulletinEditor::dropItem(LogTrace& trace, enZezeItemT
         trace.Exit(QStringLiteral("Item not found"));
         return DropEffect::None;
     }
+    readCartDurations(item.get());
     if (row == 0) {
         m_model.AppendItem(item);
         emit RowToSelect(m_model.NumberItems());
@@ -423,8 +438,10 @@ std::shared_ptr<iZezeItem> BulletinEditor::reread(const std::shared_ptr<iZezeIte
     } else if (item->ItemType() == nitAudio) {
         fresh = m_db->GetAudio(item->Reference());
     }
-    if (fresh)
+    if (fresh) {
         fresh->setLocked(item->Locked());
+        readCartDurations(fresh.get());
+    }
     return fresh;
 }
 

@@ -95,6 +95,7 @@ private:
     // A re-read copy of an item keeps what belongs to the bulletin: its lock
     // tick and a story's bulletin amendments.
     std::shared_ptr<iZezeItem> reread(const std::shared_ptr<iZezeItem>& item) const;
+    void readCartDurations(iZezeItem* item) const;
 
     cZezeDB* m_db = nullptr;
     BulletinItemsModel m_model;

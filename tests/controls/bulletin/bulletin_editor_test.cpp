@@ -490,6 +490,21 @@ TEST_P(BulletinEditorTest, AnUnknownCartOffersToCreateItsAudioRecord)
     EXPECT_EQ(audio->Author(), QStringLiteral("jbloggs"));
     EXPECT_EQ(audio->Category(), 200);
     EXPECT_FLOAT_EQ(editor.Model().Length(), editor.Bulletin()->Length());
+
+    // A story's cart is read without its audio: the shown bulletin asks the
+    // playout system, so the story's cart column and the times are right.
+    auto withCart = db->GetNewStory();
+    withCart->setTitle(QStringLiteral("Mayor interview"));
+    withCart->setBody(QStringLiteral("<p>The mayor said.</p>"));
+    withCart->HDItems()->Add(QStringLiteral("7007"));
+    ASSERT_TRUE(db->SaveStory(withCart));
+    auto b = db->GetNewBulletin();
+    b->AppendItem(db->GetStory(withCart->Reference()));
+    ASSERT_TRUE(db->SaveBulletin(b));
+    editor.setBulletin(db->GetBulletin(b->Reference()));
+    EXPECT_EQ(editor.Model().index(0, BulletinItemsModel::ColCartDuration).data().toString(), QStringLiteral("0:03"));
+    EXPECT_GE(editor.Model().Length(), cut.Duration());
+    EXPECT_FALSE(editor.Model().Edited());
 }
 
 TEST_P(BulletinEditorTest, TheChooserAsksBeforeLeavingAnEditedBulletin)

@@ -357,6 +357,8 @@ uBulletin::uBulletin(QWidget* parent) : QWidget(parent), m_editor(std::make_uniq
     m_lblOverUnder->setFont(bold);
     auto* footer = new QHBoxLayout(m_picBulletinLength);
     footer->setContentsMargins(6, 3, 6, 3);
+    auto* lengthCaption = new QLabel(QStringLiteral("Length"), m_picBulletinLength);
+    footer->addWidget(lengthCaption);
     footer->addWidget(m_lblBulletinLength);
     footer->addStretch(1);
     footer->addWidget(m_lblEnd);
