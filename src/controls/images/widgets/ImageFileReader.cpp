@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace zeze {
@@ -17,6 +18,12 @@ QImage ReadImageFile(const QString& path, QString* error, const QSize& bound, QS
     };
     if (path.isEmpty())
         return fail(QStringLiteral("No file name was given."));
+    // Regular files only: a pipe or a device (a link to /dev/zero) would be read forever.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("There is no such file."));
+    if (!info.isFile())
+        return fail(QStringLiteral("It is not a picture file (a folder, pipe or device)."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("The file could not be opened: ") + file.errorString());

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using namespace zeze;
 using namespace zeze::test;
 
@@ -70,10 +72,21 @@ TEST_F(StoryImagesStrip, HostileFilesStillAddATileThatStaysEmpty)
         EXPECT_EQ(tile->Filename(), path);
         EXPECT_TRUE(LogText().contains(QStringLiteral("Error loading story image :") + tile->LoadError()));
     }
+    // Not regular files: a folder, a pipe nobody writes to, a device that never ends.
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder.jpg"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("pipe.jpg"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Path(QStringLiteral("zero.jpg"))));
+    for (const char* name : {"folder.jpg", "pipe.jpg", "zero.jpg"}) {
+        ASSERT_TRUE(strip.AddImage(Path(QLatin1String(name))));
+        EXPECT_FALSE(strip.ctlImages(strip.ImageCount())->HasPicture()) << name;
+        EXPECT_TRUE(strip.ctlImages(strip.ImageCount())->LoadError().contains(QStringLiteral("not a picture file")))
+            << name << ": " << strip.ctlImages(strip.ImageCount())->LoadError();
+    }
     ASSERT_TRUE(strip.AddImage(Path(QStringLiteral("missing.jpg"))));
-    EXPECT_FALSE(strip.ctlImages(6)->HasPicture());
-    EXPECT_EQ(strip.ImageCount(), 6);
-    EXPECT_EQ(strip.lblCaption()->text(), QStringLiteral("Images (6)"));
+    EXPECT_FALSE(strip.ctlImages(9)->HasPicture());
+    EXPECT_EQ(strip.ctlImages(9)->LoadError(), QStringLiteral("There is no such file."));
+    EXPECT_EQ(strip.ImageCount(), 9);
+    EXPECT_EQ(strip.lblCaption()->text(), QStringLiteral("Images (9)"));
 
     const QString log = LogText();
     const QString missing = Path(QStringLiteral("missing.jpg"));
@@ -197,7 +210,13 @@ TEST_F(StoryImagesStrip, TileButtonsAndMouseRaiseTheStripsEvents)
     EXPECT_EQ(strip.ImageCount(), 3) << "the strip moves nothing itself";
 
     // A mouse-down selects one tile at a time; a double-click opens the picture.
-    QTest::mouseClick(strip.ctlImages(2), Qt::LeftButton, {}, QPoint(30, 30));
+    QSignalSpy mouseDown(strip.ctlImages(2), &uStoryImage::MouseDown);
+    QTest::mouseClick(strip.ctlImages(2), Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 31));
+    ASSERT_EQ(mouseDown.count(), 1);
+    EXPECT_EQ(mouseDown[0][0].value<Qt::MouseButton>(), Qt::LeftButton);
+    EXPECT_EQ(mouseDown[0][1].value<Qt::KeyboardModifiers>(), Qt::ShiftModifier);
+    EXPECT_EQ(mouseDown[0][2].toInt(), 30);
+    EXPECT_EQ(mouseDown[0][3].toInt(), 31);
     EXPECT_EQ(strip.SelectedIndex(), 2);
     QTest::mouseClick(strip.ctlImages(3), Qt::LeftButton, {}, QPoint(30, 30));
     EXPECT_EQ(strip.SelectedIndex(), 3);
