@@ -2,11 +2,13 @@
 // fill, cancel, one-row re-reads and rebuilds on the database's events.
 #include "db/zezedb_fixture.h"
 
+#include "controls/storylist/StoryListFillJob.h"
 #include "controls/storylist/StoryListModel.h"
 
 #include "controls/ModelTesterWarnings.h"
 
 #include "components/directory/clsCategory.h"
+#include "core/UiServices.h"
 #include "db/ado/SqlDialect.h"
 #include "model/cZezeAudio.h"
 #include "model/cZezeBulletin.h"
@@ -232,6 +234,53 @@ TEST_P(StoryListModelDb, CancelStopsTheFill)
     ASSERT_TRUE(model->UpdateDisplay());
     ASSERT_TRUE(waitForFill());
     EXPECT_EQ(model->rowCount(), 5000);
+}
+
+TEST_P(StoryListModelDb, FillAsAJobShowsProgressAndCancels)
+{
+    bulkStories(600, 3000, 3, 0);
+    model->setPauseEveryItemCount(100);
+    model->setQuery(StoryListQuery::ForDatabase(*db, nitStory, 600));
+    // Shown through the progress window's services: shown, moved, hidden.
+    ScriptedUi ui;
+    ScopedUi scoped(&ui);
+
+    auto* job = new StoryListFillJob(model.get());
+    new JobUiDelegate(job);
+    QSignalSpy percents(job, &Job::PercentChanged);
+    EXPECT_TRUE(job->Exec());
+    EXPECT_EQ(job->Percent(), 100);
+    EXPECT_EQ(job->Rows(), 3000);
+    EXPECT_GT(percents.size(), 5);
+    EXPECT_EQ(model->rowCount(), 3000);
+    ASSERT_FALSE(ui.progressLog.isEmpty());
+    EXPECT_EQ(ui.progressLog.first(), QStringLiteral("show:Listing items"));
+    EXPECT_TRUE(ui.progressLog.contains(QStringLiteral("task:1000 items")))
+        << ui.progressLog.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ui.progressLog.last(), QStringLiteral("hide"));
+    delete job;
+
+    // Cancelled after its first slices: unsuccessful, the rows read stay.
+    job = new StoryListFillJob(model.get());
+    QObject::connect(job, &Job::PercentChanged, job, [job](int) { job->Cancel(); });
+    EXPECT_FALSE(job->Exec());
+    EXPECT_EQ(job->ErrorText(), Job::CancelledText);
+    EXPECT_GE(model->rowCount(), 100);
+    EXPECT_LT(model->rowCount(), 3000);
+    delete job;
+
+    // A second job while one fills refuses at once and leaves the first alone.
+    auto* first = new StoryListFillJob(model.get());
+    first->Start();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model->IsUpdating());
+    StoryListFillJob second(model.get());
+    EXPECT_FALSE(second.Exec());
+    EXPECT_EQ(second.ErrorText(), StoryListFillJob::BusyText);
+    ASSERT_TRUE(waitForFill());
+    EXPECT_TRUE(first->Succeeded());
+    EXPECT_EQ(model->rowCount(), 3000);
+    delete first;
 }
 
 TEST_P(StoryListModelDb, SavedStoryChangesItsRowAndDeletedStoryRebuilds)

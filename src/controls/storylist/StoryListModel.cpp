@@ -136,6 +136,19 @@ bool StoryListModel::UpdateDisplay()
     return true;
 }
 
+void StoryListModel::Clear()
+{
+    const bool filling = m_fill != nullptr;
+    beginResetModel();
+    m_fill.reset();
+    ++m_generation;
+    m_references.clear();
+    dropCache();
+    endResetModel();
+    if (filling)
+        emit FillFinished(false);
+}
+
 void StoryListModel::Cancel()
 {
     if (m_fill)
@@ -512,6 +525,8 @@ QVariant StoryListModel::data(const QModelIndex& index, int role) const
             return row.Reference;
         case ColDate:
             return row.DateText;
+        case ColCut:
+            return row.Cut;
         case ColTitle:
             return row.Title;
         case ColCart:
@@ -545,6 +560,8 @@ QVariant StoryListModel::data(const QModelIndex& index, int role) const
         return row.LongDateText;
     case InCaptureRangeRole:
         return row.InCaptureAudioRange;
+    case CartsRole:
+        return row.Carts;
     default:
         return QVariant();
     }

@@ -47,7 +47,7 @@ public:
         ColReference = 0,  // "Reference"
         ColIcon = 1,       // icon: category picture, lock, read state
         ColDate = 2,       // "Date"
-        ColCut = 3,        // "Cut" (the read duration is not in the display query: empty)
+        ColCut = 3,        // "Cut": the story's Cut text
         ColTitle = 4,      // "Title"
         ColCart = 5,       // "Cart"
         ColDateSerial = 6, // "DateSerial": "General Date" text
@@ -67,6 +67,7 @@ public:
         IconKeyRole,                      // "scat100", "acat200", "bcat1"
         LongDateRole,                     // "ddd dd mmm hh:nn" (second line of a double-height title)
         InCaptureRangeRole,               // bool: a cart in the capture range
+        CartsRole,                        // QStringList: every cart of the row
     };
 
     inline static constexpr qint32 kDefaultPauseEveryItemCount = 250;
@@ -97,6 +98,8 @@ public:
     // in slices. False (nothing changes) without a database, an open connection
     // or a list item type, or while a fill runs.
     bool UpdateDisplay();
+    // Empties the list (a running fill ends, unfinished).
+    void Clear();
     // Stops a running fill after the row being read; the rows read stay.
     void Cancel();
     bool IsUpdating() const { return m_fill != nullptr; }

@@ -74,6 +74,8 @@ StoryListRow StoryListRowText::FromRecord(const Recordset& rs, enZezeItemType it
         carts = rs.Fields(QStringLiteral("HDReferences")).Text();
         if (!carts.isEmpty())
             row.Carts = carts.split(QLatin1Char(','));
+        if (rs.HasField(QStringLiteral("Cut")))
+            row.Cut = rs.Fields(QStringLiteral("Cut")).Text();
         row.Read = IsRead(row.Reference, row.Date, user, now);
         row.IconKey = QStringLiteral("scat") + QString::number(row.Category);
         break;

@@ -24,6 +24,7 @@ struct StoryListRow {
     qint32 Flags = 0;                 // stories: enStoryFlags
     bool Locked = false;              // stories: sfLocked; bulletins: the Locked column
     bool HasHighlightWords = false;   // stories: drawn in StoryHighlightFont
+    QString Cut;                      // grid column 3: stories' Cut text
     QString Title;                    // grid column 4
     QDateTime Date;                   // Created (date-field mode 1) or LastModified; null when NULL
     QString DateText;                 // grid column 2: "hh:nn" / "ddd hh:nn" / "dd/mm hh:nn"

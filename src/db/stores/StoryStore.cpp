@@ -298,7 +298,7 @@ void StoryStore::ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& storie
 QString StoryStore::DisplayBaseSql() const
 {
     return QStringLiteral("SELECT [Reference],[Category],[Priority],[HasHighlightWords],[Flags],[Title],[Created],"
-                          "[LastModified],") +
+                          "[LastModified],[Cut],") +
            m_ctx.Dialect().OrderedList(QStringLiteral("A.[HDReference]"),
                                        QStringLiteral("FROM [StoriesAudio] A WHERE A.[StoryReference] = "
                                                       "[Stories].[Reference]"),
