@@ -400,6 +400,10 @@ void uImageEditor::SelectColour()
 void uImageEditor::Redraw(bool AutoCentre)
 {
     LogTrace trace(QStringLiteral("uImageEditor.Redraw"));
+    {
+        LogTrace canvas(QStringLiteral("uImageEditor.CalculateCanvasPosition"));
+        m_geometry.setPreviewSize(m_previewArea->width(), m_previewArea->height());
+    }
     RenderArea(AutoCentre);
     m_previewArea->update();
 }

@@ -409,9 +409,10 @@ TEST_F(ImageEditor, ProceduresAreTracedAtLevelFive)
     ASSERT_TRUE(editor->LoadImage(Bmp(QStringLiteral("p.bmp"), 80, 60)));
     editor->FitToWidth();
     const QString log = LogText();
-    for (const char* line : {"Start uImageEditor.LoadImage", "Finish uImageEditor.LoadImage",
-                             "Start uImageEditor.Redraw", "Finish uImageEditor.Redraw", "Start uImageEditor.FitToWidth",
-                             "Finish uImageEditor.FitToWidth", "Start uImageEditor.SetOutputSize"})
+    for (const char* line :
+         {"Start uImageEditor.LoadImage", "Finish uImageEditor.LoadImage", "Start uImageEditor.Redraw",
+          "Finish uImageEditor.Redraw", "Start uImageEditor.FitToWidth", "Finish uImageEditor.FitToWidth",
+          "Start uImageEditor.SetOutputSize", "Start uImageEditor.CalculateCanvasPosition"})
         EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
     setDebugMode(4);
     const qsizetype before = LogText().size();
