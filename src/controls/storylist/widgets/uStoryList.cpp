@@ -418,6 +418,11 @@ void uStoryList::setZezeDatabase(cZezeDB* db)
     connect(db, &cZezeDB::AudioSaved, this, [this](qint32 reference) { itemSaved(nitAudio, reference); });
     connect(db, &cZezeDB::BulletinSaved, this, [this](qint32 reference) { itemSaved(nitBulletin, reference); });
     connect(db, &cZezeDB::ItemDeleted, this, &uStoryList::onItemDeleted);
+    // Another workstation changed something the database cannot name: list again.
+    connect(db, &cZezeDB::ChangedElsewhere, this, [this] {
+        if (m_updateOnItemChange)
+            UpdateDisplay();
+    });
     m_currentUser = db->CurrentUser();
     if (m_currentUser)
         connect(m_currentUser.get(), &clsCurrentUser::PreferencesChanged, this, &uStoryList::onPreferencesChanged);

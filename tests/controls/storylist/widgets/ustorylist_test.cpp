@@ -583,6 +583,36 @@ TEST_P(StoryListWidget, AnotherWorkstationFilesAStory)
     EXPECT_TRUE(db->GetLastItemFiled(nitStory).isValid());
 }
 
+TEST_P(StoryListWidget, ChangesHeardFromElsewhereRefreshWithoutTheTimer)
+{
+    const qint32 shown = story(QStringLiteral("Before"));
+    makeList();
+    list->setAutoUpdate(false);
+    ASSERT_TRUE(list->SetCategory(nitStory, dscLocal, true));
+    ASSERT_TRUE(waitIdle());
+    db->setWatchChanges(true, 100);
+    if (!db->ChangesPushed())
+        GTEST_SKIP() << "this database cannot be watched";
+
+    tool::ToolEnv other;
+    QStringList where{QStringLiteral("--db"), DBLocation()};
+    if (backend() == Backend::PostgreSQL)
+        where << QStringLiteral("--server") << DBConnect() << QStringLiteral("--name") << DBName();
+    const tool::ToolRun r =
+        other.run(where + QStringList{QStringLiteral("story"), QStringLiteral("add"), QStringLiteral("--title"),
+                                      QStringLiteral("Heard"), QStringLiteral("--category"), QStringLiteral("100")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (!titles().contains(QStringLiteral("Heard")) && t.elapsed() < 10000)
+        QTest::qWait(50);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(sortedTitles(), (QStringList{QStringLiteral("Before"), QStringLiteral("Heard")}));
+    EXPECT_EQ(list->Grid()->model()->index(0, 0).data(StoryListModel::ReferenceRole).toInt() == shown ||
+                  list->Grid()->model()->index(1, 0).data(StoryListModel::ReferenceRole).toInt() == shown,
+              true);
+}
+
 TEST_P(StoryListWidget, BulletinsWithoutATitleScopeSaySo)
 {
     auto b = db->GetNewBulletin();
