@@ -387,6 +387,9 @@ Qt::ItemFlags BulletinItemsModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() == ColTitle)
         f |= Qt::ItemIsUserCheckable;
+    // Rows are dragged out; whether one may go is the editor's rule (locks).
+    if (index.isValid())
+        f |= Qt::ItemIsDragEnabled;
     return f;
 }
 

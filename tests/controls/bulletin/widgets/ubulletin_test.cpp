@@ -22,7 +22,9 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -354,6 +356,53 @@ TEST_P(uBulletinTest, ToolbarChooserAndBackTimingFooter)
     EXPECT_TRUE(view()->isColumnHidden(BulletinItemsModel::ColOnAir)); // no BulletinTime
     EXPECT_FALSE(label("lblOverUnder")->isVisible());
     EXPECT_EQ(alpha->Reference(), control->Bulletin()->Reference());
+}
+
+TEST_P(uBulletinTest, MouseDragsMenuAndProperties)
+{
+    control->setBulletin(stored(QStringLiteral("ABC")));
+    QSignalSpy started(control.get(), &uBulletin::BulletinEditingStarted);
+    QSignalSpy finished(control.get(), &uBulletin::BulletinEditingFinished);
+    auto drag = [&](qint32 row) {
+        const QPoint from = pointOf(row);
+        QTest::mousePress(view()->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPointF to = from + QPoint(10 * step, 8 * step);
+            QMouseEvent move(QEvent::MouseMove, to, view()->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(view()->viewport(), &move);
+        }
+        QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 30));
+    };
+    drag(2);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_TRUE(logHas(QStringLiteral("RaisingEvent BulletinEditingStarted")));
+    EXPECT_TRUE(logHas(QStringLiteral("RaisingEvent BulletinEditingFinished")));
+    // A locked row does not start a drag.
+    control->Editor().Model().SetItemLocked(3, true);
+    drag(3);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_TRUE(logHas(QStringLiteral("Exit uBulletin:lvwItems_OLEStartDrag - Bulletin Zeze Item is Locked")));
+
+    // The menu's Edit raises EditItem with the selected item.
+    QSignalSpy editItem(control.get(), &uBulletin::EditItem);
+    control->SelectItem(2);
+    control->ItemMenu()->findChild<QAction*>(QStringLiteral("mnuBBEdit"))->trigger();
+    ASSERT_EQ(editItem.size(), 1);
+    EXPECT_EQ(editItem[0][0].value<std::shared_ptr<iZezeItem>>(), control->Bulletin()->ZezeItem(2));
+
+    // The persisted properties, as a host's property store sets them.
+    EXPECT_EQ(control->property("ShowHeader").toBool(), true);
+    EXPECT_EQ(control->property("ShowButtons").toBool(), false);
+    EXPECT_EQ(control->property("EditorMode").toBool(), false);
+    ASSERT_TRUE(control->setProperty("ShowHeader", false));
+    ASSERT_TRUE(control->setProperty("ShowButtons", true));
+    ASSERT_TRUE(control->setProperty("EditorMode", true));
+    EXPECT_FALSE(control->comboTitle()->isVisible());
+    EXPECT_TRUE(control->toolButtons()->isVisible());
+    EXPECT_TRUE(control->EditorMode());
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(uBulletinTest);
