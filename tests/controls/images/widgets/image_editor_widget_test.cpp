@@ -152,6 +152,10 @@ TEST_F(ImageEditor, SaveWritesExactlyTheFrameAsFramed)
         EXPECT_EQ(wrong, 0) << o.name;
         EXPECT_GT(checked, 100000);
     }
+    // JPEG at quality 90: the very bytes that encoding gives.
+    QFile jpeg(Path(QStringLiteral("out.jpg")));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(jpeg.readAll(), Encode(editor->RenderOutput(), "JPEG", 90));
 
     // Panned off to the left: the frame's right part is background.
     editor->setOutputFile(Path(QStringLiteral("panned.png")));
