@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <climits>
 #include <cmath>
 
 namespace zeze {
@@ -275,6 +276,8 @@ bool uImageEditor::LoadImage(const QString& sPath)
     m_levels.clear();
     m_cache = QImage();
     m_cacheZoom = 0;
+    m_region = QImage();
+    m_regionZoom = 0;
     m_imageFile = sPath;
     m_geometry.setImageSize(image.width(), image.height());
     m_geometry.setFitFlag(false);
@@ -420,6 +423,34 @@ const QImage& uImageEditor::Level(int level) const
     return m_levels[level];
 }
 
+int uImageEditor::LevelFor(double scale)
+{
+    int level = 0;
+    while (level < 12 && scale * double(qint64(1) << (level + 1)) <= 1.0)
+        ++level;
+    return level;
+}
+
+QImage uImageEditor::ScaledPart(const QImage& source, double scale, const QRect& rect) const
+{
+    // Source pixels per scaled pixel.
+    const double perDest = (double(source.width()) / m_original.width()) / scale;
+    const QRect src =
+        QRectF(rect.left() * perDest, rect.top() * perDest, rect.width() * perDest, rect.height() * perDest)
+            .toAlignedRect() &
+        source.rect();
+    QImage part(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    part.fill(Qt::transparent);
+    if (src.isEmpty())
+        return part;
+    const QRectF exact(src.left() / perDest, src.top() / perDest, src.width() / perDest, src.height() / perDest);
+    const QSize size(qMax(1, qRound(exact.width())), qMax(1, qRound(exact.height())));
+    QPainter p(&part);
+    p.drawImage(QPoint(qRound(exact.left()) - rect.left(), qRound(exact.top()) - rect.top()),
+                source.copy(src).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return part;
+}
+
 void uImageEditor::DrawImage(QPainter& painter, const QRectF& dest, const QRect& clip, bool output) const
 {
     if (m_original.isNull() || dest.isEmpty())
@@ -428,45 +459,40 @@ void uImageEditor::DrawImage(QPainter& painter, const QRectF& dest, const QRect&
     if (visible.isEmpty())
         return;
     const double scale = dest.width() / m_original.width();
-    if (!output) {
-        const qint64 width = qRound64(dest.width());
-        const qint64 height = qRound64(dest.height());
-        if (m_cacheZoom != m_geometry.Zoom() && width >= 1 && height >= 1 && width * height <= CachePixels) {
-            int level = 0;
-            while (level < 12 && scale * (qint64(1) << (level + 1)) <= 1.0)
-                ++level;
-            m_cache = Level(level).scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            m_cacheZoom = m_geometry.Zoom();
-        }
-        if (m_cacheZoom == m_geometry.Zoom() && !m_cache.isNull()) {
-            const QPoint at = dest.topLeft().toPoint();
-            const QRect target = visible.toAlignedRect() & clip;
-            painter.drawImage(target.topLeft(), m_cache, target.translated(-at));
-            return;
-        }
-    }
-    // Only the part in view is scaled, from the smallest copy still at least as
-    // detailed as the zoom asks (the original for the output).
-    int level = 0;
-    if (!output) {
-        while (level < 12 && scale * (qint64(1) << (level + 1)) <= 1.0)
-            ++level;
-    }
-    const QImage& source = output ? m_original : Level(level);
-    const double perDest = (double(source.width()) / m_original.width()) / scale;
-    const QRectF wanted((visible.left() - dest.left()) * perDest, (visible.top() - dest.top()) * perDest,
-                        visible.width() * perDest, visible.height() * perDest);
-    const QRect src = wanted.toAlignedRect() & source.rect();
-    if (src.isEmpty())
+    const QPoint origin = dest.topLeft().toPoint();
+    const qint64 width = qRound64(dest.width());
+    const qint64 height = qRound64(dest.height());
+    const QRect whole(0, 0, int(qMin<qint64>(width, INT_MAX / 2)), int(qMin<qint64>(height, INT_MAX / 2)));
+    // The part in view, in scaled-picture pixels.
+    const QRect view = (visible.toAlignedRect() & clip).translated(-origin) & whole;
+    if (view.isEmpty())
         return;
-    const QRectF exact(dest.left() + src.left() / perDest, dest.top() + src.top() / perDest, src.width() / perDest,
-                       src.height() / perDest);
-    const QSize size(qMax(1, qRound(exact.width())), qMax(1, qRound(exact.height())));
-    const QImage piece = source.copy(src).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    painter.save();
-    painter.setClipRect(clip);
-    painter.drawImage(QPoint(qRound(exact.left()), qRound(exact.top())), piece);
-    painter.restore();
+    if (output) {
+        // From the original, only the part inside the frame.
+        painter.drawImage(view.topLeft() + origin, ScaledPart(m_original, scale, view));
+        return;
+    }
+    const double zoom = m_geometry.Zoom();
+    if (width * height <= CachePixels) {
+        if (m_cacheZoom != zoom || m_cache.isNull()) {
+            m_cache = Level(LevelFor(scale)).scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_cacheZoom = zoom;
+        }
+        painter.drawImage(view.topLeft() + origin, m_cache, view);
+        return;
+    }
+    // Too big to keep whole: a new zoom scales the view only (the slider stays quick);
+    // a pan beyond it scales half a view around it, so further panning only copies.
+    if (m_regionZoom != zoom || !m_regionRect.contains(view)) {
+        const QRect wanted =
+            m_regionZoom != zoom
+                ? view
+                : view.adjusted(-clip.width() / 2, -clip.height() / 2, clip.width() / 2, clip.height() / 2) & whole;
+        m_region = ScaledPart(Level(LevelFor(scale)), scale, wanted);
+        m_regionRect = wanted;
+        m_regionZoom = zoom;
+    }
+    painter.drawImage(view.topLeft() + origin, m_region, view.translated(-m_regionRect.topLeft()));
 }
 
 void uImageEditor::RenderArea(bool autoCentre)

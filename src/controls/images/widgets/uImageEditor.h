@@ -108,6 +108,10 @@ private:
     // from the cached copies, for the output from the original.
     void DrawImage(QPainter& painter, const QRectF& dest, const QRect& clip, bool output) const;
     const QImage& Level(int level) const;
+    // The smallest halved copy still at least as detailed as the scale asks.
+    static int LevelFor(double scale);
+    // Part of the picture scaled by scale (rect in scaled-picture pixels), from source.
+    QImage ScaledPart(const QImage& source, double scale, const QRect& rect) const;
     void PaintPreview();
     void MousePress(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);
@@ -121,6 +125,10 @@ private:
     // The picture scaled to m_cacheZoom, when that is small enough to keep.
     mutable QImage m_cache;
     mutable double m_cacheZoom = 0;
+    // Beyond that size: the part in view and half a view around it, scaled.
+    mutable QImage m_region;
+    mutable QRect m_regionRect; // where m_region lies in the scaled picture
+    mutable double m_regionZoom = 0;
     QImage m_rendered;
     QColor m_backColour = Qt::white;
     QPen m_cropPen;

@@ -52,7 +52,9 @@ void uStoryImage::setFilename(const QString& path)
 {
     m_filename = path;
     LoadPicture();
-    setToolTip(StoryImageList::DisplayName(path));
+    // A tile that stays empty says why when the pointer rests on it.
+    setToolTip(m_loadError.isEmpty() ? StoryImageList::DisplayName(path)
+                                     : StoryImageList::DisplayName(path) + QLatin1Char('\n') + m_loadError);
     Changed();
 }
 

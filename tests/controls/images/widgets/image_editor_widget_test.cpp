@@ -265,6 +265,42 @@ TEST_F(ImageEditor, PanningByMouseAndKeys)
     EXPECT_EQ(editor->Geometry().OffsetY(), y0 - 10);
 }
 
+TEST_F(ImageEditor, ALargePictureZoomedInShowsWhatSaveWritesWhereverItIsPanned)
+{
+    // 6 megapixels at 100 % and more: drawn from the part in view, not a whole scaled copy.
+    ASSERT_TRUE(editor->LoadImage(Bmp(QStringLiteral("large.bmp"), 3000, 2000)));
+    QWidget* area = editor->picPreview();
+    for (const double zoom : {100.0, 230.0}) {
+        editor->setZoom(zoom);
+        for (int drag = 0; drag < 4; ++drag) {
+            const QPoint from(area->width() - 20, area->height() - 20);
+            QTest::mousePress(area, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 6; ++step)
+                QTest::mouseMove(area, from - QPoint(70, 45) * step);
+            QTest::mouseRelease(area, Qt::LeftButton, {}, from - QPoint(70, 45) * 6);
+            const QImage shown = editor->RenderedArea();
+            const QImage out = editor->RenderOutput();
+            const QPoint corner = CanvasTopLeft();
+            const QRectF image = editor->Geometry().ImageRectInFrame();
+            int wrong = 0;
+            for (int y = 0; y < 300; y += 3) {
+                for (int x = 0; x < 400; x += 3) {
+                    const double sx = (x - image.left()) / (zoom / 100), sy = (y - image.top()) / (zoom / 100);
+                    if (sx < 2 || sy < 2 || sx > 2998 || sy > 1998 || qAbs(sx - 1500) < 3 || qAbs(sy - 1000) < 3)
+                        continue; // edges: background or blended
+                    const QColor expected = QuadrantAt(sx, sy, 3000, 2000);
+                    if ((!Near(shown.pixelColor(corner + QPoint(x, y)), expected, 4) ||
+                         !Near(out.pixelColor(x, y), expected, 4)) &&
+                        ++wrong < 4)
+                        ADD_FAILURE() << "zoom " << zoom << " drag " << drag << " at " << x << "," << y;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    EXPECT_LT(editor->Geometry().OffsetX(), -1500) << "the drags went past the picture's middle";
+}
+
 TEST_F(ImageEditor, PickingTakesTheColourUnderThePointer)
 {
     ASSERT_TRUE(editor->LoadImage(Bmp(QStringLiteral("p.bmp"), 800, 600)));

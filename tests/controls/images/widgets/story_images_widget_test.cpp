@@ -70,6 +70,7 @@ TEST_F(StoryImagesStrip, HostileFilesStillAddATileThatStaysEmpty)
         EXPECT_FALSE(tile->HasPicture()) << c.name;
         EXPECT_TRUE(tile->LoadError().contains(QLatin1String(c.error))) << c.name << ": " << tile->LoadError();
         EXPECT_EQ(tile->Filename(), path);
+        EXPECT_EQ(tile->toolTip(), QString::fromUtf8(c.name) + QLatin1Char('\n') + tile->LoadError());
         EXPECT_TRUE(LogText().contains(QStringLiteral("Error loading story image :") + tile->LoadError()));
     }
     // Not regular files: a folder, a pipe nobody writes to, a device that never ends.
