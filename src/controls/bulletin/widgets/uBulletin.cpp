@@ -98,6 +98,23 @@ public:
     BulletinItemDelegate(uBulletin* owner) : QStyledItemDelegate(owner), m_owner(owner) {}
 
 protected:
+    // A lock tick changes the bulletin: refused, as a drop is, while the
+    // bulletin is locked (perhaps on another workstation).
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const bool toggles =
+            index.column() == BulletinItemsModel::ColTitle &&
+            (event->type() == QEvent::MouseButtonRelease ||
+             (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
+                                                    static_cast<QKeyEvent*>(event)->key() == Qt::Key_Select)));
+        if (toggles && m_owner->Editor().BulletinLocked()) {
+            WriteDebugLog(QStringLiteral("Exit uBulletin:lvwItems_ItemCheck - Bulletin is Locked"), 5);
+            return true;
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);

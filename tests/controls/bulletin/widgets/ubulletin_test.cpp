@@ -386,6 +386,21 @@ TEST_P(uBulletinTest, MouseDragsMenuAndProperties)
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(logHas(QStringLiteral("Exit uBulletin:lvwItems_OLEStartDrag - Bulletin Zeze Item is Locked")));
 
+    // Locked on another workstation: a lock tick is refused here too.
+    ASSERT_TRUE(control->Bulletin()->Reference() > 0);
+    auto other = std::make_unique<cZezeDB>();
+    other->setSilentMode(true);
+    ASSERT_EQ(other->OpenZezeDatabase(DBLocation(), DBConnect(), DBName(), natEdit), 0);
+    ASSERT_TRUE(other->SetBulletinLock(control->Bulletin()->Reference(), true));
+    control->SelectItem(1);
+    view()->setFocus();
+    key(Qt::Key_Space);
+    EXPECT_EQ(titles(), QStringLiteral("A B C*"));
+    EXPECT_TRUE(logHas(QStringLiteral("Exit uBulletin:lvwItems_ItemCheck - Bulletin is Locked")));
+    ASSERT_TRUE(other->SetBulletinLock(control->Bulletin()->Reference(), false));
+    key(Qt::Key_Space);
+    EXPECT_EQ(titles(), QStringLiteral("A* B C*"));
+
     // The menu's Edit raises EditItem with the selected item.
     QSignalSpy editItem(control.get(), &uBulletin::EditItem);
     control->SelectItem(2);
