@@ -124,7 +124,7 @@ TEST_P(SchemaTest, NewDatabaseGetsEveryTableAndASecondCheckChangesNothing)
     }
 
     const int tables = int(Catalog::Tables(c).size());
-    EXPECT_EQ(tables, 18);
+    EXPECT_EQ(tables, 20);
     ASSERT_EQ(zeze::ValidateDatabaseStructure(&c, false, true), 0);
     EXPECT_EQ(int(Catalog::Tables(c).size()), tables);
     EXPECT_EQ(Catalog::Indexes(c, QStringLiteral("Stories")).size(), stories.size());

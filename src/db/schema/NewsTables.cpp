@@ -1,6 +1,7 @@
 #include "db/schema/NewsTables.h"
 
 #include "core/Log.h"
+#include "db/ado/Catalog.h"
 #include "db/ado/Connection.h"
 #include "db/ado/SqlDialect.h"
 #include "db/schema/TableBuilder.h"
@@ -249,6 +250,32 @@ void storyAttachments(Builder& b, const SqlDialect& d)
                                                {QStringLiteral("ImageFilename")}));
 }
 
+// Feed items already filed, one row per subscription and item (the item's
+// identity hashed), so no item is filed twice: not after a restart, not by two
+// capture hosts at once, not after housekeeping removed its story.
+void capturedFeedItems(Builder& b)
+{
+    b.field(QStringLiteral("FeedReference"), adInteger, 0, false);
+    b.field(QStringLiteral("ItemKey"), adVarWChar, 64, false);
+    b.field(QStringLiteral("StoryReference"), adInteger);
+    b.dates({QStringLiteral("Captured")});
+    b.t.FirstIndexPrimary = b.t.FirstIndexUnique = true;
+    b.index(QStringLiteral("$Main"), {QStringLiteral("FeedReference"), QStringLiteral("ItemKey")});
+}
+
+// What the last fetch of a subscription's feed left: the HTTP validators for
+// the next conditional request, and when and why it last failed.
+void feedFetchState(Builder& b)
+{
+    b.field(QStringLiteral("FeedReference"), adInteger, 0, false);
+    b.text({QStringLiteral("ETag")});
+    b.text({QStringLiteral("HTTPLastModified")}, 64);
+    b.dates({QStringLiteral("LastAttempt")});
+    b.text({QStringLiteral("LastError")});
+    b.t.FirstIndexPrimary = b.t.FirstIndexUnique = true;
+    b.index(QStringLiteral("$Main"), {QStringLiteral("FeedReference")});
+}
+
 void settings(Builder& b)
 {
     b.field(QStringLiteral("Item"), adVarWChar, 250, false);
@@ -275,7 +302,8 @@ QStringList NewsTableNames()
             QStringLiteral("StoriesAudio"),      QStringLiteral("BulletinCategories"), QStringLiteral("Bulletins"),
             QStringLiteral("BulletinItems"),     QStringLiteral("EditHistory"),     QStringLiteral("Destinations"),
             QStringLiteral("Sources"),           QStringLiteral("StoryDestinations"), QStringLiteral("SendTo"),
-            QStringLiteral("TwitterRSSFeeds"),   QStringLiteral("StoryAttachments"), QStringLiteral("Description")};
+            QStringLiteral("TwitterRSSFeeds"),   QStringLiteral("StoryAttachments"), QStringLiteral("Description"),
+            QStringLiteral("CapturedFeedItems"), QStringLiteral("FeedFetchState")};
 }
 
 TableDefinition NewsTableDefinition(const QString& table, const SqlDialect& d, bool isJet)
@@ -313,9 +341,25 @@ TableDefinition NewsTableDefinition(const QString& table, const SqlDialect& d, b
         storyAttachments(b, d);
     else if (n == QLatin1String("description"))
         description(b);
+    else if (n == QLatin1String("capturedfeeditems"))
+        capturedFeedItems(b);
+    else if (n == QLatin1String("feedfetchstate"))
+        feedFetchState(b);
     else
         return TableDefinition();
     return b.t;
+}
+
+QStringList MissingNewsTables(Connection& connection)
+{
+    QStringList have;
+    for (const QString& t : Catalog::Tables(connection))
+        have << t.toLower();
+    QStringList missing;
+    for (const QString& t : NewsTableNames())
+        if (!have.contains(t.toLower()))
+            missing << t;
+    return missing;
 }
 
 qint32 ValidateDatabaseStructure(Connection* connection, bool IsJet, bool silent)

@@ -13,7 +13,8 @@ class Connection;
 class SqlDialect;
 
 // Table names in the order the structure check builds them: the seventeen news
-// tables, then Description (the database information record).
+// tables, Description (the database information record), then the feed capture's
+// two (added later, so they come last).
 QStringList NewsTableNames();
 
 // One definition. isJet picks adDate for date fields and drops the extra index
@@ -23,5 +24,8 @@ TableDefinition NewsTableDefinition(const QString& table, const SqlDialect& dial
 // Runs CreateOrUpgradeTable for every table in order, stopping at the first
 // failure and returning its result (0 when all succeeded, -1 without connection).
 qint32 ValidateDatabaseStructure(Connection* connection, bool IsJet, bool silent = false);
+
+// The tables of NewsTableNames that the database lacks (compared without case).
+QStringList MissingNewsTables(Connection& connection);
 
 } // namespace zeze

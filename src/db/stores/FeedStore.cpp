@@ -3,6 +3,8 @@
 #include "db/DbContext.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
+#include "db/ado/Transaction.h"
+#include "db/stores/CaptureStore.h"
 
 #include "model/cTwitterRSSFeed.h"
 
@@ -143,10 +145,13 @@ bool FeedStore::DeleteTwitterRSSFeedSettings(qint32 Reference)
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return false;
     }
-    if (m_ctx.connection->Execute(QStringLiteral("DELETE FROM [TwitterRSSFeeds] WHERE [reference] = ?"), {Reference}) <
-        0) {
-        ReportProblem(QStringLiteral("deleting the Feed Settings"), m_ctx.connection->LastErrorDescription(),
-                      m_ctx.silentMode);
+    // The capture's record of the subscription goes with it.
+    Connection& conn = *m_ctx.connection;
+    Transaction tx(conn);
+    if (!tx.IsActive() ||
+        conn.Execute(QStringLiteral("DELETE FROM [TwitterRSSFeeds] WHERE [reference] = ?"), {Reference}) < 0 ||
+        !CaptureStore(m_ctx).ForgetFeed(Reference) || !tx.Commit()) {
+        ReportProblem(QStringLiteral("deleting the Feed Settings"), conn.LastErrorDescription(), m_ctx.silentMode);
         return false;
     }
     return true;

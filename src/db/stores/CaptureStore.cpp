@@ -1,0 +1,153 @@
+#include "db/stores/CaptureStore.h"
+
+#include "db/DbContext.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+#include "db/ado/Transaction.h"
+#include "db/cZezeDB.h"
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "model/cZezeStory.h"
+
+namespace zeze {
+
+namespace {
+
+// Texts longer than their column are left out rather than refused: a
+// validator that is not kept only costs one full fetch.
+QString fitting(const QString& text, qsizetype size)
+{
+    return text.size() <= size ? text : QString();
+}
+
+} // namespace
+
+bool CaptureStore::IsCaptured(qint32 feedReference, const QString& itemKey)
+{
+    if (!m_ctx.HasConnection())
+        return false;
+    Recordset rs;
+    // A claim whose story housekeeping has since removed still counts.
+    return rs.Open(QStringLiteral("SELECT COUNT(*) FROM [CapturedFeedItems] WHERE [FeedReference]=? AND [ItemKey]=?"),
+                   *m_ctx.connection, Recordset::adLockReadOnly, {feedReference, itemKey}) &&
+           !rs.IsEOF() && rs.Fields(0).Value().toLongLong() > 0;
+}
+
+qint32 CaptureStore::CapturedStoryReference(qint32 feedReference, const QString& itemKey)
+{
+    if (!m_ctx.HasConnection())
+        return 0;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT [StoryReference] FROM [CapturedFeedItems] WHERE [FeedReference]=? AND "
+                                "[ItemKey]=?"),
+                 *m_ctx.connection, Recordset::adLockReadOnly, {feedReference, itemKey}) ||
+        rs.IsEOF())
+        return 0;
+    return rs.Fields(0).Int();
+}
+
+CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, const QString& itemKey,
+                                                         const std::shared_ptr<cZezeStory>& story, QString* error)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:FileCapturedStory"), 10);
+    QString scratch;
+    if (!error)
+        error = &scratch;
+    if (!m_ctx.HasConnection() || !m_ctx.databaseInfo) {
+        *error = QStringLiteral("no news database is open");
+        return FileResult::Failed;
+    }
+    if (!story || itemKey.isEmpty()) {
+        *error = QStringLiteral("no story to file");
+        return FileResult::Failed;
+    }
+    Connection& conn = *m_ctx.connection;
+    Transaction tx(conn);
+    if (!tx.IsActive()) {
+        *error = conn.LastErrorDescription();
+        return FileResult::Failed;
+    }
+    // The claim first: a second process waits here for the first to finish,
+    // then finds the item taken.
+    const qint64 claimed = conn.Execute(QStringLiteral("INSERT INTO [CapturedFeedItems] ([FeedReference],[ItemKey],"
+                                                       "[StoryReference],[Captured]) VALUES (?,?,0,?) ON CONFLICT DO "
+                                                       "NOTHING"),
+                                        {feedReference, itemKey, Clock::Now()});
+    if (claimed < 0) {
+        *error = conn.LastErrorDescription();
+        return FileResult::Failed;
+    }
+    if (claimed == 0) {
+        tx.Rollback();
+        trace.Exit(QStringLiteral("Already captured"));
+        return FileResult::AlreadyCaptured;
+    }
+    story->setReference(0);
+    ClearLastProblem();
+    if (!m_ctx.db->SaveStory(story)) {
+        *error = LastProblem().Text();
+        if (error->isEmpty())
+            *error = QStringLiteral("the story could not be saved");
+        tx.Rollback();
+        story->setReference(0);
+        return FileResult::Failed;
+    }
+    if (conn.Execute(QStringLiteral("UPDATE [CapturedFeedItems] SET [StoryReference]=? WHERE [FeedReference]=? AND "
+                                    "[ItemKey]=?"),
+                     {story->Reference(), feedReference, itemKey}) < 0 ||
+        !tx.Commit()) {
+        *error = conn.LastErrorDescription();
+        tx.Rollback();
+        story->setReference(0);
+        return FileResult::Failed;
+    }
+    trace.Line(QStringLiteral("Filed as Story ") + QString::number(story->Reference()));
+    return FileResult::Filed;
+}
+
+bool CaptureStore::ReadFetchState(qint32 feedReference, FeedFetchState& state)
+{
+    state = FeedFetchState();
+    if (!m_ctx.HasConnection())
+        return false;
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT [ETag],[HTTPLastModified],[LastAttempt],[LastError] FROM [FeedFetchState] "
+                                "WHERE [FeedReference]=?"),
+                 *m_ctx.connection, Recordset::adLockReadOnly, {feedReference}))
+        return false;
+    if (!rs.IsEOF()) {
+        state.etag = rs.Fields(0).Text();
+        state.lastModified = rs.Fields(1).Text();
+        state.lastAttempt = rs.Fields(2).Date();
+        state.lastError = rs.Fields(3).Text();
+    }
+    return true;
+}
+
+bool CaptureStore::SaveFetchState(qint32 feedReference, const FeedFetchState& state)
+{
+    if (!m_ctx.HasConnection())
+        return false;
+    const QVariant attempt =
+        state.lastAttempt.isValid() ? QVariant(state.lastAttempt) : QVariant(QMetaType::fromType<QDateTime>());
+    return m_ctx.connection->Execute(
+               QStringLiteral("INSERT INTO [FeedFetchState] ([FeedReference],[ETag],[HTTPLastModified],[LastAttempt],"
+                              "[LastError]) VALUES (?,?,?,?,?) ON CONFLICT ([FeedReference]) DO UPDATE SET "
+                              "[ETag]=excluded.[ETag],[HTTPLastModified]=excluded.[HTTPLastModified],"
+                              "[LastAttempt]=excluded.[LastAttempt],[LastError]=excluded.[LastError]"),
+               {feedReference, fitting(state.etag, 254), fitting(state.lastModified, 64), attempt,
+                state.lastError.left(254)}) >= 0;
+}
+
+bool CaptureStore::ForgetFeed(qint32 feedReference)
+{
+    if (!m_ctx.HasConnection())
+        return false;
+    Connection& conn = *m_ctx.connection;
+    return conn.Execute(QStringLiteral("DELETE FROM [CapturedFeedItems] WHERE [FeedReference]=?"), {feedReference}) >=
+               0 &&
+           conn.Execute(QStringLiteral("DELETE FROM [FeedFetchState] WHERE [FeedReference]=?"), {feedReference}) >= 0;
+}
+
+} // namespace zeze

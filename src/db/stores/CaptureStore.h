@@ -1,0 +1,46 @@
+#pragma once
+// The feed capture's bookkeeping: which items each subscription has filed
+// (CapturedFeedItems) and what its last fetch left (FeedFetchState). Filing an
+// item claims it and stores its story in one transaction, so of two capture
+// hosts only one files it, and a failed save leaves the item to the next round.
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+namespace zeze {
+
+struct DbContext;
+class cZezeStory;
+
+struct FeedFetchState {
+    QString etag; // validators of the last complete fetch
+    QString lastModified;
+    QDateTime lastAttempt;
+    QString lastError; // empty when the last round succeeded
+};
+
+class CaptureStore {
+public:
+    explicit CaptureStore(DbContext& ctx) : m_ctx(ctx) {}
+
+    enum class FileResult { Filed, AlreadyCaptured, Failed };
+
+    // Whether the subscription has filed the item (false also when unknown).
+    bool IsCaptured(qint32 feedReference, const QString& itemKey);
+    // Claims the item and saves the story (a new one) with it; AlreadyCaptured
+    // when this or another process filed it first. The reason in *error on Failed.
+    FileResult FileCapturedStory(qint32 feedReference, const QString& itemKey, const std::shared_ptr<cZezeStory>& story,
+                                 QString* error = nullptr);
+    // The story filed for the item (0 when none).
+    qint32 CapturedStoryReference(qint32 feedReference, const QString& itemKey);
+
+    bool ReadFetchState(qint32 feedReference, FeedFetchState& state);
+    bool SaveFetchState(qint32 feedReference, const FeedFetchState& state);
+    // Drops a subscription's bookkeeping (the subscription is being deleted).
+    bool ForgetFeed(qint32 feedReference);
+
+private:
+    DbContext& m_ctx;
+};
+
+} // namespace zeze

@@ -1,0 +1,306 @@
+#include "publish/capture/FeedCaptureJob.h"
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "db/DbContext.h"
+#include "db/ado/Connection.h"
+#include "db/ado/Recordset.h"
+#include "db/cZezeDB.h"
+#include "db/stores/CaptureStore.h"
+#include "model/cTwitterRSSFeed.h"
+#include "publish/capture/CapturedStory.h"
+
+#include <QUrl>
+
+namespace zeze {
+
+const QString FeedCaptureJob::TwitterSkippedText =
+    QStringLiteral("Twitter subscriptions are not captured: the service cannot be reached from here and has no open "
+                   "API");
+
+FeedCaptureJob::FeedCaptureJob(cZezeDB& db, const FeedFetchOptions& options, QObject* parent)
+    : Job(QStringLiteral("Capturing feeds"), parent), m_db(db), m_options(options)
+{
+    // libxml2 is made ready here, on the thread that also parses HTML.
+    PrepareFeedParser();
+}
+
+FeedCaptureJob::~FeedCaptureJob()
+{
+    m_stop = true;
+    StopWorker();
+}
+
+int FeedCaptureJob::FeedsFailed() const
+{
+    int n = 0;
+    for (const FeedCaptureReport& r : m_reports)
+        n += r.outcome == FeedCaptureReport::Failed ? 1 : 0;
+    return n;
+}
+
+int FeedCaptureJob::StoriesFiled() const
+{
+    int n = 0;
+    for (const FeedCaptureReport& r : m_reports)
+        n += r.filed;
+    return n;
+}
+
+void FeedCaptureJob::DoCancel()
+{
+    m_stop = true;
+}
+
+void FeedCaptureJob::DoStart()
+{
+    std::shared_ptr<Connection> conn = m_db.ADOConnection();
+    Recordset rs;
+    if (!conn || !rs.Open(QStringLiteral("SELECT [reference] FROM [TwitterRSSFeeds] ORDER BY [reference]"), *conn)) {
+        EmitResult(false, QStringLiteral("the feed subscriptions could not be read") +
+                              (conn ? QStringLiteral(": ") + rs.LastErrorDescription() : QString()));
+        return;
+    }
+    QList<qint32> refs;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        refs << rs.Fields(0).Int();
+    rs.Close();
+    for (qint32 r : refs)
+        if (auto f = m_db.GetFeedSettings(r))
+            m_feeds << f;
+    m_db.AppendToLog(QStringLiteral("Capture round started: %1 subscription(s)").arg(m_feeds.size()));
+    nextFeed();
+}
+
+void FeedCaptureJob::updatePercent(double withinFeed)
+{
+    if (m_feeds.isEmpty())
+        return;
+    SetPercent(int((double(m_index) + qBound(0.0, withinFeed, 1.0)) * 100.0 / double(m_feeds.size())));
+}
+
+void FeedCaptureJob::nextFeed()
+{
+    if (IsCancelled() || m_stop) {
+        m_db.AppendToLog(QStringLiteral("Capture round cancelled"));
+        EmitResult(false, CancelledText);
+        return;
+    }
+    ++m_index;
+    if (m_index >= m_feeds.size()) {
+        const int failed = FeedsFailed();
+        m_db.AppendToLog(QStringLiteral("Capture round finished: %1 new stor%2, %3 feed(s) failed")
+                             .arg(StoriesFiled())
+                             .arg(StoriesFiled() == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                             .arg(failed));
+        if (failed == 0) {
+            EmitResult(true);
+            return;
+        }
+        QStringList names;
+        for (const FeedCaptureReport& r : m_reports)
+            if (r.outcome == FeedCaptureReport::Failed)
+                names << QLatin1Char('\'') + r.source + QLatin1Char('\'');
+        EmitResult(false, QStringLiteral("%1 of %2 feeds failed (%3)")
+                              .arg(failed)
+                              .arg(m_feeds.size())
+                              .arg(names.join(QStringLiteral(", "))));
+        return;
+    }
+    updatePercent(0);
+    const cTwitterRSSFeed& feed = *m_feeds.at(m_index);
+    m_report = FeedCaptureReport();
+    m_report.reference = feed.Reference;
+    m_report.type = feed.FeedType;
+    m_report.source = FeedSourceForDisplay(feed.source);
+    m_document = FeedDocument();
+    m_fetch = FeedFetchResult();
+    m_parsed = false;
+    m_parseError.clear();
+    m_toFile.clear();
+    m_keys.clear();
+    m_next = 0;
+    m_itemFailures = 0;
+    m_firstItemError.clear();
+
+    if (feed.FeedType != enRSS) {
+        finishFeed(FeedCaptureReport::Skipped, TwitterSkippedText);
+        return;
+    }
+    QString why;
+    m_url = FeedUrlFromSource(feed.source, &why);
+    if (m_url.isEmpty()) {
+        finishFeed(FeedCaptureReport::Failed, why);
+        return;
+    }
+    FeedFetchState state;
+    CaptureStore(m_db.Context()).ReadFetchState(feed.Reference, state);
+    m_etag = state.etag;
+    m_lastModified = state.lastModified;
+    SetCurrentTask(QStringLiteral("Fetching ") + m_report.source);
+    RunOnWorker(
+        [this] {
+            m_fetch = FetchFeed(m_url, m_etag, m_lastModified, m_options, &m_stop);
+            if (m_fetch.ok && !m_fetch.notModified)
+                m_parsed = ParseFeed(m_fetch.body, m_document, &m_parseError, m_fetch.charset);
+            m_fetch.body.clear();
+            return true;
+        },
+        [this](bool) { afterFetch(); });
+}
+
+void FeedCaptureJob::afterFetch()
+{
+    if (IsCancelled() || m_stop) {
+        nextFeed();
+        return;
+    }
+    if (!m_fetch.ok) {
+        finishFeed(FeedCaptureReport::Failed, m_fetch.error);
+        return;
+    }
+    if (m_fetch.notModified) {
+        finishFeed(FeedCaptureReport::NotModified, QString());
+        return;
+    }
+    if (!m_parsed) {
+        finishFeed(FeedCaptureReport::Failed, m_parseError);
+        return;
+    }
+    SetCurrentTask(QStringLiteral("Filing ") + m_report.source);
+    CaptureStore store(m_db.Context());
+    const qint32 ref = m_report.reference;
+    // Oldest first, so references follow the feed's own order of events.
+    for (auto it = m_document.items.crbegin(); it != m_document.items.crend(); ++it) {
+        const QString key = CapturedItemKey(*it);
+        if (m_keys.contains(key) || store.IsCaptured(ref, key)) {
+            ++m_report.alreadyCaptured;
+            continue;
+        }
+        m_toFile << *it;
+        m_keys << key;
+    }
+    m_next = 0;
+    RunInSlices([this] { return fileStep(); }, [this] { feedDone(); });
+}
+
+bool FeedCaptureJob::fileStep()
+{
+    if (m_stop || m_next >= m_toFile.size())
+        return false;
+    const FeedItem& item = m_toFile.at(m_next);
+    const QString& key = m_keys.at(m_next);
+    ++m_next;
+    const cTwitterRSSFeed& feed = *m_feeds.at(m_index);
+    auto story =
+        MakeCapturedStory(m_db, feed, item, QUrl(m_fetch.effectiveUrl.isEmpty() ? m_url : m_fetch.effectiveUrl),
+                          m_document.title, Clock::Now());
+    QString error;
+    const CaptureStore::FileResult result =
+        story ? CaptureStore(m_db.Context()).FileCapturedStory(feed.Reference, key, story, &error)
+              : CaptureStore::FileResult::Failed;
+    switch (result) {
+    case CaptureStore::FileResult::Filed:
+        ++m_report.filed;
+        break;
+    case CaptureStore::FileResult::AlreadyCaptured:
+        ++m_report.alreadyCaptured;
+        break;
+    case CaptureStore::FileResult::Failed:
+        ++m_itemFailures;
+        if (m_firstItemError.isEmpty())
+            m_firstItemError =
+                QStringLiteral("the item '%1' could not be filed: %2")
+                    .arg(CapturedLine(item.title, 60), error.isEmpty() ? QStringLiteral("no story") : error);
+        break;
+    }
+    updatePercent(double(m_next) / double(qMax(1, int(m_toFile.size()))));
+    return m_next < m_toFile.size();
+}
+
+void FeedCaptureJob::feedDone()
+{
+    if (IsCancelled() || m_stop) {
+        // What was filed is complete; the rest waits for the next round.
+        nextFeed();
+        return;
+    }
+    if (m_itemFailures > 0) {
+        finishFeed(FeedCaptureReport::Failed, m_itemFailures == 1
+                                                  ? m_firstItemError
+                                                  : QStringLiteral("%1 items could not be filed; the first: %2")
+                                                        .arg(m_itemFailures)
+                                                        .arg(m_firstItemError));
+        return;
+    }
+    finishFeed(FeedCaptureReport::Captured, QString());
+}
+
+void FeedCaptureJob::finishFeed(FeedCaptureReport::Outcome outcome, const QString& message)
+{
+    const cTwitterRSSFeed& feed = *m_feeds.at(m_index);
+    m_report.outcome = outcome;
+    const QString name = feed.FeedType == enRSS ? QStringLiteral("Feed '%1'").arg(m_report.source)
+                                                : QStringLiteral("Twitter '@%1'").arg(m_report.source);
+    const QDateTime now = Clock::Now();
+    if (feed.FeedType == enRSS) {
+        CaptureStore store(m_db.Context());
+        FeedFetchState state;
+        store.ReadFetchState(feed.Reference, state);
+        state.lastAttempt = now;
+        if (outcome == FeedCaptureReport::Failed) {
+            state.lastError = message;
+            // A feed read but not wholly filed is fetched in full next time.
+            if (m_fetch.ok)
+                state.etag = state.lastModified = QString();
+        } else {
+            state.lastError.clear();
+            if (outcome == FeedCaptureReport::Captured || !m_fetch.etag.isEmpty() || !m_fetch.lastModified.isEmpty()) {
+                state.etag = m_fetch.etag;
+                state.lastModified = m_fetch.lastModified;
+            }
+            // The newest item read (by date, else the feed's first).
+            QString lastID = feed.LastStatusID;
+            const FeedItem* newest = m_document.items.isEmpty() ? nullptr : &m_document.items.first();
+            for (const FeedItem& item : m_document.items)
+                if (item.published.isValid() && (!newest->published.isValid() || item.published > newest->published))
+                    newest = &item;
+            if (newest)
+                lastID = CapturedItemStatusID(*newest);
+            if (!m_db.UpdateTwitterRSSFeedLastRetrieved(feed.source, lastID, now, enRSS))
+                WriteDebugLog(QStringLiteral("Couldn't record the last retrieval of ") + m_report.source, 5);
+        }
+        store.SaveFetchState(feed.Reference, state);
+    }
+    switch (outcome) {
+    case FeedCaptureReport::Captured:
+        m_report.message = QStringLiteral("%1: %2 new stor%3, %4 already captured (%5)")
+                               .arg(name)
+                               .arg(m_report.filed)
+                               .arg(m_report.filed == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                               .arg(m_report.alreadyCaptured)
+                               .arg(FeedFormatName(m_document.format));
+        break;
+    case FeedCaptureReport::NotModified:
+        m_report.message = name + QStringLiteral(": not changed since the last round");
+        break;
+    case FeedCaptureReport::Skipped:
+        m_report.message = name + QStringLiteral(": skipped - ") + message;
+        break;
+    case FeedCaptureReport::Failed:
+        m_report.message =
+            name + QStringLiteral(": failed - ") + message +
+            (m_report.filed > 0 ? QStringLiteral(" (%1 new stories filed)").arg(m_report.filed) : QString());
+        break;
+    }
+    m_db.AppendToLog(m_report.message);
+    WriteDebugLog(m_report.message, 5);
+    m_reports << m_report;
+    emit FeedFinished(m_report);
+    updatePercent(1.0);
+    // From the event loop, so a long list of subscriptions does not nest calls.
+    QMetaObject::invokeMethod(
+        this, [this] { nextFeed(); }, Qt::QueuedConnection);
+}
+
+} // namespace zeze
