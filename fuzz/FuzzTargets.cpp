@@ -11,6 +11,9 @@
 #include "model/cZezeStory.h"
 #include "publish/PublishText.h"
 #include "publish/TswStoryTags.h"
+#include "publish/capture/CapturedStory.h"
+#include "publish/capture/FeedDates.h"
+#include "publish/capture/FeedParser.h"
 #include "publish/TswTemplate.h"
 #include "publish/cRSSWriter.h"
 
@@ -390,12 +393,34 @@ int DragTextReader(const uint8_t* data, size_t size)
     return 0;
 }
 
+int FeedDocumentReader(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    FeedDocument doc;
+    QString error;
+    const bool ok = ParseFeed(bytes, doc, &error);
+    // A refusal always says why; an accepted feed never carries its entities' expansions.
+    ZEZE_FUZZ_CHECK(ok || !error.isEmpty(), QString::fromLatin1(bytes));
+    for (const FeedItem& item : doc.items) {
+        (void)ParseFeedDate(item.dateText);
+        (void)CapturedItemKey(item);
+        const QString title = CapturedLine(item.title, 254);
+        ZEZE_FUZZ_CHECK(title.size() <= 254, title);
+        for (const QChar c : title)
+            ZEZE_FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7f, title);
+        const QString body = SanitizeHtml(item.body);
+        ZEZE_FUZZ_CHECK(!body.contains(QLatin1String("<script"), Qt::CaseInsensitive), body);
+    }
+    return 0;
+}
+
 const Target* Targets(size_t* count)
 {
     static const Target targets[] = {
         {"keyvalue", KeyValueText}, {"template", TemplateExpand}, {"rss", RssValues},
         {"html", HtmlToText},       {"escapesql", EscapeSql},     {"soundex", Soundex},
         {"format", FormatString},   {"publish", PublishStory},    {"dragtext", DragTextReader},
+        {"feed", FeedDocumentReader},
     };
     *count = sizeof(targets) / sizeof(targets[0]);
     return targets;

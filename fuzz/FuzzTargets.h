@@ -19,6 +19,7 @@ int Soundex(const uint8_t* data, size_t size);        // sound-alike codes
 int FormatString(const uint8_t* data, size_t size);   // audio format strings and date formats
 int PublishStory(const uint8_t* data, size_t size);   // story fields into pages and the feed
 int DragTextReader(const uint8_t* data, size_t size); // the drag-text codec's readers
+int FeedDocumentReader(const uint8_t* data, size_t size); // RSS and Atom documents, as the capture reads them
 
 struct Target {
     const char* name; // also the folder of its seeds: fuzz/corpus/<name>

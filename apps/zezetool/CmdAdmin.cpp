@@ -22,6 +22,7 @@
 #include "db/ado/Recordset.h"
 #include "db/cZezeDB.h"
 #include "db/cZezeDBSettings.h"
+#include "db/stores/CaptureStore.h"
 #include "model/cAudioFormat.h"
 #include "model/cSendTo.h"
 #include "model/cTwitterRSSFeed.h"
@@ -761,6 +762,14 @@ QJsonObject feedJson(const cTwitterRSSFeed& f)
     return o;
 }
 
+// Why the capture's last round of the feed failed ("" when it did not).
+QString feedLastError(Tool& t, const cTwitterRSSFeed& f)
+{
+    FeedFetchState state;
+    CaptureStore(t.Db().Context()).ReadFetchState(f.Reference, state);
+    return state.lastError;
+}
+
 int runFeedsList(Tool& t)
 {
     if (const int rc = t.Open())
@@ -779,14 +788,18 @@ int runFeedsList(Tool& t)
         const auto f = t.Db().GetFeedSettings(r);
         if (!f)
             continue;
-        arr.append(feedJson(*f));
-        text << QStringLiteral("%1  %2  %3  category %4  priority %5%6")
+        const QString lastError = feedLastError(t, *f);
+        QJsonObject o = feedJson(*f);
+        o.insert(QStringLiteral("LastError"), lastError);
+        arr.append(o);
+        text << QStringLiteral("%1  %2  %3  category %4  priority %5%6%7")
                     .arg(f->Reference)
                     .arg(f->FeedType == enRSS ? QStringLiteral("rss") : QStringLiteral("twitter"), f->source)
                     .arg(f->Category)
                     .arg(f->Priority)
                     .arg(f->LastRetrieval.isValid() ? QStringLiteral("  last read ") + Tool::DateText(f->LastRetrieval)
-                                                    : QString());
+                                                    : QString(),
+                         lastError.isEmpty() ? QString() : QStringLiteral("  last error: ") + lastError);
     }
     t.Emit(arr, text);
     return kExitOk;
@@ -802,9 +815,16 @@ int runFeedsAdd(Tool& t)
         source.remove(QLatin1Char('@'));
     } else if (kind == QLatin1String("rss")) {
         f->FeedType = enRSS;
-        source = source.toLower();
-        if (source.startsWith(QLatin1String("http://")))
+        // Kept without "http://"; only the scheme and host lose their case: a
+        // feed's path is case-sensitive, and the look-ups ignore case anyway.
+        if (source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
             source = source.mid(7);
+        const qsizetype scheme = source.indexOf(QLatin1String("://"));
+        const qsizetype hostStart = scheme < 0 ? 0 : scheme + 3;
+        qsizetype hostEnd = source.indexOf(QLatin1Char('/'), hostStart);
+        if (hostEnd < 0)
+            hostEnd = source.size();
+        source = source.left(hostEnd).toLower() + source.mid(hostEnd);
     } else
         return t.Usage(QStringLiteral("feeds add takes twitter or rss"));
     if (source.isEmpty())
@@ -981,8 +1001,8 @@ void AddAdminCommands(QList<Command>& c)
               runFeedsList});
     c.append({{QStringLiteral("feeds"), QStringLiteral("add")},
               QStringLiteral("twitter|rss SOURCE [--category N] [--priority N]"),
-              QStringLiteral("Subscribes to a Twitter account or an RSS feed; captured items are filed in the\n"
-                             "story category (number or name) with the priority."),
+              QStringLiteral("Subscribes to a Twitter account or an RSS feed; zeze-capture files its items in\n"
+                             "the story category (number or name) with the priority."),
               {QStringLiteral("category"), QStringLiteral("priority")},
               {},
               2,

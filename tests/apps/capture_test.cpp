@@ -146,17 +146,17 @@ TEST_P(Capture, FilesRss2Rss1AndAtomItemsWithEveryField)
 {
     ASSERT_TRUE(server.Put(QStringLiteral("/valley.xml"), fixture("rss2.xml")));
     ASSERT_TRUE(server.Put(QStringLiteral("/hills.rdf"), fixture("rss1.xml")));
-    ASSERT_TRUE(server.Put(QStringLiteral("/coast/atom.xml"), fixture("atom.xml")));
+    ASSERT_TRUE(server.Put(QStringLiteral("/Coast/Atom.xml"), fixture("atom.xml")));
     const qint32 valley = subscribeFeed(QStringLiteral("/valley.xml"), 500, 2);
     subscribeFeed(QStringLiteral("/hills.rdf"), 101, 3);
-    subscribeFeed(QStringLiteral("/coast/atom.xml"), 500, 1);
+    subscribeFeed(QStringLiteral("/Coast/Atom.xml"), 500, 1);
 
     const ToolRun r = capture();
     EXPECT_RUN_OK(r);
     EXPECT_TRUE(r.out.contains(QStringLiteral("/valley.xml': 2 new stories, 0 already captured (RSS 2.0)")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("/hills.rdf': 2 new stories, 0 already captured (RSS 1.0)")));
-    EXPECT_TRUE(r.out.contains(QStringLiteral("/coast/atom.xml': 2 new stories, 0 already captured (Atom 1.0)")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("/Coast/Atom.xml': 2 new stories, 0 already captured (Atom 1.0)")));
     EXPECT_EQ(stories(), 6);
 
     // Straight from the database: the RSS 2.0 item with quotes and a line break in its title.
@@ -342,7 +342,7 @@ TEST_P(Capture, HostileFeedsAreRefusedOrCleanedAndTheOthersStillCaptured)
     } feeds[] = {
         {"/malformed.xml", "the feed is not well-formed XML"},
         {"/xxe.xml", "declares entities"},
-        {"/laughs.xml", "declares entities"},
+        {"/laughs.xml", "entit"}, // refused at its declarations or at the loop libxml2 detects
         {"/huge.xml", "larger than the limit of 10 MB"},
         {"/silent.xml", "no complete answer within 3 seconds"},
         {"/loop1.xml", "too many redirects"},
@@ -381,7 +381,12 @@ TEST_P(Capture, HostileFeedsAreRefusedOrCleanedAndTheOthersStillCaptured)
     EXPECT_FALSE(latin.value(QStringLiteral("body")).toString().contains(QStringLiteral("evil.example")));
     // A date that cannot be read becomes the time of capture.
     EXPECT_LT(std::abs(latin.value(QStringLiteral("created")).toDateTime().secsTo(QDateTime::currentDateTime())), 600);
-    // Failed feeds keep their reason and are not marked read.
+    // Failed feeds keep their reason, which the subscription list shows, and are not marked read.
+    const ToolRun list = tool({QStringLiteral("feeds"), QStringLiteral("list")});
+    EXPECT_TRUE(list.out.contains(server.Source(QStringLiteral("/missing.xml")) +
+                                  QStringLiteral("  category 500  priority 1  last error: the server answered 404 "
+                                                 "Not Found")))
+        << list.out.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [FeedFetchState] WHERE [LastError] <> ''")), 7);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [TwitterRSSFeeds] WHERE NOT [LastRetrieval] IS NULL")), 2);
 }

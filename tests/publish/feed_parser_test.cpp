@@ -54,7 +54,7 @@ TEST(FeedParser, Rss2ItemsCarryEveryField)
     EXPECT_EQ(a.link, QStringLiteral("http://valley.example/news/bypass?id=7&src=rss"));
     EXPECT_TRUE(a.body.startsWith(QStringLiteral("<p>The council voted <b>7 to 2</b>.</p>"))) << a.body.toStdString();
     EXPECT_EQ(a.author, QStringLiteral("desk@valley.example (Jo Reporter)"));
-    EXPECT_EQ(a.guid, QStringLiteral("valley-2026-0007"));
+    EXPECT_EQ(a.guid, QStringLiteral("valley-2024-0007"));
     EXPECT_EQ(a.published, utc(2024, 12, 11, 8, 30));
     // content:encoded wins over the description; dc:creator stands in for author.
     const FeedItem& b = doc.items[1];
@@ -141,8 +141,9 @@ TEST(FeedParser, HostileDocumentsAreRefusedWithAReason)
         const QString error = refusal(c.data);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(error.contains(QStringLiteral("TOPSECRET")));
-        if (*c.reason)
+        if (*c.reason) {
             EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        }
     }
 }
 

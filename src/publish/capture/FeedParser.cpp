@@ -304,9 +304,27 @@ bool declaredEncoding(const QByteArray& data)
 
 bool validUtf8(const QByteArray& data)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(data);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(data);
+    Q_UNUSED(text);
     return !decoder.hasError();
+}
+
+// Windows-1252 (Latin-1 with printable characters where Latin-1 has C1
+// controls), decoded here: libxml2 knows it only through iconv, if at all.
+QByteArray windows1252ToUtf8(const QByteArray& data)
+{
+    static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    QString text;
+    text.reserve(data.size());
+    for (const char c : data) {
+        const auto u = static_cast<unsigned char>(c);
+        text += QChar(u >= 0x80 && u <= 0x9F ? high[u - 0x80] : char16_t(u));
+    }
+    return text.toUtf8();
 }
 
 bool parseOnce(const QByteArray& data, const char* encoding, FeedDocument& out, QString* error)
@@ -457,13 +475,12 @@ bool ParseFeed(const QByteArray& data, FeedDocument& out, QString* error, const 
         return false;
     }
     const bool declared = declaredEncoding(input);
-    QByteArray encoding;
     if (!declared && !charset.trimmed().isEmpty())
-        encoding = charset.trimmed();
-    else if (!declared && !validUtf8(input))
-        // Undeclared and not UTF-8: the legacy encoding such feeds nearly always use.
-        encoding = "windows-1252";
-    return parseOnce(input, encoding.isEmpty() ? nullptr : encoding.constData(), out, error);
+        return parseOnce(input, charset.trimmed().constData(), out, error);
+    // Undeclared and not UTF-8: the legacy encoding such feeds nearly always use.
+    if (!declared && !validUtf8(input))
+        return parseOnce(windows1252ToUtf8(input), nullptr, out, error);
+    return parseOnce(input, nullptr, out, error);
 }
 
 void PrepareFeedParser()
