@@ -189,11 +189,11 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
 
     const bool alwaysValidate =
         registrySwitch(QStringLiteral("SOFTWARE\\Tarvex"), QStringLiteral("AlwaysValidateDatabases"));
-    // Tables added at this version (the feed capture's) are made on the first
-    // open that finds them missing, without raising the version, which would
-    // leave the station's other workstations reading only.
-    const bool tablesMissing =
-        !readOnly && version >= kCurrentDatabaseVersion && !alwaysValidate && !MissingNewsTables(*connection).isEmpty();
+    // Tables added since the version was raised (the feed capture's) are made on
+    // the first open that finds them missing, without raising the version, which
+    // would leave the station's other workstations reading only.
+    const bool tablesMissing = !readOnly && version >= kCurrentDatabaseVersion && !alwaysValidate &&
+                               !MissingTables(*connection, TablesAddedSinceVersion()).isEmpty();
     if (!readOnly && (version < kCurrentDatabaseVersion || alwaysValidate || tablesMissing)) {
         trace.Line(QStringLiteral("Updating Database Structure"), 5);
         const bool isJet = info->ConnectText().isEmpty();

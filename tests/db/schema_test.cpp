@@ -203,7 +203,7 @@ TEST_P(SchemaTest, TwoProcessesCheckOneNewDatabaseAtOnce)
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
         EXPECT_EQ(p->readAllStandardOutput().trimmed(), QByteArray("0"));
     }
-    EXPECT_EQ(Catalog::Tables(Db()).size(), 18);
+    EXPECT_EQ(Catalog::Tables(Db()).size(), 20);
     expectFullStructure();
 }
 

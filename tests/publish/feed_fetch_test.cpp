@@ -124,6 +124,7 @@ TEST(FeedAddress, OnlyWebAddressesAreFetched)
     } cases[] = {
         {"news.example/rss.xml", "http://news.example/rss.xml"},
         {"  News.Example/Feed.XML  ", "http://news.example/Feed.XML"},
+        {"news.example/top stories.xml", "http://news.example/top%20stories.xml"},
         {"https://news.example/atom", "https://news.example/atom"},
         {"HTTP://news.example/a", "http://news.example/a"},
         {"file:///etc/passwd", ""},

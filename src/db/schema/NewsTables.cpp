@@ -350,13 +350,18 @@ TableDefinition NewsTableDefinition(const QString& table, const SqlDialect& d, b
     return b.t;
 }
 
-QStringList MissingNewsTables(Connection& connection)
+QStringList TablesAddedSinceVersion()
+{
+    return {QStringLiteral("CapturedFeedItems"), QStringLiteral("FeedFetchState")};
+}
+
+QStringList MissingTables(Connection& connection, const QStringList& tables)
 {
     QStringList have;
     for (const QString& t : Catalog::Tables(connection))
         have << t.toLower();
     QStringList missing;
-    for (const QString& t : NewsTableNames())
+    for (const QString& t : tables)
         if (!have.contains(t.toLower()))
             missing << t;
     return missing;

@@ -25,7 +25,11 @@ TableDefinition NewsTableDefinition(const QString& table, const SqlDialect& dial
 // failure and returning its result (0 when all succeeded, -1 without connection).
 qint32 ValidateDatabaseStructure(Connection* connection, bool IsJet, bool silent = false);
 
-// The tables of NewsTableNames that the database lacks (compared without case).
-QStringList MissingNewsTables(Connection& connection);
+// The tables added after the structure version was last raised (the feed
+// capture's). An open makes them when they are missing, without the version
+// change that would leave older workstations reading only.
+QStringList TablesAddedSinceVersion();
+// Those of tables that the database lacks (compared without case).
+QStringList MissingTables(Connection& connection, const QStringList& tables);
 
 } // namespace zeze

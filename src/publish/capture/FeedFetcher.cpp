@@ -127,7 +127,7 @@ QString FeedUrlFromSource(const QString& source, QString* error)
     }
     if (!s.contains(QLatin1String("://")))
         s = QStringLiteral("http://") + s;
-    const QUrl url(s, QUrl::StrictMode);
+    const QUrl url(s, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()) {
         *error = QStringLiteral("'%1' is not a web address").arg(FeedSourceForDisplay(source));
