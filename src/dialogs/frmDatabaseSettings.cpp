@@ -39,6 +39,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -890,6 +891,7 @@ void frmDatabaseSettings::buildPrioritiesTab()
     gridPriorities->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Colour")});
     gridPriorities->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     gridPriorities->verticalHeader()->hide();
+    gridPriorities->setIconSize(QSize(40, 14));
     gridPriorities->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridPriorities->setSelectionMode(QAbstractItemView::SingleSelection);
     gridPriorities->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -1241,7 +1243,10 @@ void frmDatabaseSettings::fillPriorities()
         name->setData(kNumberRole, int(node->ItemNumber()));
         auto* colour = new QTableWidgetItem;
         colour->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        colour->setBackground(ColourFromOle(node->BackColour()));
+        // A swatch, not the cell's background: the selected row would hide that.
+        QPixmap swatch(40, 14);
+        swatch.fill(ColourFromOle(node->BackColour()));
+        colour->setIcon(QIcon(swatch));
         colour->setToolTip(tr("Double-click to choose the colour"));
         gridPriorities->setItem(r, 0, name);
         gridPriorities->setItem(r, 1, colour);

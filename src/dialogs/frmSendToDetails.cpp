@@ -43,7 +43,7 @@ frmSendToDetails::frmSendToDetails(QWidget* parent) : QDialog(parent)
     cmdSelectAudioFormat->setAutoDefault(false);
     txtFilePath = new QLineEdit(this);
     txtFilePath->setObjectName(QStringLiteral("txtFilePath"));
-    txtFilePath->setMinimumWidth(320);
+    txtFilePath->setMinimumWidth(420);
     cmdBrowseFilePath = new QPushButton(tr("&Browse..."), this);
     cmdBrowseFilePath->setObjectName(QStringLiteral("cmdBrowseFilePath"));
     cmdBrowseFilePath->setAutoDefault(false);
