@@ -1,0 +1,575 @@
+#include "MainWindow.h"
+
+#include "CartBrowser.h"
+#include "ConnectDialog.h"
+#include "StoryEditor.h"
+
+#include "components/directory/clsCategories.h"
+#include "components/directory/clsCategory.h"
+#include "controls/bulletin/widgets/uBulletin.h"
+#include "controls/storylist/StoryListModel.h"
+#include "controls/storylist/StoryListQuery.h"
+#include "core/Job.h"
+#include "core/UiServices.h"
+#include "db/HousekeepingJob.h"
+#include "db/ado/Recordset.h"
+#include "db/cZezeDB.h"
+#include "db/cZezeDBSettings.h"
+#include "dialogs/QtUiServices.h"
+#include "model/cZezeBulletin.h"
+#include "model/cZezeStory.h"
+#include "publish/cZezeTSW.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace zezeedit {
+
+using namespace zeze;
+
+namespace {
+constexpr int kRecentCount = 8;
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<QtUiServices>(this))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    SetUi(m_ui.get());
+    setWindowTitle(QStringLiteral("Zeze Edit"));
+    tabEditors = new QTabWidget;
+    tabEditors->setObjectName(QStringLiteral("tabEditors"));
+    tabEditors->setTabsClosable(true);
+    tabEditors->setMovable(true);
+    tabEditors->setDocumentMode(true);
+    connect(tabEditors, &QTabWidget::tabCloseRequested, this, [this](int i) { closeEditor(i); });
+    setCentralWidget(tabEditors);
+    buildDocks();
+    buildMenus();
+    lblDatabase = new QLabel;
+    lblUser = new QLabel;
+    lblConnection = new QLabel;
+    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
+    lblUser->setObjectName(QStringLiteral("lblUser"));
+    lblConnection->setObjectName(QStringLiteral("lblConnection"));
+    statusBar()->addWidget(lblDatabase, 1);
+    statusBar()->addPermanentWidget(lblUser);
+    statusBar()->addPermanentWidget(lblConnection);
+    QSettings settings;
+    restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+    restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
+    if (!settings.contains(QStringLiteral("window/geometry")))
+        resize(1400, 860);
+    updateRecent();
+    updateStatus();
+}
+
+MainWindow::~MainWindow()
+{
+    // Editors hold stories of the database; they go first.
+    while (tabEditors->count() > 0) {
+        QWidget* w = tabEditors->widget(0);
+        tabEditors->removeTab(0);
+        delete w;
+    }
+    if (ctlBulletin)
+        ctlBulletin->setZezeDatabase(nullptr);
+    if (m_listModel)
+        m_listModel->setZezeDatabase(nullptr);
+    m_database.Close();
+    SetUi(nullptr);
+}
+
+void MainWindow::buildDocks()
+{
+    // The story list. (A plain view over the list model until the list control is embedded.)
+    m_listModel = new StoryListModel(this);
+    grdStories = new QTableView;
+    grdStories->setObjectName(QStringLiteral("grdStories"));
+    grdStories->setModel(m_listModel);
+    grdStories->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdStories->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdStories->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdStories->verticalHeader()->hide();
+    grdStories->setShowGrid(false);
+    grdStories->setAlternatingRowColors(true);
+    for (int c : {int(StoryListModel::ColReference), int(StoryListModel::ColIcon), int(StoryListModel::ColDateSerial),
+                  int(StoryListModel::ColCut)})
+        grdStories->setColumnHidden(c, true);
+    grdStories->horizontalHeader()->setStretchLastSection(false);
+    connect(grdStories, &QTableView::activated, this, [this](const QModelIndex& index) {
+        const qint32 ref = m_listModel->ReferenceAt(index.row());
+        if (ref > 0)
+            OpenStory(ref);
+    });
+    edtSearch = new QLineEdit;
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setPlaceholderText(QStringLiteral("Search titles and text"));
+    edtSearch->setClearButtonEnabled(true);
+    connect(edtSearch, &QLineEdit::returnPressed, this, &MainWindow::refreshList);
+    auto* listPane = new QWidget;
+    auto* listLayout = new QVBoxLayout(listPane);
+    listLayout->setContentsMargins(2, 2, 2, 2);
+    listLayout->addWidget(edtSearch);
+    listLayout->addWidget(grdStories, 1);
+    auto* listDock = new QDockWidget(QStringLiteral("Stories"), this);
+    listDock->setObjectName(QStringLiteral("dockStories"));
+    listDock->setWidget(listPane);
+    listDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::LeftDockWidgetArea, listDock);
+
+    ctlBulletin = new uBulletin;
+    ctlBulletin->setObjectName(QStringLiteral("ctlBulletin"));
+    ctlBulletin->setEditorMode(true);
+    connect(ctlBulletin, &uBulletin::LoadBulletin, this, &MainWindow::loadBulletin);
+    connect(ctlBulletin, &uBulletin::SaveBulletin, this, &MainWindow::saveBulletin);
+    connect(ctlBulletin, &uBulletin::ViewBulletin, this, &MainWindow::viewBulletin);
+    auto* bulletinDock = new QDockWidget(QStringLiteral("Bulletin"), this);
+    bulletinDock->setObjectName(QStringLiteral("dockBulletin"));
+    bulletinDock->setWidget(ctlBulletin);
+    addDockWidget(Qt::RightDockWidgetArea, bulletinDock);
+
+    lvwCarts = new CartBrowser;
+    auto* cartDock = new QDockWidget(QStringLiteral("Carts"), this);
+    cartDock->setObjectName(QStringLiteral("dockCarts"));
+    cartDock->setWidget(lvwCarts);
+    addDockWidget(Qt::RightDockWidgetArea, cartDock);
+    resizeDocks({listDock, bulletinDock}, {380, 380}, Qt::Horizontal);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* a = file->addAction(QStringLiteral("&New Story"), this, [this] { NewStory(); });
+    a->setObjectName(QStringLiteral("mnuNewStory"));
+    a->setShortcut(QKeySequence::New);
+    a = file->addAction(QStringLiteral("&Save Story"), this, [this] {
+        if (StoryEditor* e = CurrentEditor())
+            e->Save();
+    });
+    a->setObjectName(QStringLiteral("mnuSaveStory"));
+    a->setShortcut(QKeySequence::Save);
+    a = file->addAction(QStringLiteral("&Close Story"), this, [this] {
+        if (tabEditors->currentIndex() >= 0)
+            closeEditor(tabEditors->currentIndex());
+    });
+    a->setObjectName(QStringLiteral("mnuCloseStory"));
+    a->setShortcut(QKeySequence::Close);
+    QToolBar* bar = addToolBar(QStringLiteral("Story"));
+    bar->setObjectName(QStringLiteral("tbrStory"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* name : {"mnuNewStory", "mnuSaveStory", "mnuCloseStory"}) {
+        QAction* act = findChild<QAction*>(QString::fromLatin1(name));
+        bar->addAction(act);
+        // cmdNewStory, cmdSaveStory, cmdCloseStory
+        bar->widgetForAction(act)->setObjectName(QStringLiteral("cmd") + QString::fromLatin1(name + 3));
+    }
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Open Database Folder..."), this, &MainWindow::chooseFolder);
+    file->addAction(QStringLiteral("Connect to &Server..."), this, &MainWindow::connectToServer);
+    m_recentMenu = file->addMenu(QStringLiteral("&Recent Databases"));
+    file->addSeparator();
+    a = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    a->setShortcut(QKeySequence::Quit);
+
+    QMenu* bulletin = menuBar()->addMenu(QStringLiteral("&Bulletin"));
+    bulletin->addAction(QStringLiteral("&New Bulletin"), this, &MainWindow::newBulletin);
+    bulletin->addAction(QStringLiteral("&Open Bulletin..."), this, &MainWindow::loadBulletin);
+    bulletin->addAction(QStringLiteral("&Save Bulletin"), this, [this] { saveBulletin(false); });
+    bulletin->addAction(QStringLiteral("Save Bulletin &As..."), this, [this] { saveBulletin(true); });
+    bulletin->addAction(QStringLiteral("&View Bulletin"), this, &MainWindow::viewBulletin);
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    settings->addAction(QStringLiteral("&Housekeeping"), this, &MainWindow::housekeeping);
+    settings->addAction(QStringLiteral("Database &Health and Size"), this, &MainWindow::health);
+    settings->addAction(QStringLiteral("&Reload Settings"), this, [this] {
+        if (m_database.IsOpen())
+            m_database.Db()->ReadDatabaseSettings();
+    });
+}
+
+bool MainWindow::OpenDatabase(const DatabaseChoice& choice, const QString& login, const QString& password)
+{
+    if (!closeAllEditors())
+        return false;
+    ctlBulletin->setZezeDatabase(nullptr);
+    m_listModel->setZezeDatabase(nullptr);
+    lvwCarts->setCartStore(nullptr);
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_database.Open(choice, login, password, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        updateStatus();
+        ShowMessage(error, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Open database"));
+        return false;
+    }
+    cZezeDB* db = m_database.Db();
+    connect(db, &cZezeDB::StorySavedAsNew, this, [this](qint32 oldRef, qint32 newRef, std::shared_ptr<cZezeStory>) {
+        ShowMessage(QStringLiteral("Story %1 had been deleted on another workstation. Your text was saved as a "
+                                   "new story, reference %2.")
+                        .arg(oldRef)
+                        .arg(newRef),
+                    MsgButtons::OK, MsgIcon::Information, QStringLiteral("Save story"));
+    });
+    connect(db, &cZezeDB::ChangedElsewhere, this, [this] {
+        if (m_listModel && !m_listModel->IsUpdating())
+            m_listModel->UpdateDisplay();
+    });
+    connect(db, &cZezeDB::SettingsChangedElsewhere, this, &MainWindow::settingsChangedElsewhere);
+    m_listModel->setZezeDatabase(db);
+    refreshList();
+    ctlBulletin->setZezeDatabase(db);
+    lvwCarts->setCartStore(m_database.Carts());
+    addRecent(choice);
+    updateStatus();
+    return true;
+}
+
+void MainWindow::refreshList()
+{
+    if (!m_database.IsOpen())
+        return;
+    StoryListQuery q = StoryListQuery::ForDatabase(*m_database.Db(), nitStory, 0);
+    q.setSearchText(edtSearch->text().trimmed());
+    m_listModel->setQuery(q);
+    m_listModel->UpdateDisplay();
+    grdStories->resizeColumnToContents(StoryListModel::ColDate);
+    grdStories->resizeColumnToContents(StoryListModel::ColCart);
+    grdStories->horizontalHeader()->setSectionResizeMode(StoryListModel::ColTitle, QHeaderView::Stretch);
+}
+
+void MainWindow::updateStatus()
+{
+    if (!m_database.IsOpen()) {
+        lblDatabase->setText(QStringLiteral("No database open"));
+        lblUser->clear();
+        lblConnection->setText(QStringLiteral("Not connected"));
+        setWindowTitle(QStringLiteral("Zeze Edit"));
+        return;
+    }
+    const DatabaseChoice& c = m_database.Choice();
+    lblDatabase->setText((c.IsServer() ? QStringLiteral("Server: ") : QStringLiteral("Database: ")) + c.Label());
+    lblUser->setText(QStringLiteral("User: ") + m_database.Login());
+    const QString ro = m_database.Db()->ReadOnlyReason();
+    lblConnection->setText(!ro.isEmpty()                      ? QStringLiteral("Read only")
+                           : m_database.Db()->ChangesPushed() ? QStringLiteral("Connected, live")
+                                                              : QStringLiteral("Connected"));
+    lblConnection->setToolTip(ro);
+    setWindowTitle(QStringLiteral("Zeze Edit - ") + c.Label());
+}
+
+void MainWindow::addRecent(const DatabaseChoice& choice)
+{
+    QSettings settings;
+    QStringList recent = settings.value(QStringLiteral("recent")).toStringList();
+    recent.removeAll(choice.Key());
+    recent.prepend(choice.Key());
+    while (recent.size() > kRecentCount)
+        recent.removeLast();
+    settings.setValue(QStringLiteral("recent"), recent);
+    updateRecent();
+}
+
+void MainWindow::updateRecent()
+{
+    m_recentMenu->clear();
+    const QStringList recent = QSettings().value(QStringLiteral("recent")).toStringList();
+    for (const QString& key : recent) {
+        const DatabaseChoice c = DatabaseChoice::FromKey(key);
+        if (!c.IsValid())
+            continue;
+        m_recentMenu->addAction(c.Label(), this, [this, c] {
+            QString password;
+            OpenDatabase(c, m_database.Login(), password);
+        });
+    }
+    m_recentMenu->setEnabled(!m_recentMenu->isEmpty());
+}
+
+void MainWindow::chooseFolder()
+{
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("News database folder"), m_database.Choice().folder);
+    if (dir.isEmpty())
+        return;
+    DatabaseChoice c;
+    c.folder = dir;
+    OpenDatabase(c, m_database.Login());
+}
+
+void MainWindow::connectToServer()
+{
+    DatabaseChoice start = m_database.Choice().IsServer() ? m_database.Choice() : DatabaseChoice();
+    ConnectDialog dialog(start, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    OpenDatabase(dialog.Choice(), m_database.Login(), dialog.Password());
+}
+
+StoryEditor* MainWindow::addEditor(std::shared_ptr<cZezeStory> story)
+{
+    auto* editor = new StoryEditor(m_database.Db(), m_database.Carts(), &m_drafts);
+    editor->setDatabaseKey(m_database.Choice().Key());
+    editor->setStory(std::move(story));
+    const int index = tabEditors->addTab(editor, editor->Caption());
+    connect(editor, &StoryEditor::CaptionChanged, this, [this, editor] {
+        const int i = tabEditors->indexOf(editor);
+        if (i >= 0)
+            tabEditors->setTabText(i, editor->Caption());
+    });
+    tabEditors->setCurrentIndex(index);
+    editor->edtTitle->setFocus();
+    return editor;
+}
+
+StoryEditor* MainWindow::NewStory()
+{
+    if (!m_database.IsOpen())
+        return nullptr;
+    auto story = m_database.Db()->GetNewStory();
+    if (!story)
+        return nullptr;
+    // The station's usual destinations are ticked to start with.
+    m_database.Db()->AddDefaultDestinationsToStory(story);
+    // A priority the station knows: its lowest number ("Normal" unless renamed), as zezetool gives.
+    if (clsCategories* priorities = m_database.Db()->StoryPriorities();
+        priorities && !priorities->Exists(story->Priority())) {
+        qint16 lowest = -1;
+        for (const auto& node : priorities->DepthFirst())
+            if (node && (lowest < 0 || node->ItemNumber() < lowest))
+                lowest = node->ItemNumber();
+        if (lowest >= 0)
+            story->setPriority(lowest);
+    }
+    story->setEdited(false);
+    return addEditor(story);
+}
+
+StoryEditor* MainWindow::OpenStory(qint32 reference)
+{
+    if (!m_database.IsOpen())
+        return nullptr;
+    for (int i = 0; i < tabEditors->count(); ++i) {
+        auto* e = qobject_cast<StoryEditor*>(tabEditors->widget(i));
+        if (e && e->Story() && e->Story()->Reference() == reference) {
+            tabEditors->setCurrentIndex(i);
+            return e;
+        }
+    }
+    auto story = m_database.Db()->GetStory(reference);
+    if (!story) {
+        ShowMessage(QStringLiteral("Story %1 could not be read; it may have been deleted.").arg(reference),
+                    MsgButtons::OK, MsgIcon::Exclamation);
+        return nullptr;
+    }
+    return addEditor(story);
+}
+
+StoryEditor* MainWindow::CurrentEditor() const
+{
+    return qobject_cast<StoryEditor*>(tabEditors->currentWidget());
+}
+
+void MainWindow::OfferDrafts()
+{
+    if (!m_database.IsOpen())
+        return;
+    for (const Draft& draft : m_drafts.Orphans(m_database.Choice().Key())) {
+        const QJsonObject& o = draft.content;
+        QString title = o.value(QStringLiteral("Title")).toString().trimmed();
+        if (title.isEmpty())
+            title = QStringLiteral("New story");
+        const QDateTime when = QDateTime::fromString(o.value(QStringLiteral("written")).toString(), Qt::ISODateWithMs);
+        const MsgResult answer =
+            ShowMessage(QStringLiteral("Zeze Edit did not close properly. The story '%1' has changes from %2 that were "
+                                       "not saved.\n\nRestore them?")
+                            .arg(title, QLocale().toString(when, QLocale::ShortFormat)),
+                        MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Restore draft"));
+        if (answer != MsgResult::Yes) {
+            m_drafts.Forget(draft);
+            continue;
+        }
+        const qint32 ref = o.value(QStringLiteral("Reference")).toInt();
+        std::shared_ptr<cZezeStory> story = ref > 0 ? m_database.Db()->GetStory(ref) : nullptr;
+        if (!story)
+            story = m_database.Db()->GetNewStory(); // never saved, or deleted since: a new story
+        if (!story)
+            continue;
+        StoryEditor* editor = addEditor(story);
+        editor->RestoreDraft(o);
+        m_drafts.Forget(draft);
+    }
+}
+
+bool MainWindow::closeEditor(int index)
+{
+    auto* editor = qobject_cast<StoryEditor*>(tabEditors->widget(index));
+    if (!editor)
+        return true;
+    if (!editor->MayClose())
+        return false;
+    tabEditors->removeTab(tabEditors->indexOf(editor));
+    editor->deleteLater();
+    return true;
+}
+
+bool MainWindow::closeAllEditors()
+{
+    while (tabEditors->count() > 0) {
+        if (!closeEditor(tabEditors->count() - 1))
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closeAllEditors()) {
+        event->ignore();
+        return;
+    }
+    QSettings settings;
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("window/state"), saveState());
+    event->accept();
+}
+
+void MainWindow::settingsChangedElsewhere()
+{
+    if (m_askingSettings || !m_database.IsOpen())
+        return;
+    m_askingSettings = true;
+    const MsgResult answer = ShowMessage(
+        QStringLiteral("The news database settings were changed on another workstation.\n\nReload them now?"),
+        MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Settings changed"));
+    if (answer == MsgResult::Yes && m_database.IsOpen())
+        m_database.Db()->Settings()->CheckSettingsUpdated();
+    m_askingSettings = false;
+}
+
+void MainWindow::housekeeping()
+{
+    if (!m_database.IsOpen())
+        return;
+    HousekeepingJob job(*m_database.Db());
+    JobUiDelegate delegate(&job);
+    if (!job.Exec() && job.ErrorText() != Job::CancelledText)
+        ShowMessage(QStringLiteral("Housekeeping did not finish: ") + job.ErrorText(), MsgButtons::OK,
+                    MsgIcon::Exclamation, QStringLiteral("Housekeeping"));
+    refreshList();
+}
+
+void MainWindow::health()
+{
+    if (!m_database.IsOpen())
+        return;
+    cZezeDB* db = m_database.Db();
+    const bool healthy = db->CheckDatabaseHealthy();
+    QString text = healthy ? QStringLiteral("The news database is healthy.")
+                           : QStringLiteral("The news database reported a problem; see the log.");
+    qint16 dataMb = 0, logMb = 0, dataGb = 0, logGb = 0;
+    const QString name = m_database.Choice().IsServer() ? m_database.Choice().name : QStringLiteral("News");
+    if (db->GetSQLServerDBSize(name, dataMb, logMb, dataGb, logGb))
+        text += QStringLiteral("\n\nData: %1 MB\nLog: %2 MB").arg(dataMb).arg(logMb);
+    ShowMessage(text, MsgButtons::OK, healthy ? MsgIcon::Information : MsgIcon::Exclamation,
+                QStringLiteral("Database health"));
+}
+
+void MainWindow::newBulletin()
+{
+    if (!m_database.IsOpen())
+        return;
+    if (auto b = m_database.Db()->GetNewBulletin())
+        ctlBulletin->setBulletin(b);
+}
+
+void MainWindow::loadBulletin()
+{
+    if (!m_database.IsOpen())
+        return;
+    RecordsetPtr rs = m_database.Db()->GetBulletinsDisplayRS(QString(), QStringLiteral("[Title]"));
+    QStringList titles;
+    QList<qint32> refs;
+    while (rs && !rs->IsEOF()) {
+        refs << rs->Value(QStringLiteral("Reference")).toInt();
+        titles << rs->Value(QStringLiteral("Title")).toString();
+        rs->MoveNext();
+    }
+    if (titles.isEmpty()) {
+        ShowMessage(QStringLiteral("There are no bulletins yet."), MsgButtons::OK, MsgIcon::Information);
+        return;
+    }
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(this, QStringLiteral("Open bulletin"), QStringLiteral("Bulletin"), titles, 0, false, &ok);
+    if (!ok)
+        return;
+    if (auto b = m_database.Db()->GetBulletin(refs.value(titles.indexOf(chosen))))
+        ctlBulletin->setBulletin(b);
+}
+
+void MainWindow::saveBulletin(bool saveAs)
+{
+    auto b = ctlBulletin->Bulletin();
+    if (!m_database.IsOpen() || !b)
+        return;
+    if (saveAs || b->Title().trimmed().isEmpty()) {
+        QString title = b->Title();
+        if (!Ui().InputBox(QStringLiteral("Title of the bulletin"), QStringLiteral("Save bulletin"), title) ||
+            title.trimmed().isEmpty())
+            return;
+        if (saveAs)
+            b->ClearReference();
+        b->setTitle(title.trimmed());
+    }
+    if (m_database.Db()->SaveBulletin(b))
+        ctlBulletin->RefreshBulletin();
+}
+
+void MainWindow::viewBulletin()
+{
+    auto b = ctlBulletin->Bulletin();
+    cZezeTSW* tsw = m_database.IsOpen() ? m_database.Db()->TSW() : nullptr;
+    if (!b || !tsw)
+        return;
+    const QString page = tsw->GenerateBulletin(b);
+    QFile f(page);
+    if (page.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        ShowMessage(QStringLiteral("The bulletin page could not be made; check the web templates in the settings."),
+                    MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("View bulletin"));
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setWindowTitle(b->Title());
+    auto* browser = new QTextBrowser;
+    browser->setSearchPaths({QFileInfo(page).absolutePath()});
+    browser->setHtml(QString::fromUtf8(f.readAll()));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(browser);
+    layout->addWidget(buttons);
+    dialog.resize(800, 700);
+    dialog.exec();
+}
+
+} // namespace zezeedit

@@ -1,0 +1,88 @@
+#pragma once
+// zeze-edit's window: the story list on the left, the story editors in the
+// centre, the bulletin and the carts in docks, and the status bar with the
+// database, the user and the connection state.
+#include "Database.h"
+#include "Drafts.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class QLineEdit;
+class QComboBox;
+
+namespace zeze {
+class QtUiServices;
+class StoryListModel;
+class uBulletin;
+class cZezeStory;
+} // namespace zeze
+
+namespace zezeedit {
+
+class CartBrowser;
+class StoryEditor;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens the database (asking nothing); false with the reason shown.
+    bool OpenDatabase(const DatabaseChoice& choice, const QString& login, const QString& password = QString());
+    Database& Db() { return m_database; }
+
+    StoryEditor* OpenStory(qint32 reference);
+    StoryEditor* NewStory();
+    StoryEditor* CurrentEditor() const;
+    // Offers the drafts that a crashed or killed zeze-edit left for this database.
+    void OfferDrafts();
+
+    QTabWidget* tabEditors = nullptr;
+    QTableView* grdStories = nullptr;
+    zeze::uBulletin* ctlBulletin = nullptr;
+    CartBrowser* lvwCarts = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildDocks();
+    void updateStatus();
+    void updateRecent();
+    void addRecent(const DatabaseChoice& choice);
+    bool closeAllEditors();
+    bool closeEditor(int index);
+    StoryEditor* addEditor(std::shared_ptr<zeze::cZezeStory> story);
+    void chooseFolder();
+    void connectToServer();
+    void refreshList();
+    void housekeeping();
+    void health();
+    void settingsChangedElsewhere();
+    void newBulletin();
+    void loadBulletin();
+    void saveBulletin(bool saveAs);
+    void viewBulletin();
+
+    Database m_database;
+    Drafts m_drafts;
+    std::unique_ptr<zeze::QtUiServices> m_ui;
+    zeze::StoryListModel* m_listModel = nullptr;
+    QLineEdit* edtSearch = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QLabel* lblDatabase = nullptr;
+    QLabel* lblUser = nullptr;
+    QLabel* lblConnection = nullptr;
+    bool m_askingSettings = false;
+};
+
+} // namespace zezeedit

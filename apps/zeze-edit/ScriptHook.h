@@ -1,0 +1,51 @@
+#pragma once
+// A test hook: with ZEZE_EDIT_SCRIPT=FILE, zeze-edit plays the file's lines
+// against its own window with real key and mouse events (QTest), one line at
+// a time from the event loop, so that modal questions are answered by the
+// lines after the one that raised them. Used by the end-to-end tests, which
+// cannot reach into a separate process's widgets otherwise.
+//
+//   wait NAME            until a visible widget of that object name exists
+//   click NAME           left click on it
+//   type NAME TEXT       focus it and type TEXT ("\n" presses Return)
+//   key NAME SEQUENCE    a key sequence to it ("Ctrl+S")
+//   choose NAME TEXT     a combo box: arrow keys to the item whose text is TEXT (trimmed)
+//   check NAME TEXT      a list: the item with TEXT made current and Space pressed
+//   box BUTTON           a message box is up: print its text, press BUTTON
+//   expect NAME TEXT     the widget's text is TEXT
+//   waitdraft TEXT       until a draft file holds TEXT
+//   waitlist TEXT        until the story list shows a title TEXT
+//   echo TEXT            print TEXT on standard output
+//   sleep MS
+//   quit                 close the window
+// A failing line prints "script: line N: why" on standard error and ends the
+// process with status 3.
+#include <QObject>
+#include <QStringList>
+
+class QTimer;
+
+namespace zezeedit {
+
+class MainWindow;
+
+class ScriptHook : public QObject {
+    Q_OBJECT
+public:
+    static void InstallFromEnvironment(MainWindow* window);
+
+private:
+    ScriptHook(MainWindow* window, QStringList lines);
+    void tick();
+    // true: done; false: try again later.
+    bool runLine(const QString& line);
+    [[noreturn]] void fail(const QString& why);
+
+    MainWindow* m_window;
+    QStringList m_lines;
+    int m_next = 0;
+    int m_retries = 0;
+    qint64 m_waitStarted = 0;
+};
+
+} // namespace zezeedit
