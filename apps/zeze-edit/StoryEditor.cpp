@@ -40,7 +40,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QSyntaxHighlighter>
 #include <QTabWidget>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -72,6 +74,52 @@ QDateTime dateFromJson(const QJsonValue& v)
 {
     return QDateTime::fromString(v.toString(), Qt::ISODate);
 }
+
+QFont storyFont(const cStoryFont& f, const QFont& base)
+{
+    QFont font = base;
+    if (!f.Name().isEmpty())
+        font.setFamily(f.Name());
+    // Sizes 1 to 7 are the HTML font sizes; 3 is the normal one.
+    static const double points[] = {7.5, 10, 12, 13.5, 18, 24, 36};
+    font.setPointSizeF(points[qBound(1, f.Size(), 7) - 1]);
+    font.setBold(f.Bold());
+    font.setItalic(f.Italic());
+    font.setUnderline(f.Underline());
+    font.setStrikeOut(f.StrikeThru());
+    return font;
+}
+
+QColor storyColour(qint32 bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// The station's highlight words in the highlight font, matched as the library
+// marks them when saving (any case, anywhere in a word).
+class HighlightWords : public QSyntaxHighlighter {
+public:
+    HighlightWords(QTextDocument* doc, QStringList words, const QTextCharFormat& format)
+        : QSyntaxHighlighter(doc), m_words(std::move(words)), m_format(format)
+    {
+    }
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        for (const QString& w : m_words) {
+            if (w.isEmpty())
+                continue;
+            for (qsizetype at = text.indexOf(w, 0, Qt::CaseInsensitive); at >= 0;
+                 at = text.indexOf(w, at + w.size(), Qt::CaseInsensitive))
+                setFormat(int(at), int(w.size()), m_format);
+        }
+    }
+
+private:
+    QStringList m_words;
+    QTextCharFormat m_format;
+};
 } // namespace
 
 StoryEditor::StoryEditor(cZezeDB* db, cFolderCartStore* carts, Drafts* drafts, QWidget* parent)
@@ -396,19 +444,24 @@ void StoryEditor::fillLists()
 
 void StoryEditor::applyBodyFont()
 {
-    const cZezeDBSettings* s = m_db->Settings();
-    if (!s)
+    if (!m_db->Settings())
         return;
-    const cStoryFont& f = s->StoryBodyFont();
-    QFont font(f.Name());
-    // Sizes 1 to 7 are the HTML font sizes; 3 is the normal one.
-    static const double points[] = {7.5, 10, 12, 13.5, 18, 24, 36};
-    font.setPointSizeF(points[qBound(1, f.Size(), 7) - 1]);
-    font.setBold(f.Bold());
-    font.setItalic(f.Italic());
-    font.setUnderline(f.Underline());
-    txtBody->document()->setDefaultFont(font);
-    txtBodyShort->document()->setDefaultFont(font);
+    cZezeDBSettings* settings = m_db->Settings();
+    const QFont font = storyFont(settings->StoryBodyFont(), txtBody->font());
+    QTextCharFormat highlight;
+    const cStoryFont& h = settings->StoryHighlightFont();
+    highlight.setFont(storyFont(h, font), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    highlight.setFontWeight(h.Bold() ? QFont::Bold : QFont::Normal);
+    highlight.setForeground(storyColour(h.Colour()));
+    const QStringList words = settings->HighlightWords().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (QTextEdit* edit : {txtBody, txtBodyShort}) {
+        edit->document()->setDefaultFont(font);
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Text, storyColour(settings->StoryBodyFont().Colour()));
+        edit->setPalette(p);
+        if (!words.isEmpty())
+            new HighlightWords(edit->document(), words, highlight);
+    }
 }
 
 void StoryEditor::setStory(std::shared_ptr<cZezeStory> story)

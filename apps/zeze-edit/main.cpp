@@ -16,6 +16,10 @@ using namespace zezeedit;
 
 int main(int argc, char** argv)
 {
+    // Taken before QApplication, which consumes X11's own "-name" (and "--name") for itself.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Zeze"));
     QApplication::setApplicationName(QStringLiteral("zeze-edit"));
@@ -35,7 +39,7 @@ int main(int argc, char** argv)
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The current user (default: your login)."),
                                   QStringLiteral("LOGIN"));
     parser.addOptions({db, server, name, user});
-    parser.process(app);
+    parser.process(arguments);
     if (parser.isSet(server) && parser.value(name).trimmed().isEmpty()) {
         std::fprintf(stderr, "zeze-edit: --server needs --name NAME (the database on the server)\n");
         return 2;
