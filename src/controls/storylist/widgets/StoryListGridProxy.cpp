@@ -2,6 +2,7 @@
 
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCategory.h"
+#include "controls/common/DragText.h"
 #include "controls/common/widgets/CategoryIcons.h"
 #include "controls/storylist/StoryListModel.h"
 #include "db/cZezeDB.h"
@@ -53,6 +54,35 @@ void StoryListGridProxy::setDoubleHeightRows(bool value)
 void StoryListGridProxy::setBaseFont(const QFont& font)
 {
     m_baseFont = font;
+}
+
+void StoryListGridProxy::setDragHooks(std::function<QMimeData*()> mimeData, std::function<Qt::DropActions()> actions)
+{
+    m_mimeHook = std::move(mimeData);
+    m_actionsHook = std::move(actions);
+}
+
+Qt::ItemFlags StoryListGridProxy::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QIdentityProxyModel::flags(index);
+    if (index.isValid() && m_mimeHook)
+        f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList StoryListGridProxy::mimeTypes() const
+{
+    return {QStringLiteral("text/plain"), DragText::MimeType};
+}
+
+QMimeData* StoryListGridProxy::mimeData(const QModelIndexList&) const
+{
+    return m_mimeHook ? m_mimeHook() : nullptr;
+}
+
+Qt::DropActions StoryListGridProxy::supportedDragActions() const
+{
+    return m_actionsHook ? m_actionsHook() : Qt::CopyAction;
 }
 
 QColor StoryListGridProxy::ColourOf(qint32 value)

@@ -12,6 +12,8 @@
 #include <QIdentityProxyModel>
 #include <QPointer>
 
+#include <functional>
+
 namespace zeze {
 
 class StoryListGridProxy : public QIdentityProxyModel {
@@ -28,6 +30,12 @@ public:
     void setBaseFont(const QFont& font);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Dragging rows: the control says what a drag of its selection carries and allows.
+    void setDragHooks(std::function<QMimeData*()> mimeData, std::function<Qt::DropActions()> actions);
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     // A 0x00BBGGRR colour; invalid for a system colour (high bit set).
     static QColor ColourOf(qint32 value);
@@ -39,6 +47,8 @@ private:
     bool m_doubleHeight = false;
     QFont m_baseFont;
     mutable QHash<QString, QIcon> m_icons;
+    std::function<QMimeData*()> m_mimeHook;
+    std::function<Qt::DropActions()> m_actionsHook;
 };
 
 } // namespace zeze

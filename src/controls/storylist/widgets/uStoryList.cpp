@@ -378,6 +378,7 @@ void uStoryList::buildUi()
 
     showPlaceholder(true);
     updateButtons();
+    buildCommands();
 }
 
 void uStoryList::setDateRanges(const QList<QPair<QString, qint32>>& ranges)
@@ -607,8 +608,44 @@ bool uStoryList::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
-        placeNoItems();
+    } else if (watched == m_grid->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            placeNoItems();
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return gridDragEvent(event);
+        default:
+            break;
+        }
+    } else if (watched == m_tree->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return treeDragEvent(event);
+        default:
+            break;
+        }
+    } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The menu key, or Shift+F10, opens the row menu at the current row.
+        if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            showItemMenu(m_grid->visualRect(m_grid->currentIndex()).center(), true);
+            return true;
+        }
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                openSelected();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                deleteSelected();
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,8 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenu;
+class QMimeData;
 class QLineEdit;
 class QModelIndex;
 class QProgressBar;
@@ -54,6 +57,7 @@ class StoryListModel;
 class clsCurrentUser;
 class cZezeAudio;
 class cZezeBulletin;
+class cSendTo;
 class cZezeStory;
 
 class uStoryList : public QWidget {
@@ -141,6 +145,14 @@ public:
     void InitProperties();
     bool IsInitialised() const { return m_initialised; }
 
+    // The row menu as it was last opened (null before); its actions are named
+    // after the commands ("mnuArchiveStory", "mnuPriority", ...).
+    QMenu* ItemMenu() const { return m_menu; }
+    // What dragging the selected rows carries, and the effects it allows: copy,
+    // and move unless an item is locked.
+    QMimeData* DragData() const;
+    Qt::DropActions DragActions() const;
+
     // The parts, for hosts that add to them (menus, shortcuts).
     QTreeView* CategoryTree() const { return m_tree; }
     QTableView* Grid() const { return m_grid; }
@@ -150,6 +162,20 @@ signals:
     // Items of a type were filed since the list last looked (one flag per type).
     void NewContentAvailable(bool NewStories, bool NewAudio, bool NewBulletins);
     void StoryReadStatusChanged(std::shared_ptr<zeze::cZezeStory> Story, bool BeenRead);
+    // Raised by the commands; the host decides what happens (open an editor, print, ...).
+    void NewItem(std::shared_ptr<zeze::iZezeItem> ZezeItem);
+    void AddExistingItem(std::shared_ptr<zeze::iZezeItem> ZezeItem);
+    void ImportNewItem(std::shared_ptr<zeze::iZezeItem> ZezeItem);
+    void OpenItem(std::shared_ptr<zeze::iZezeItem> ZezeItem);
+    void CopyItem(std::shared_ptr<zeze::iZezeItem> ZezeItem);
+    void PrintItem(std::shared_ptr<zeze::iZezeItem> ZezeItem);
+    void DeleteItem(std::shared_ptr<zeze::iZezeItem> ZezeItem);
+    void EditItem(std::shared_ptr<zeze::iZezeItem> ZezeItem);
+    void SendItem(std::shared_ptr<zeze::iZezeItem> ZezeItem, std::shared_ptr<zeze::cSendTo> SendTo);
+    void JumpToHDRef(const QString& HDReference);
+    void PlayHDRef(const QString& HDReference);
+    // Before the list changes a story (lock, priority, a dropped cart): the host may forbid it.
+    void CanAlterStory(qint32 StoryReference, bool& Allowed);
     // A persisted property changed through its setter (its key).
     void PropertyChanged(const QString& Key);
 
@@ -183,6 +209,27 @@ private:
     void changed(const char* key);
     QString previewLayout() const;
 
+    // Commands (uStoryListCommands.cpp).
+    void buildCommands();
+    void showItemMenu(const QPoint& viewportPos, bool fromKeyboard);
+    std::shared_ptr<iZezeItem> readItem(qint32 reference) const;
+    QList<qint32> selectedReferences() const;
+    bool canAlterStory(qint32 reference);
+    void openSelected();
+    void deleteSelected();
+    void newItemClicked(int which);
+    void archiveSelected();
+    void toggleLock(qint32 reference);
+    void setPriority(qint32 reference, qint16 priority);
+    void toggleBulletinLock(qint32 reference);
+    void updateAudio(qint32 reference);
+    void markRead(const QList<qint32>& references, bool read);
+    void markAllRead();
+    void findCart(const QString& cart);
+    void findAuthor(qint32 reference);
+    bool treeDragEvent(QEvent* event);
+    bool gridDragEvent(QEvent* event);
+
     QPointer<cZezeDB> m_db;
     std::shared_ptr<clsCurrentUser> m_currentUser;
 
@@ -212,6 +259,7 @@ private:
     QTimer* m_timer = nullptr;
     QTextBrowser* m_preview = nullptr;
     QSplitter* m_previewSep = nullptr; // the list | the preview
+    QPointer<QMenu> m_menu;
 
     // State.
     enZezeItemType m_categoryType = nitStory;
