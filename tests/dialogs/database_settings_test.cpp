@@ -712,6 +712,20 @@ TEST_P(SettingsDialog, TheDialogIsWhatTheSettingsShowOnceRegistered)
 
     frmDatabaseSettings d;
     EXPECT_FALSE(d.DisplaySettings(nullptr));
+
+    // Keyboard: Alt and a tab's letter opens it; a label's letter moves to its field;
+    // Tab walks the fields in reading order.
+    auto shown = dialog();
+    QTest::keyClick(shown.get(), Qt::Key_W, Qt::AltModifier);
+    EXPECT_EQ(s(shown->tabSettings->tabText(shown->tabSettings->currentIndex())), "&Web Publishing");
+    QTest::keyClick(shown.get(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(s(shown->tabSettings->tabText(shown->tabSettings->currentIndex())), "&E-mail && Twitter");
+    QTest::keyClick(shown.get(), Qt::Key_T, Qt::AltModifier); // "Enable &Twitter" comes first on the page
+    EXPECT_TRUE(shown->chkTwitter->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(shown->txtTwitterUsername->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(shown->txtTwitterPrefix->hasFocus());
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(SettingsDialog);
