@@ -16,6 +16,7 @@
 #include "db/cZezeDB.h"
 #include "db/cZezeDBSettings.h"
 #include "dialogs/QtUiServices.h"
+#include "dialogs/frmDatabaseSettings.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
 #include "publish/cZezeTSW.h"
@@ -54,6 +55,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(std::make_un
 {
     setObjectName(QStringLiteral("frmMain"));
     SetUi(m_ui.get());
+    frmDatabaseSettings::RegisterWithSettings();
     setWindowTitle(QStringLiteral("Zeze Edit"));
     tabEditors = new QTabWidget;
     tabEditors->setObjectName(QStringLiteral("tabEditors"));
@@ -198,6 +200,10 @@ void MainWindow::buildMenus()
     bulletin->addAction(QStringLiteral("&View Bulletin"), this, &MainWindow::viewBulletin);
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    settings->addAction(QStringLiteral("&Database Settings..."), this, [this] {
+        if (m_database.IsOpen())
+            m_database.Db()->Settings()->DisplaySettings();
+    });
     settings->addAction(QStringLiteral("&Housekeeping"), this, &MainWindow::housekeeping);
     settings->addAction(QStringLiteral("Database &Health and Size"), this, &MainWindow::health);
     settings->addAction(QStringLiteral("&Reload Settings"), this, [this] {
