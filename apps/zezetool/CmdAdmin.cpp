@@ -22,6 +22,7 @@
 #include "db/ado/Recordset.h"
 #include "db/cZezeDB.h"
 #include "db/cZezeDBSettings.h"
+#include "db/schema/NewsTables.h"
 #include "db/stores/CaptureStore.h"
 #include "model/cAudioFormat.h"
 #include "model/cSendTo.h"
@@ -261,22 +262,35 @@ int runHistory(Tool& t)
                                     t.args.Value(QStringLiteral("computer")));
     if (!rs)
         return t.Fail(QStringLiteral("could not read the edit history"));
+    // The server reports column names in lower case: name them as the schema does,
+    // so scripts read the same keys from either database.
+    QStringList names;
+    {
+        const TableDefinition def =
+            NewsTableDefinition(QStringLiteral("EditHistory"), t.Db().ADOConnection()->Dialect(), false);
+        for (qint32 i = 0; i < rs->FieldCount(); ++i) {
+            QString name = rs->Fields(i).Name();
+            for (int k = 0; k < def.FieldCount; ++k)
+                if (def.FieldNames[size_t(k)].compare(name, Qt::CaseInsensitive) == 0)
+                    name = def.FieldNames[size_t(k)];
+            names << name;
+        }
+    }
     QJsonArray rows;
     QStringList text;
     while (!rs->IsEOF()) {
         QJsonObject row;
         QStringList cells;
         for (qint32 i = 0; i < rs->FieldCount(); ++i) {
-            const Field f = rs->Fields(i);
-            const QVariant v = f.Value();
+            const QVariant v = rs->Fields(i).Value();
             if (v.typeId() == QMetaType::QDateTime) {
-                row.insert(f.Name(), Tool::DateJson(v.toDateTime()));
+                row.insert(names.at(i), Tool::DateJson(v.toDateTime()));
                 cells << Tool::DateText(v.toDateTime());
             } else if (v.isNull()) {
-                row.insert(f.Name(), QJsonValue::Null);
+                row.insert(names.at(i), QJsonValue::Null);
                 cells << QString();
             } else {
-                row.insert(f.Name(), QJsonValue::fromVariant(v));
+                row.insert(names.at(i), QJsonValue::fromVariant(v));
                 cells << v.toString();
             }
         }
@@ -284,12 +298,8 @@ int runHistory(Tool& t)
         text << cells.join(QLatin1Char('\t'));
         rs->MoveNext();
     }
-    if (!rows.isEmpty()) {
-        QStringList names;
-        for (qint32 i = 0; i < rs->FieldCount(); ++i)
-            names << rs->Fields(i).Name();
+    if (!rows.isEmpty())
         text.prepend(names.join(QLatin1Char('\t')));
-    }
     t.Emit(rows, text);
     return kExitOk;
 }

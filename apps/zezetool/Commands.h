@@ -30,6 +30,7 @@ void AddAdminCommands(QList<Command>& commands);   // init, info, categories, hi
 void AddPublishCommands(QList<Command>& commands); // publish, export
 void AddKeyCommands(QList<Command>& commands);     // key id, export, import
 void AddBackupCommand(QList<Command>& commands);   // backup FILE (embedded database)
+void AddMigrateCommand(QList<Command>& commands);  // migrate --to-server TEXT --name NAME
 void AddDemoCommand(QList<Command>& commands);
 void AddWatchCommand(QList<Command>& commands);  // watch: follow other workstations' changes
 

@@ -79,6 +79,7 @@ int main(int argc, char** argv)
     AddKeyCommands(commands);
     AddBackupCommand(commands);
     AddWatchCommand(commands);
+    AddMigrateCommand(commands);
     AddDemoCommand(commands);
 
     const QStringList globalValues = GlobalValueOptions();

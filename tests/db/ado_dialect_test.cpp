@@ -182,6 +182,40 @@ TEST_P(DialectTest, DateLiteralsCompareWithStoredDates)
     EXPECT_EQ(titles(QStringLiteral("[Created] >= '20240105'")).size(), 7);
 }
 
+// Rows copied with their keys (a newsroom moved to another database): the keys
+// stay, and new rows are numbered past the largest key and past the last number
+// the source had given, whichever is higher.
+TEST_P(DialectTest, CopiedKeysStayAndNumberingContinuesPastThem)
+{
+    zeze::Connection& c = Db();
+    const auto& d = c.Dialect();
+    auto last = [&] {
+        zeze::Recordset rs;
+        EXPECT_TRUE(rs.Open(d.LastAutoNumberQuery(QStringLiteral("Words"), QStringLiteral("Id")), c))
+            << c.LastErrorDescription().toStdString();
+        return rs.IsEOF() ? qint64(-1) : rs.Fields(0).Value().toLongLong();
+    };
+    EXPECT_EQ(last(), 11); // the fixture's rows
+    ASSERT_EQ(c.Execute(d.InsertKeepingKeys(QStringLiteral("Words"), {QStringLiteral("Id"), QStringLiteral("Title")}),
+                        {40, QStringLiteral("kept")}),
+              1)
+        << c.LastErrorDescription().toStdString();
+    auto addOne = [&] {
+        EXPECT_EQ(c.Execute(QStringLiteral("INSERT INTO [Words] ([Title]) VALUES ('new')")), 1)
+            << c.LastErrorDescription().toStdString();
+        zeze::Recordset rs;
+        EXPECT_TRUE(rs.Open(QStringLiteral("SELECT MAX([Id]) FROM [Words]"), c));
+        return rs.Fields(0).Value().toLongLong();
+    };
+    for (const QString& s : d.ContinueAutoNumber(QStringLiteral("Words"), QStringLiteral("Id"), 0))
+        ASSERT_GE(c.Execute(s), 0) << c.LastErrorDescription().toStdString();
+    EXPECT_EQ(addOne(), 41);
+    for (const QString& s : d.ContinueAutoNumber(QStringLiteral("Words"), QStringLiteral("Id"), 90))
+        ASSERT_GE(c.Execute(s), 0) << c.LastErrorDescription().toStdString();
+    EXPECT_EQ(addOne(), 91);
+    EXPECT_EQ(last(), 91);
+}
+
 ZEZE_INSTANTIATE_BACKEND_TEST(DialectTest);
 
 } // namespace

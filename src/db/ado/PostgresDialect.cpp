@@ -160,4 +160,27 @@ QStringList PostgresDialect::TrigramIndexes(const QString& table, const QStringL
     return statements;
 }
 
+QString PostgresDialect::InsertKeepingKeys(const QString& table, const QStringList& columns) const
+{
+    // Identity keys are GENERATED ALWAYS: a given value needs the override.
+    QString sql = SqlDialect::InsertKeepingKeys(table, columns);
+    return sql.replace(QStringLiteral(") VALUES ("), QStringLiteral(") OVERRIDING SYSTEM VALUE VALUES ("));
+}
+
+QString PostgresDialect::LastAutoNumberQuery(const QString& table, const QString& column) const
+{
+    return QStringLiteral("SELECT pg_sequence_last_value(pg_get_serial_sequence(%1, %2))")
+        .arg(TextLiteral(QuoteIdentifier(table)), TextLiteral(CatalogName(column)));
+}
+
+QStringList PostgresDialect::ContinueAutoNumber(const QString& table, const QString& column, qint64 lastUsed) const
+{
+    // The identity's sequence would start again at 1 and collide with the copied keys.
+    return {QStringLiteral("SELECT setval(pg_get_serial_sequence(%1, %2), GREATEST(COALESCE(MAX(%3), 0), %4) + 1, "
+                           "false) FROM %5")
+                .arg(TextLiteral(QuoteIdentifier(table)), TextLiteral(CatalogName(column)), QuoteIdentifier(column))
+                .arg(qMax<qint64>(0, lastUsed))
+                .arg(QuoteIdentifier(table))};
+}
+
 } // namespace zeze

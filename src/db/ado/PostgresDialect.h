@@ -26,6 +26,9 @@ public:
     QString CoveringIndex(const QString& name, const QString& table, const QStringList& keyColumns,
                           const QStringList& includeColumns) const override;
     QStringList TrigramIndexes(const QString& table, const QStringList& columns) const override;
+    QString InsertKeepingKeys(const QString& table, const QStringList& columns) const override;
+    QString LastAutoNumberQuery(const QString& table, const QString& column) const override;
+    QStringList ContinueAutoNumber(const QString& table, const QString& column, qint64 lastUsed) const override;
 
 protected:
     void translateIdentifier(const QString& name, QString& out) const override;

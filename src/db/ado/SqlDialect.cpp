@@ -228,17 +228,16 @@ TranslatedSql SqlDialect::Translate(const QString& sql) const
                             last = ec;
                         }
                     }
-                    const LikePattern pattern = hasEscape ? LikePattern(toks[j].text, escape)
-                                                          : LikePattern(toks[j].text);
+                    const LikePattern pattern =
+                        hasEscape ? LikePattern(toks[j].text, escape) : LikePattern(toks[j].text);
                     QString ilike;
                     if (pattern.ToILikePattern(ilike)) {
                         put(QStringLiteral("ILIKE ") + TextLiteral(ilike), &toks[j]);
                     } else {
                         if (negated)
                             out[lastSignificantOut] = QString();
-                        put((negated ? QStringLiteral("!~* ") : QStringLiteral("~* ")) +
-                                 TextLiteral(pattern.ToRegex()),
-                             &toks[j]);
+                        put((negated ? QStringLiteral("!~* ") : QStringLiteral("~* ")) + TextLiteral(pattern.ToRegex()),
+                            &toks[j]);
                     }
                     i = last;
                     break;
@@ -362,9 +361,14 @@ QDateTime SqlDialect::DateFromText(const QString& text)
             }
         }
     }
-    static const char* const formats[] = {"yyyyMMdd HH:mm:ss", "yyyyMMdd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
-                                          "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
-                                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyyMMdd", "yyyy-MM-dd"};
+    static const char* const formats[] = {"yyyyMMdd HH:mm:ss",
+                                          "yyyyMMdd HH:mm:ss.zzz",
+                                          "yyyy-MM-dd HH:mm:ss",
+                                          "yyyy-MM-ddTHH:mm:ss",
+                                          "yyyy-MM-dd HH:mm:ss.zzz",
+                                          "yyyy-MM-ddTHH:mm:ss.zzz",
+                                          "yyyyMMdd",
+                                          "yyyy-MM-dd"};
     for (const char* f : formats) {
         QDateTime d = QLocale::c().toDateTime(t, QLatin1String(f));
         if (d.isValid())
@@ -412,6 +416,16 @@ QString SqlDialect::LikePatternParameter(const QString& pattern) const
 QStringList SqlDialect::TrigramIndexes(const QString&, const QStringList&) const
 {
     return {};
+}
+
+QString SqlDialect::InsertKeepingKeys(const QString& table, const QStringList& columns) const
+{
+    QStringList names;
+    for (const QString& c : columns)
+        names << QuoteIdentifier(c);
+    return QStringLiteral("INSERT INTO ") + QuoteIdentifier(table) + QStringLiteral(" (") +
+           names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+           QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 } // namespace zeze

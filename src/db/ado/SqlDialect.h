@@ -144,6 +144,16 @@ public:
     // Trigram indexes for substring searches (empty where the backend has none).
     virtual QStringList TrigramIndexes(const QString& table, const QStringList& columns) const;
 
+    // Copying rows with their keys (moving a newsroom to another database): an
+    // INSERT of the given columns that keeps the supplied auto-numbered key; a
+    // query giving the last number the table's auto-numbering handed out (NULL
+    // when none; deleted rows' numbers count, so they are never given again);
+    // and the statements after which new rows are numbered past both the
+    // largest key and lastUsed.
+    virtual QString InsertKeepingKeys(const QString& table, const QStringList& columns) const;
+    virtual QString LastAutoNumberQuery(const QString& table, const QString& column) const = 0;
+    virtual QStringList ContinueAutoNumber(const QString& table, const QString& column, qint64 lastUsed) const = 0;
+
 protected:
     virtual void translateIdentifier(const QString& name, QString& out) const = 0;
     virtual bool translateLike() const = 0;

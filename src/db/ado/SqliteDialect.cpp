@@ -138,4 +138,25 @@ QString SqliteDialect::CoveringIndex(const QString& name, const QString& table, 
            QLatin1Char(')');
 }
 
+// AUTOINCREMENT keeps the last number in sqlite_sequence, also for given keys
+// and deleted rows.
+QString SqliteDialect::LastAutoNumberQuery(const QString& table, const QString&) const
+{
+    return QStringLiteral("SELECT seq FROM sqlite_sequence WHERE lower(name) = lower(%1)").arg(TextLiteral(table));
+}
+
+QStringList SqliteDialect::ContinueAutoNumber(const QString& table, const QString&, qint64 lastUsed) const
+{
+    if (lastUsed <= 0)
+        return {};
+    const QString name = TextLiteral(table);
+    return {QStringLiteral("UPDATE sqlite_sequence SET seq = %1 WHERE lower(name) = lower(%2) AND seq < %1")
+                .arg(lastUsed)
+                .arg(name),
+            QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT %2, %1 WHERE NOT EXISTS (SELECT 1 FROM "
+                           "sqlite_sequence WHERE lower(name) = lower(%2))")
+                .arg(lastUsed)
+                .arg(name)};
+}
+
 } // namespace zeze

@@ -25,6 +25,8 @@ public:
     QStringList CreateIndex(const QString& table, const IndexSpec& index) const override;
     QString CoveringIndex(const QString& name, const QString& table, const QStringList& keyColumns,
                           const QStringList& includeColumns) const override;
+    QString LastAutoNumberQuery(const QString& table, const QString& column) const override;
+    QStringList ContinueAutoNumber(const QString& table, const QString& column, qint64 lastUsed) const override;
 
 protected:
     void translateIdentifier(const QString& name, QString& out) const override;
