@@ -24,6 +24,8 @@
 #include "publish/cZezeTSW.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -712,6 +714,36 @@ TEST_P(SettingsDialog, TheDialogIsWhatTheSettingsShowOnceRegistered)
 
     frmDatabaseSettings d;
     EXPECT_FALSE(d.DisplaySettings(nullptr));
+
+    // The help texts, and the templates offered being the files of the HTMLDocs folder.
+    QFile extra(QDir(db->Settings()->TSW().TemplatePath).filePath(QStringLiteral("late-night.htm")));
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.close();
+    {
+        auto h = dialog();
+        chooseTab(h->tabSettings, QStringLiteral("E-mail & Twitter"));
+        click(h->cmdTwitterInfo);
+        chooseTab(h->tabSettings, QStringLiteral("Web Publishing"));
+        click(h->cmdOCPFilenameHelp);
+        const QStringList help = boxes.take();
+        ASSERT_EQ(help.size(), 2);
+        EXPECT_TRUE(help[0].startsWith(QStringLiteral("The following tags can be used here to automatically insert "
+                                                      "information when the Tweet is being created")));
+        for (const char* tag : {"<CURRENTHOUR12>", "<CURRENTHOUR24>", "<NEXTHOUR12>", "<NEXTHOUR24>"})
+            EXPECT_TRUE(help[0].contains(QString::fromLatin1(tag))) << tag;
+        for (const char* mark : {"*\t", "?\t", "@D", "@M", "@Y"})
+            EXPECT_TRUE(help[1].contains(QString::fromLatin1(mark))) << mark;
+        QComboBox* templates = h->comboOCPBulletinListTemplate;
+        EXPECT_GE(templates->findText(QStringLiteral("late-night.htm")), 0);
+        templates->setFocus();
+        QTest::keyClick(templates, Qt::Key_Home);
+        while (templates->currentText() != QLatin1String("late-night.htm") &&
+               templates->currentIndex() < templates->count() - 1)
+            QTest::keyClick(templates, Qt::Key_Down);
+        click(h->cmdOK);
+        boxes.take();
+        EXPECT_EQ(s(stored(QStringLiteral("TSW.BulletinListTemplate"))), "late-night.htm");
+    }
 
     // Keyboard: Alt and a tab's letter opens it; a label's letter moves to its field;
     // Tab walks the fields in reading order.
