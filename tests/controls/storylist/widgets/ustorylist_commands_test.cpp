@@ -9,6 +9,7 @@
 #include "controls/common/DragText.h"
 #include "controls/storylist/StoryListCommands.h"
 #include "core/UiServices.h"
+#include "model/cSendTo.h"
 
 #include <QContextMenuEvent>
 #include <QDragMoveEvent>
@@ -428,6 +429,77 @@ TEST_P(StoryListCommandsWidget, DropsOnTheTreeAndCartsOnRows)
     EXPECT_FALSE(dragAndDrop(grid, row, itemText(s, nitStory)).first);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(db->GetStory(s)->HDItems()->HDReferences(), QStringList{QStringLiteral("9001")});
+}
+
+TEST_P(StoryListCommandsWidget, AudioMenuAndTheNewItemButtons)
+{
+    clsHDItem cart(QStringLiteral("9002"));
+    cart.setTitle(QStringLiteral("Flood warden"));
+    ASSERT_TRUE(carts->SaveHDItem(QStringLiteral("9002"), cart));
+    auto audio = db->GetNewAudio();
+    audio->setHDReference(QStringLiteral("9002"));
+    audio->setTitle(QStringLiteral("Old title"));
+    audio->setAuthor(QStringLiteral("Alan Thomson"));
+    ASSERT_TRUE(db->SaveAudio(audio, false));
+    story(QStringLiteral("Flood story"), dscLocal, {QStringLiteral("9002")});
+    auto desk = std::make_shared<cSendTo>();
+    desk->setDescription(QStringLiteral("Sport desk"));
+    desk->setItemType(nitAudio);
+    ASSERT_TRUE(db->SaveSendToLocations({desk}));
+    makeList();
+    chooseRange(2);
+    ASSERT_TRUE(list->SetCategory(nitAudio, 0, true));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(list->NumberItems(), 1);
+
+    QMenu* menu = menuOn(audio->Reference());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(captions(menu, "mnuSendAudio"), QStringList{QStringLiteral("Sport desk")});
+    QSignalSpy sent(list.get(), &uStoryList::SendItem);
+    QSignalSpy played(list.get(), &uStoryList::PlayHDRef);
+    QSignalSpy edited(list.get(), &uStoryList::EditItem);
+    action(menu, "mnuSendAudio")->trigger();
+    action(menu, "mnuPlayAudio")->trigger();
+    action(menu, "mnuEditAudio")->trigger();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.at(0).at(0).value<std::shared_ptr<iZezeItem>>()->Reference(), audio->Reference());
+    EXPECT_EQ(sent.at(0).at(1).value<std::shared_ptr<cSendTo>>()->Description(), QStringLiteral("Sport desk"));
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.at(0).at(0).toString(), QStringLiteral("9002"));
+    EXPECT_EQ(edited.size(), 1);
+
+    // Find Stories lists the stories that use the cart.
+    menu = menuOn(audio->Reference());
+    action(menu, "mnuAudioFindStories")->trigger();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(list->SelectedCategoryType(), nitStory);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Flood story")});
+    ASSERT_TRUE(list->SetCategory(nitAudio, 0, true));
+    list->setSearchText(QString());
+    ASSERT_TRUE(waitIdle());
+    menu = menuOn(audio->Reference());
+    ASSERT_NE(menu, nullptr);
+
+    // The record is read again from the playout system's cart, and the user told.
+    ScriptedUi ui;
+    ScopedUi scoped(&ui);
+    action(menu, "mnuUpdateAudio")->trigger();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages.at(0).text, QStringLiteral("The Database was successfully updated"));
+    EXPECT_EQ(ui.messages.at(0).icon, MsgIcon::Information);
+
+    // The new-item buttons: audio lists have all three, each raising its event.
+    QSignalSpy added(list.get(), &uStoryList::AddExistingItem);
+    QSignalSpy imported(list.get(), &uStoryList::ImportNewItem);
+    QSignalSpy made(list.get(), &uStoryList::NewItem);
+    QTest::mouseClick(part<QToolButton>("hovAddExisting"), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>("hovImportNew"), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>("hovNewItem"), Qt::LeftButton);
+    ASSERT_EQ(added.size(), 1);
+    ASSERT_EQ(imported.size(), 1);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.at(0).at(0).value<std::shared_ptr<iZezeItem>>()->ItemType(), nitAudio);
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(StoryListCommandsWidget);
