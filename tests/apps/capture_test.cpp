@@ -282,6 +282,54 @@ TEST_P(Capture, LaterRoundsFileOnlyWhatIsNew)
               0);
 }
 
+TEST_P(Capture, AFailedFeedIsTriedAgainAtTheNextRound)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    ASSERT_TRUE(server.SetRules({QStringLiteral("status /late.xml 503")}));
+    const qint32 late = subscribeFeed(QStringLiteral("/late.xml"));
+    const ToolRun first = capture();
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_TRUE(first.err.contains(QStringLiteral("/late.xml': failed - the server answered 503")))
+        << first.err.toStdString();
+    EXPECT_EQ(stories(), 0);
+
+    ASSERT_TRUE(server.SetRules({}));
+    ASSERT_TRUE(server.Put(QStringLiteral("/late.xml"), generatedFeed(QStringLiteral("late"), 1, 2, now)));
+    EXPECT_RUN_OK(capture());
+    EXPECT_EQ(stories(), 2);
+    const QVariantMap state = row(QStringLiteral("SELECT * FROM [FeedFetchState] WHERE [FeedReference]=?"), {late});
+    EXPECT_EQ(state.value(QStringLiteral("lasterror")).toString(), QString());
+    EXPECT_FALSE(state.value(QStringLiteral("etag")).toString().isEmpty());
+}
+
+TEST_P(Capture, ShowsItsProgressOnATerminal)
+{
+    if (backend() != zeze::Backend::SQLite)
+        GTEST_SKIP() << "the terminal is the same on every backend";
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/script")))
+        GTEST_SKIP() << "no script(1) to give the host a terminal";
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    ASSERT_TRUE(server.Put(QStringLiteral("/tty.xml"), generatedFeed(QStringLiteral("tty"), 1, 2, now)));
+    subscribeFeed(QStringLiteral("/tty.xml"));
+    QStringList command{capturePath()};
+    command << m_db << QStringLiteral("--user") << QStringLiteral("capture") << QStringLiteral("--once");
+    for (QString& a : command)
+        a = QLatin1Char('\'') + a.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEZE_REGISTRY"), QDir(m_env.home()).filePath(QStringLiteral("registry.ini")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("/usr/bin/script"),
+            {QStringLiteral("-qefc"), command.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("\rCapturing feeds - Fetching ") + server.Source(QStringLiteral("/tty.xml"))))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("/tty.xml': 2 new stories")));
+}
+
 TEST_P(Capture, TwoHostsAtOnceFileEachItemOnce)
 {
     // Each round brings new items to two feeds; three hosts capture at once.
