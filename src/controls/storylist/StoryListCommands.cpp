@@ -96,6 +96,43 @@ StoryListCommands::DropResult StoryListCommands::DropOnCategory(cZezeDB& db, con
     return r;
 }
 
+bool StoryListCommands::CopyToCategory(cZezeDB& db, const ZezeItemDrag& item, qint16 category)
+{
+    if (category <= 0)
+        return false;
+    switch (item.ItemType) {
+    case nitStory: {
+        auto story = db.GetStory(item.Reference);
+        if (!story)
+            return false;
+        story->ClearReference();
+        story->ResetDates();
+        story->setCategory(category);
+        return db.SaveStory(story);
+    }
+    case nitAudio: {
+        auto audio = db.GetAudio(item.Reference);
+        if (!audio)
+            return false;
+        audio->ClearReference();
+        audio->ResetDates();
+        audio->setCategory(category);
+        return db.SaveAudio(audio, false);
+    }
+    case nitBulletin: {
+        auto bulletin = db.GetBulletin(item.Reference);
+        if (!bulletin)
+            return false;
+        bulletin->ClearReference();
+        bulletin->ResetDates();
+        bulletin->setCategory(category);
+        return db.SaveBulletin(bulletin);
+    }
+    default:
+        return false;
+    }
+}
+
 bool StoryListCommands::Archive(cZezeDB& db, enZezeItemType type, qint32 reference)
 {
     return reference > 0 && db.MoveItemToCategory(type, reference, dscArchive);

@@ -37,6 +37,10 @@ public:
     static DropResult DropOnCategory(cZezeDB& db, const ZezeItemDrag& item, enZezeItemType nodeType,
                                      qint16 nodeCategory);
 
+    // A Ctrl-drop of a move: a new copy of the item in that category, saved;
+    // the original stays where it was.
+    static bool CopyToCategory(cZezeDB& db, const ZezeItemDrag& item, qint16 category);
+
     // Moves the item to the archive (900).
     static bool Archive(cZezeDB& db, enZezeItemType type, qint32 reference);
     // Flips the story's lock bit and saves it; false when it cannot be read or saved.

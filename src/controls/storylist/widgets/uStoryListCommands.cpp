@@ -480,7 +480,9 @@ bool uStoryList::treeDragEvent(QEvent* event)
         drag->ignore();
         return true;
     }
-    const Qt::DropAction effect = moves ? Qt::MoveAction : Qt::CopyAction;
+    // Ctrl turns a move into a copy, as in any file manager.
+    const bool copy = moves && (drag->modifiers() & Qt::ControlModifier);
+    const Qt::DropAction effect = moves && !copy ? Qt::MoveAction : Qt::CopyAction;
     if (event->type() == QEvent::DragMove) {
         drag->setDropAction(effect);
         drag->accept();
@@ -491,6 +493,10 @@ bool uStoryList::treeDragEvent(QEvent* event)
     drag->accept();
     bool changed = false;
     for (const ZezeItemDrag& item : items) {
+        if (copy) {
+            changed = StoryListCommands::CopyToCategory(*m_db, item, number) || changed;
+            continue;
+        }
         const auto result = StoryListCommands::DropOnCategory(*m_db, item, type, number);
         if (!result.Ok)
             continue;

@@ -102,17 +102,18 @@ protected:
     // A drag over and a drop on the widget at pos, as the window system sends
     // them; returns whether the move was accepted and the drop's effect.
     static std::pair<bool, Qt::DropAction> dragAndDrop(QWidget* target, const QPoint& pos, const QString& text,
-                                                       Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction)
+                                                       Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction,
+                                                       Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
         QMimeData data;
         DragText::SetMimeData(data, text);
-        QDragEnterEvent enter(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(pos, offered, &data, Qt::LeftButton, keys);
         QApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(pos, offered, &data, Qt::LeftButton, keys);
         QApplication::sendEvent(target, &move);
         if (!move.isAccepted())
             return {false, Qt::IgnoreAction};
-        QDropEvent drop(QPointF(pos), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(pos), offered, &data, Qt::LeftButton, keys);
         QApplication::sendEvent(target, &drop);
         return {drop.isAccepted(), drop.dropAction()};
     }
@@ -370,6 +371,16 @@ TEST_P(StoryListCommandsWidget, DropsOnTheTreeAndCartsOnRows)
     EXPECT_TRUE(moved.first);
     EXPECT_EQ(moved.second, Qt::MoveAction);
     EXPECT_EQ(categoryOf("Stories", s), 650);
+    ASSERT_TRUE(waitIdle());
+
+    // With Ctrl held, a copy goes there and the original stays.
+    auto copied = dragAndDrop(tree, nodePoint(nitStory, 611), itemText(s, nitStory), Qt::CopyAction | Qt::MoveAction,
+                              Qt::ControlModifier);
+    EXPECT_TRUE(copied.first);
+    EXPECT_EQ(copied.second, Qt::CopyAction);
+    EXPECT_EQ(categoryOf("Stories", s), 650);
+    EXPECT_EQ(
+        count(c, QStringLiteral("SELECT COUNT(*) FROM [Stories] WHERE [Category]=611 AND [Title]='Harbour fire'")), 1);
     ASSERT_TRUE(waitIdle());
 
     // 2. Audio on a story category: a new, unsaved story for the host to open.
