@@ -9,7 +9,10 @@
 //
 // Every benchmark is named "<workload>/ours" or "<workload>/base"; its manual time
 // is the time of one operation (or of the whole batch for the bulk workloads).
-// Counters: rows (rows read), peak_mb (memory above idle, M1).
+// Counters: rows (rows read), peak_mb (memory above idle, M1), median_ms (W10:
+// commit elsewhere to the listener's event), block_ms (W11: the longest stretch
+// the event loop was held while a job ran).
+#include "audio/AudioExportJob.h"
 #include "audio/cCopyAudioFileNCT.h"
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCategory.h"
@@ -21,13 +24,14 @@
 #include "core/Text.h"
 #include "core/UiServices.h"
 #include "db/TSWSettings.h"
-#include "db/cZezeDB.h"
-#include "db/cZezeDBSettings.h"
 #include "db/ado/Connection.h"
 #include "db/ado/DatabaseAdmin.h"
 #include "db/ado/Recordset.h"
+#include "db/cZezeDB.h"
+#include "db/cZezeDBSettings.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
+#include "publish/PublishJob.h"
 #include "publish/cZezeTSW.h"
 
 #include <QCoreApplication>
@@ -39,12 +43,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -62,9 +68,15 @@ bool g_quick = false;
 Backend g_backend = Backend::SQLite;
 QString g_work;
 
-bool isPg() { return g_backend == Backend::PostgreSQL; }
+bool isPg()
+{
+    return g_backend == Backend::PostgreSQL;
+}
 
-int sized(int full, int quick) { return g_quick ? quick : full; }
+int sized(int full, int quick)
+{
+    return g_quick ? quick : full;
+}
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -80,7 +92,10 @@ QString pgConnect()
 }
 
 using Clock = std::chrono::steady_clock;
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 // ---- memory (Linux) ---------------------------------------------------------------
 
@@ -107,17 +122,20 @@ qint64 startPeak()
     return statusKb("VmRSS:");
 }
 
-double peakMbSince(qint64 idleKb) { return double(statusKb("VmHWM:") - idleKb) / 1024.0; }
+double peakMbSince(qint64 idleKb)
+{
+    return double(statusKb("VmHWM:") - idleKb) / 1024.0;
+}
 
 // ---- data ---------------------------------------------------------------------------
 
 const QStringList& vocabulary()
 {
     static const QStringList words = [] {
-        const char* syllables[] = {"ba", "ko", "ri", "mun", "ta", "sel", "dor", "vin", "pa", "lu",
-                                   "gre", "ston", "ham", "wel", "cor", "ny", "fe", "bri", "os", "tam"};
-        QStringList out{QStringLiteral("council"), QStringLiteral("budget"), QStringLiteral("harbour"),
-                        QStringLiteral("police"), QStringLiteral("weather"), QStringLiteral("school"),
+        const char* syllables[] = {"ba",  "ko",   "ri",  "mun", "ta",  "sel", "dor", "vin", "pa", "lu",
+                                   "gre", "ston", "ham", "wel", "cor", "ny",  "fe",  "bri", "os", "tam"};
+        QStringList out{QStringLiteral("council"),  QStringLiteral("budget"),  QStringLiteral("harbour"),
+                        QStringLiteral("police"),   QStringLiteral("weather"), QStringLiteral("school"),
                         QStringLiteral("minister"), QStringLiteral("traffic"), QStringLiteral("football"),
                         QStringLiteral("election")};
         for (const char* a : syllables)
@@ -228,8 +246,8 @@ void bulkInsert(const QSqlDatabase& db, const QString& table, const QStringList&
 {
     const int perStatement = 200;
     const qint64 perTransaction = 20000;
-    QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                    QLatin1Char(')');
+    QString marks =
+        QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     auto statement = [&](int count) {
         QStringList all(count, marks);
         return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
@@ -262,20 +280,23 @@ void bulkInsert(const QSqlDatabase& db, const QString& table, const QStringList&
     }
 }
 
-const QStringList kStoryBulkColumns{QStringLiteral("GUID"),     QStringLiteral("Created"),
+const QStringList kStoryBulkColumns{QStringLiteral("GUID"),         QStringLiteral("Created"),
                                     QStringLiteral("LastModified"), QStringLiteral("Category"),
-                                    QStringLiteral("Priority"), QStringLiteral("Flags"),
-                                    QStringLiteral("Type"),     QStringLiteral("HasHighlightWords"),
-                                    QStringLiteral("Title"),    QStringLiteral("TitleSoundEx"),
+                                    QStringLiteral("Priority"),     QStringLiteral("Flags"),
+                                    QStringLiteral("Type"),         QStringLiteral("HasHighlightWords"),
+                                    QStringLiteral("Title"),        QStringLiteral("TitleSoundEx"),
                                     QStringLiteral("Body")};
 
 void storyValues(QVariantList& v, const QDateTime& created, int category, const QString& title, const QString& body)
 {
-    v << QUuid::createUuid().toString(QUuid::WithoutBraces) << dateValue(created) << dateValue(created) << category
-      << 1 << 0 << 0 << 0 << title << SoundexPhrase(title) << body;
+    v << QUuid::createUuid().toString(QUuid::WithoutBraces) << dateValue(created) << dateValue(created) << category << 1
+      << 0 << 0 << 0 << title << SoundexPhrase(title) << body;
 }
 
-void analyze(const NewsDb& n) { execText(n.sql(), QStringLiteral("ANALYZE")); }
+void analyze(const NewsDb& n)
+{
+    execText(n.sql(), QStringLiteral("ANALYZE"));
+}
 
 // ---- the benchmark registry ------------------------------------------------------
 
@@ -400,8 +421,8 @@ struct W1 {
                                QStringLiteral("Body"),         QStringLiteral("BodySoundEx"),
                                QStringLiteral("Author")};
         if (!q.prepare(QStringLiteral("INSERT INTO Stories (") + cols.join(QLatin1Char(',')) +
-                       QStringLiteral(") VALUES (") + QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                       QLatin1Char(')')))
+                       QStringLiteral(") VALUES (") +
+                       QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')')))
             fail(QStringLiteral("prepare W1 base"));
         // Values ready beforehand, sound-alike keys included.
         std::vector<QVariantList> rows;
@@ -446,6 +467,123 @@ struct W1 {
     }
 };
 
+// ---- W1b: SaveStory with carts and destinations ------------------------------------------
+
+// Each save against the rows it stands for, written by hand in one transaction
+// with statements prepared once: the Stories row, three StoriesAudio rows, two
+// StoryDestinations rows, the history row and the last-item-filed setting.
+struct W1b {
+    std::unique_ptr<NewsDb> n;
+    std::vector<std::shared_ptr<cZezeStory>> stories;
+    std::vector<double> oursTimes, baseTimes;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w1b"));
+        std::mt19937 rng(11);
+        const int count = sized(3000, 300);
+        for (int i = 0; i < count; ++i) {
+            auto s = n->db->GetNewStory();
+            s->setTitle(title60(rng, i));
+            s->setBody(body2k(rng));
+            for (int c = 0; c < 3; ++c)
+                s->HDItems()->Add(QString::number(9001 + (3 * i + c) % 900));
+            s->AddDestinationByNumber(1);
+            s->AddDestinationByNumber(2);
+            stories.push_back(s);
+        }
+    }
+
+    void measure()
+    {
+        if (!oursTimes.empty())
+            return;
+        QSqlDatabase d = n->sql();
+        QSqlQuery story(d), audio(d), destination(d), history(d), filed(d);
+        const QStringList cols{QStringLiteral("GUID"),     QStringLiteral("Created"), QStringLiteral("LastModified"),
+                               QStringLiteral("Category"), QStringLiteral("Priority"), QStringLiteral("Flags"),
+                               QStringLiteral("Type"),     QStringLiteral("HasHighlightWords"), QStringLiteral("Title"),
+                               QStringLiteral("TitleSoundEx"), QStringLiteral("Body"), QStringLiteral("Author")};
+        const bool ok =
+            story.prepare(QStringLiteral("INSERT INTO Stories (") + cols.join(QLatin1Char(',')) +
+                          QStringLiteral(") VALUES (") +
+                          QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                          QStringLiteral(") RETURNING Reference")) &&
+            audio.prepare(QStringLiteral("INSERT INTO StoriesAudio (StoryReference,HDReference,Position) VALUES (?,?,?)")) &&
+            destination.prepare(QStringLiteral("INSERT INTO StoryDestinations (StoryReference,DestinationItemNumber,"
+                                               "DateSent,Status) VALUES (?,?,NULL,0)")) &&
+            history.prepare(QStringLiteral("INSERT INTO EditHistory (ItemType,ItemReference,ActionDate,LoginName,"
+                                           "ComputerName,Notes) VALUES (?,?,?,?,?,?)")) &&
+            filed.prepare(QStringLiteral("INSERT INTO Settings (Item,Value) VALUES (?,?) ON CONFLICT (Item) DO UPDATE "
+                                         "SET Value=excluded.Value"));
+        if (!ok)
+            fail(QStringLiteral("prepare W1b base"));
+        const QDateTime now = QDateTime::currentDateTime();
+        auto base = [&](const cZezeStory& s) {
+            execText(d, QStringLiteral("BEGIN"));
+            const QVariantList row{QUuid::createUuid().toString(QUuid::WithoutBraces), dateValue(now), dateValue(now),
+                                   int(s.Category()), 1, 0, 0, 0, s.Title(), SoundexPhrase(s.Title()), s.Body(),
+                                   s.Author()};
+            for (int c = 0; c < row.size(); ++c)
+                story.bindValue(c, row[c]);
+            exec(story, "W1b story");
+            if (!story.next())
+                fail(QStringLiteral("W1b reference"));
+            const int ref = story.value(0).toInt();
+            story.finish();
+            for (int c = 0; c < 3; ++c) {
+                audio.bindValue(0, ref);
+                audio.bindValue(1, s.HDItems()->Item(c + 1)->HDReference());
+                audio.bindValue(2, c + 1);
+                exec(audio, "W1b audio");
+            }
+            for (int k = 1; k <= 2; ++k) {
+                destination.bindValue(0, ref);
+                destination.bindValue(1, k);
+                exec(destination, "W1b destination");
+            }
+            const QVariantList h{int(nitStory), ref, dateValue(now), QStringLiteral("bench"), QStringLiteral("bench"),
+                                 QStringLiteral("Story Saved")};
+            for (int c = 0; c < h.size(); ++c)
+                history.bindValue(c, h[c]);
+            exec(history, "W1b history");
+            filed.bindValue(0, QStringLiteral("Stories.LastItemFiledXML"));
+            filed.bindValue(1, now.toString(Qt::ISODate));
+            exec(filed, "W1b setting");
+            execText(d, QStringLiteral("COMMIT"));
+        };
+        double oursSeconds = 0, baseSeconds = 0;
+        const size_t turn = 100;
+        for (size_t from = 0; from < stories.size(); from += turn) {
+            const size_t to = std::min(stories.size(), from + turn);
+            auto t = Clock::now();
+            for (size_t i = from; i < to; ++i)
+                if (!n->db->SaveStory(stories[i]))
+                    fail(QStringLiteral("SaveStory"));
+            oursSeconds += seconds(t);
+            t = Clock::now();
+            for (size_t i = from; i < to; ++i)
+                base(*stories[i]);
+            baseSeconds += seconds(t);
+        }
+        oursTimes = {oursSeconds};
+        baseTimes = {baseSeconds};
+    }
+
+    void ours(benchmark::State& state)
+    {
+        measure();
+        reportMeasured(state, oursTimes);
+        state.counters["rows"] = double(stories.size());
+    }
+    void base(benchmark::State& state)
+    {
+        measure();
+        reportMeasured(state, baseTimes);
+        state.counters["rows"] = double(stories.size());
+    }
+};
+
 // ---- W2 / M1: the story list ---------------------------------------------------------
 
 struct W2 {
@@ -473,11 +611,10 @@ struct W2 {
             storyValues(v, created, category, QStringLiteral("Story %1 ").arg(i) + words(rng, 5), body);
         });
         // Every fifth story has a cart.
-        bulkInsert(n->sql(), QStringLiteral("StoriesAudio"),
-                   {QStringLiteral("StoryReference"), QStringLiteral("Position"), QStringLiteral("HDReference")},
-                   count / 5, [&](qint64 i, QVariantList& v) {
-                       v << qint32(first + i * 5) << 1 << QString::number(1000 + i % 5000);
-                   });
+        bulkInsert(
+            n->sql(), QStringLiteral("StoriesAudio"),
+            {QStringLiteral("StoryReference"), QStringLiteral("Position"), QStringLiteral("HDReference")}, count / 5,
+            [&](qint64 i, QVariantList& v) { v << qint32(first + i * 5) << 1 << QString::number(1000 + i % 5000); });
         analyze(*n);
         std::cerr << "W2: " << count << " stories generated in " << seconds(t) << " s" << std::endl;
 
@@ -535,11 +672,15 @@ struct W2 {
     Turns turns;
     void side(benchmark::State& state, bool ours)
     {
-        turns.report(state, ours, [&] { return readOurs(); }, [&] { return readBase(); });
+        turns.report(
+            state, ours, [&] { return readOurs(); }, [&] { return readBase(); });
     }
     void ours(benchmark::State& state) { side(state, true); }
     void base(benchmark::State& state) { side(state, false); }
-    void memory(benchmark::State& state) { peakOf(state, [&] { readOurs(); }); }
+    void memory(benchmark::State& state)
+    {
+        peakOf(state, [&] { readOurs(); });
+    }
 };
 
 // ---- W3: searches ------------------------------------------------------------------
@@ -641,17 +782,21 @@ struct W3 {
     Turns textTurns, soundTurns;
     void textSide(benchmark::State& s, bool ours)
     {
-        textTurns.report(s, ours, [&] { return readOurs(text); }, [&] {
-            return readBase(like(QStringLiteral("Title"), word) + QStringLiteral(" OR ") +
-                            like(QStringLiteral("Body"), word));
-        });
+        textTurns.report(
+            s, ours, [&] { return readOurs(text); },
+            [&] {
+                return readBase(like(QStringLiteral("Title"), word) + QStringLiteral(" OR ") +
+                                like(QStringLiteral("Body"), word));
+            });
     }
     void soundSide(benchmark::State& s, bool ours)
     {
-        soundTurns.report(s, ours, [&] { return readOurs(sound); }, [&] {
-            return readBase(like(QStringLiteral("Title"), soundWord) + QStringLiteral(" OR ") +
-                            like(QStringLiteral("TitleSoundEx"), SoundexPhrase(soundWord)));
-        });
+        soundTurns.report(
+            s, ours, [&] { return readOurs(sound); },
+            [&] {
+                return readBase(like(QStringLiteral("Title"), soundWord) + QStringLiteral(" OR ") +
+                                like(QStringLiteral("TitleSoundEx"), SoundexPhrase(soundWord)));
+            });
     }
     void oursText(benchmark::State& s) { textSide(s, true); }
     void baseText(benchmark::State& s) { textSide(s, false); }
@@ -687,9 +832,10 @@ struct W4 {
                    {QStringLiteral("StoryReference"), QStringLiteral("Position"), QStringLiteral("HDReference")},
                    2 * qint64(count),
                    [&](qint64 i, QVariantList& v) { v << qint32(first + i) << 1 << QString::number(200000 + i); });
-        bulkInsert(n->sql(), QStringLiteral("StoryDestinations"),
-                   {QStringLiteral("StoryReference"), QStringLiteral("DestinationItemNumber"), QStringLiteral("Status")},
-                   2 * qint64(count), [&](qint64 i, QVariantList& v) { v << qint32(first + i) << 1 << 0; });
+        bulkInsert(
+            n->sql(), QStringLiteral("StoryDestinations"),
+            {QStringLiteral("StoryReference"), QStringLiteral("DestinationItemNumber"), QStringLiteral("Status")},
+            2 * qint64(count), [&](qint64 i, QVariantList& v) { v << qint32(first + i) << 1 << 0; });
         bulkInsert(n->sql(), QStringLiteral("StoryAttachments"),
                    {QStringLiteral("StoryReference"), QStringLiteral("Position"), QStringLiteral("ImageFilename")},
                    2 * qint64(count),
@@ -724,9 +870,9 @@ struct W4 {
         QSqlDatabase d = n->sql();
         QDir files(QDir(n->location).filePath(QStringLiteral("StoryFiles")));
         QSqlQuery del[4] = {QSqlQuery(d), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d)};
-        const char* sql[4] = {"DELETE FROM Stories WHERE Reference=?", "DELETE FROM StoryDestinations WHERE StoryReference=?",
-                              "DELETE FROM StoryAttachments WHERE StoryReference=?",
-                              "DELETE FROM StoriesAudio WHERE StoryReference=?"};
+        const char* sql[4] = {
+            "DELETE FROM Stories WHERE Reference=?", "DELETE FROM StoryDestinations WHERE StoryReference=?",
+            "DELETE FROM StoryAttachments WHERE StoryReference=?", "DELETE FROM StoriesAudio WHERE StoryReference=?"};
         for (int i = 0; i < 4; ++i)
             if (!del[i].prepare(QString::fromLatin1(sql[i])))
                 fail(QStringLiteral("prepare W4 base"));
@@ -825,8 +971,14 @@ struct W5 {
         return rows;
     }
 
-    void base(benchmark::State& state) { timedReads(state, [&] { return readBase(); }); }
-    void memory(benchmark::State& state) { peakOf(state, [&] { n->db->GetBulletin(bulletin); }); }
+    void base(benchmark::State& state)
+    {
+        timedReads(state, [&] { return readBase(); });
+    }
+    void memory(benchmark::State& state)
+    {
+        peakOf(state, [&] { n->db->GetBulletin(bulletin); });
+    }
 };
 
 // ---- W6: GenerateBulletin ----------------------------------------------------------------
@@ -994,12 +1146,142 @@ struct W7 {
     void base(benchmark::State& state) { side(state, false); }
 };
 
+// ---- W10: a commit elsewhere to the listener's event ------------------------------------
+
+struct W10 {
+    std::unique_ptr<NewsDb> n;
+    std::unique_ptr<Connection> writer;
+    std::vector<double> times;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w10"));
+        n->db->setWatchChanges(true);
+        if (!n->db->ChangesPushed())
+            fail(QStringLiteral("W10: changes are not pushed"));
+        writer = std::make_unique<Connection>();
+        if (!writer->Open(n->connect + QStringLiteral(";Initial Catalog=") + n->name))
+            fail(QStringLiteral("W10 writer: ") + writer->LastErrorDescription());
+    }
+
+    // Median of the samples, each from a quiet start so that no burst is being gathered.
+    void ours(benchmark::State& state)
+    {
+        bool heard = false;
+        auto onStory = QObject::connect(n->db.get(), &cZezeDB::StorySaved,
+                                        [&](qint32, auto, bool) { heard = heard || n->db->ChangeFromElsewhere(); });
+        auto onAny = QObject::connect(n->db.get(), &cZezeDB::ChangedElsewhere, [&] { heard = true; });
+        const auto pump = [](double seconds) {
+            const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+            while (Clock::now() < until)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        times.clear();
+        const int samples = sized(50, 15);
+        for (int i = 0; i < samples; ++i) {
+            pump(0.3);
+            heard = false;
+            if (writer->Execute(
+                    QStringLiteral("INSERT INTO [Stories] ([GUID],[Title],[Category],[Flags]) VALUES "
+                                   "(?,?,101,0)"),
+                    {QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("W10 %1").arg(i)}) != 1)
+                fail(QStringLiteral("W10 insert: ") + writer->LastErrorDescription());
+            const auto t = Clock::now();
+            while (!heard && seconds(t) < 5)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!heard)
+                fail(QStringLiteral("W10: the change was not heard"));
+            times.push_back(seconds(t));
+        }
+        QObject::disconnect(onStory);
+        QObject::disconnect(onAny);
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        reportMeasured(state, {median});
+        state.counters["median_ms"] = median * 1000.0;
+        state.counters["max_ms"] = sorted.back() * 1000.0;
+    }
+};
+
+// ---- W11: the event loop while long work runs as a job -------------------------------
+
+// The longest stretch between two turns of the event loop while the job runs.
+double longestBlockMs(Job& job)
+{
+    double longest = 0;
+    auto last = Clock::now();
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, seconds(last));
+        last = Clock::now();
+    });
+    tick.start();
+    last = Clock::now();
+    const bool ok = job.Exec();
+    longest = std::max(longest, seconds(last));
+    if (!ok)
+        fail(job.Title() + QStringLiteral(": ") + job.ErrorText());
+    return longest * 1000.0;
+}
+
+struct W11 {
+    QString out;
+
+    void setUp()
+    {
+        out = QDir(g_work).filePath(QStringLiteral("w11"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+    }
+
+    void exportMp3(benchmark::State& state)
+    {
+        W7& source = lazy7();
+        AudioItemExportPlan plan;
+        plan.SourceFile = source.wav;
+        plan.Folder = out;
+        plan.FileName = QStringLiteral("export.mp3");
+        plan.FormatString = QStringLiteral("type=4 rate=44100 channels=2 bitrate=128");
+        for (auto _ : state) {
+            AudioExportJob job(plan);
+            job.setSilentMode(true);
+            const auto t = Clock::now();
+            const double ms = longestBlockMs(job);
+            state.SetIterationTime(seconds(t));
+            state.counters["block_ms"] = ms;
+        }
+    }
+
+    void publish(benchmark::State& state)
+    {
+        W6& pages = lazy6();
+        TSWSettings& s = pages.tsw->Settings();
+        s.DestinationType = sotfile;
+        s.DestinationLocation = QDir(out).filePath(QStringLiteral("site"));
+        QDir().mkpath(s.DestinationLocation);
+        for (auto _ : state) {
+            pages.tsw->Clear();
+            if (pages.tsw->GenerateBulletin(pages.bulletin).isEmpty())
+                fail(QStringLiteral("W11 GenerateBulletin"));
+            PublishJob job(*pages.tsw);
+            const auto t = Clock::now();
+            const double ms = longestBlockMs(job);
+            state.SetIterationTime(seconds(t));
+            state.counters["block_ms"] = ms;
+        }
+    }
+
+    static W7& lazy7();
+    static W6& lazy6();
+};
+
 // Set up on first use, so a --benchmark_filter run builds only what it measures.
 // Workloads end before the application object does (their connections need the drivers).
 std::vector<std::function<void()>> g_teardown;
 
-template <typename T>
-T& lazy()
+template <typename T> T& lazy()
 {
     static std::unique_ptr<T> w;
     if (!w) {
@@ -1010,12 +1292,23 @@ T& lazy()
     return *w;
 }
 
+W7& W11::lazy7()
+{
+    return lazy<W7>();
+}
+W6& W11::lazy6()
+{
+    return lazy<W6>();
+}
+
 void registerAll()
 {
     // Quick reads take tens of milliseconds; a handful would let one preempted read decide.
     const int reads = sized(10, 12);
     add("W1/ours", 1, [](auto& s) { lazy<W1>().ours(s); });
     add("W1/base", 1, [](auto& s) { lazy<W1>().base(s); });
+    add("W1b/ours", 1, [](auto& s) { lazy<W1b>().ours(s); });
+    add("W1b/base", 1, [](auto& s) { lazy<W1b>().base(s); });
     add("W2/ours", reads, [](auto& s) { lazy<W2>().ours(s); });
     add("W2/base", reads, [](auto& s) { lazy<W2>().base(s); });
     add("M1-W2/ours", 1, [](auto& s) { lazy<W2>().memory(s); });
@@ -1034,6 +1327,9 @@ void registerAll()
     add("W6/base", sized(20, 5), [](auto& s) { lazy<W6>().base(s); });
     add("W7/ours", sized(3, 1), [](auto& s) { lazy<W7>().ours(s); });
     add("W7/base", sized(3, 1), [](auto& s) { lazy<W7>().base(s); });
+    add("W10/ours", 1, [](auto& s) { lazy<W10>().ours(s); });
+    add("W11-export/ours", 1, [](auto& s) { lazy<W11>().exportMp3(s); });
+    add("W11-publish/ours", sized(3, 1), [](auto& s) { lazy<W11>().publish(s); });
 }
 
 } // namespace
