@@ -367,7 +367,9 @@ TEST_F(PublishFailureTest, SftpKeepsTheSamePromises)
 {
     ASSERT_TRUE(SftpTestServer::Missing().isEmpty())
         << "missing: " << SftpTestServer::Missing().toStdString() << " (run scripts/setup)";
-    SftpTestServer server;
+    SftpTestServer::Options options;
+    options.password = QStringLiteral("sftp pa'ss \"w\u00f6rd\"");
+    SftpTestServer server(options);
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     publisher.setDestinationType(sotftp);
     publisher.setDestinationLocation(QStringLiteral("sftp://") + server.Host() + QStringLiteral("/www"));
@@ -397,7 +399,7 @@ TEST_F(PublishFailureTest, SftpKeepsTheSamePromises)
         << ui.messages[0].text.toStdString();
     const QString hostKey = ui.messages[0].text;
 
-    // Without the key the login is refused, with its own message.
+    // Without the key a wrong password is refused, with its own message.
     publisher.Internet().setKnownHostsFile(server.KnownHostsFile());
     publisher.Internet().setPrivateKeyFile(QString());
     publisher.setPassword(QStringLiteral("not-the-password"));
@@ -406,13 +408,49 @@ TEST_F(PublishFailureTest, SftpKeepsTheSamePromises)
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_FALSE(ui.messages[0].text.contains(QStringLiteral("not-the-password")));
     const QString refused = ui.messages[0].text;
-
-    // A retry publishes the whole new edition; the old pages replaced, nothing left beside them.
-    publisher.Internet().setPrivateKeyFile(server.PrivateKeyFile());
-    EXPECT_TRUE(publish(kSecond)) << messages().toStdString();
-    EXPECT_EQ(snapshot(server.RootPath()), siteOf(kSecond, QStringLiteral("www")))
-        << describe(snapshot(server.RootPath())).toStdString();
     std::cout << "[ messages ] wrong host key / refused login:\n"
               << hostKey.toStdString() << "\n"
               << refused.toStdString() << std::endl;
+
+    // From here on the login is by password only.
+    publisher.setPassword(server.Password());
+    struct Case {
+        const char* name;
+        QStringList rules;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Always: libcurl opens again after trying to make the folder.
+        {"an upload refused in pass one", {QStringLiteral("fail OPEN www/stories/2.htm.tmp 0")}, "uploading"},
+        {"the connection dropped mid-upload", {QStringLiteral("drop WRITE www/stories/2.htm.tmp 8192")}, "uploading"},
+        {"the first rename refused", {QStringLiteral("fail RENAME www/stories/1.htm")}, "renaming"},
+        {"the index page's rename refused, after the story pages went live",
+         {QStringLiteral("fail RENAME www/index.htm")},
+         "renaming"},
+        {"the old index page cannot be parked", {QStringLiteral("fail RENAME www/index.htm.old")}, "renaming"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.SetRules({}));
+        ASSERT_TRUE(publish(kFirst)) << messages().toStdString() << server.ServerLog().toStdString();
+        ASSERT_EQ(snapshot(server.RootPath()), before) << describe(snapshot(server.RootPath())).toStdString();
+
+        ASSERT_TRUE(server.SetRules(c.rules));
+        EXPECT_FALSE(publish(kSecond));
+        const Site after = snapshot(server.RootPath());
+        EXPECT_EQ(after, before) << describe(after).toStdString();
+        ASSERT_EQ(ui.messages.size(), 1) << messages().toStdString();
+        EXPECT_TRUE(
+            ui.messages[0].text.startsWith(QStringLiteral("There was a problem ") + QString::fromLatin1(c.message)))
+            << ui.messages[0].text.toStdString();
+        EXPECT_FALSE(ui.messages[0].text.contains(server.Password()));
+        std::cout << "[ messages ] " << c.name << ":\n" << ui.messages[0].text.toStdString() << std::endl;
+
+        // A retry publishes the whole new edition; the old pages replaced, nothing left beside them.
+        ASSERT_TRUE(server.SetRules({}));
+        EXPECT_TRUE(publish(kSecond)) << messages().toStdString();
+        EXPECT_EQ(snapshot(server.RootPath()), siteOf(kSecond, QStringLiteral("www")))
+            << describe(snapshot(server.RootPath())).toStdString();
+        ASSERT_TRUE(QFile::remove(server.RootPath() + QStringLiteral("/www/stories/3.htm")));
+    }
 }

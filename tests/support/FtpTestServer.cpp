@@ -91,20 +91,15 @@ bool FtpTestServer::Start()
     }
     args << QStringLiteral("--rules") << rulesPath();
 
-    m_process = std::make_unique<QProcess>();
-    m_process->setStandardErrorFile(m_dir.path() + QStringLiteral("/server.log"));
-    m_process->start(kPython, args);
-    if (!m_process->waitForStarted(10000)) {
-        m_error = QStringLiteral("python did not start: ") + m_process->errorString();
-        m_process.reset();
+    if (!m_server.Start(kPython, args, m_dir.path() + QStringLiteral("/server.log"), &m_error))
         return false;
-    }
+    QProcess& process = *m_server.Process();
     QByteArray out;
     const QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         if (!out.contains('\n'))
-            m_process->waitForReadyRead(200);
-        out += m_process->readAllStandardOutput();
+            process.waitForReadyRead(200);
+        out += process.readAllStandardOutput();
         const int nl = out.indexOf('\n');
         if (nl >= 0) {
             const QByteArray line = out.left(nl).trimmed();
@@ -115,7 +110,7 @@ bool FtpTestServer::Start()
             }
             out = out.mid(nl + 1);
         }
-        if (m_process->state() == QProcess::NotRunning)
+        if (process.state() == QProcess::NotRunning)
             break;
     }
     m_error = QStringLiteral("server did not report its port: ") + ServerLog();
@@ -125,22 +120,13 @@ bool FtpTestServer::Start()
 
 void FtpTestServer::Stop()
 {
-    if (!m_process)
-        return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
-    m_process.reset();
+    m_server.Stop();
     m_port = 0;
 }
 
 bool FtpTestServer::IsRunning() const
 {
-    return m_process && m_process->state() == QProcess::Running;
+    return m_server.IsRunning();
 }
 
 QString FtpTestServer::rulesPath() const

@@ -1,11 +1,11 @@
 #pragma once
 // A real FTP server (Debian's python3-pyftpdlib) on 127.0.0.1 with a free port and
 // a temporary root folder, for tests that publish over the network.
-#include <QProcess>
+#include "TestServerProcess.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 
 namespace zeze::test {
 
@@ -66,7 +66,7 @@ private:
     QString rulesPath() const;
     Options m_options;
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
+    TestServerProcess m_server;
     quint16 m_port = 0;
     QString m_error;
 };
