@@ -399,8 +399,9 @@ void uStoryList::setDateRanges(const QList<QPair<QString, qint32>>& ranges)
 void uStoryList::setZezeDatabase(cZezeDB* db)
 {
     LogTrace trace(QStringLiteral("uStoryList:ZezeDatabase"), 10);
-    if (m_fillJob)
-        CancelUpdate();
+    // A fill of the old database ends here (its job finishes, unsuccessful).
+    m_refreshPending = false;
+    m_model->Clear();
     if (m_db)
         disconnect(m_db, nullptr, this, nullptr);
     if (m_currentUser)

@@ -277,6 +277,15 @@ TEST_P(StoryListWidget, FindButtonAndEscapeStopAFill)
     QTest::mouseClick(find, Qt::LeftButton);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(list->NumberItems(), 20000);
+
+    // Taking the database away mid-fill ends the fill; the control is idle and empty.
+    ASSERT_TRUE(list->SetCategory(nitStory, 0, true));
+    QApplication::processEvents();
+    ASSERT_TRUE(list->IsUpdating());
+    list->setZezeDatabase(nullptr);
+    EXPECT_FALSE(list->IsUpdating());
+    EXPECT_EQ(list->NumberItems(), 0);
+    EXPECT_EQ(find->text(), QStringLiteral("Find"));
 }
 
 TEST_P(StoryListWidget, SavesAndDeletesOnThisWorkstation)
