@@ -8,7 +8,7 @@
 #include "components/directory/clsCategory.h"
 #include "controls/bulletin/widgets/uBulletin.h"
 #include "controls/storylist/StoryListModel.h"
-#include "controls/storylist/StoryListQuery.h"
+#include "controls/storylist/widgets/uStoryList.h"
 #include "core/Job.h"
 #include "core/UiServices.h"
 #include "db/HousekeepingJob.h"
@@ -19,6 +19,7 @@
 #include "dialogs/frmDatabaseSettings.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
+#include "publish/PublishJob.h"
 #include "publish/cZezeTSW.h"
 
 #include <QAction>
@@ -94,47 +95,30 @@ MainWindow::~MainWindow()
     }
     if (ctlBulletin)
         ctlBulletin->setZezeDatabase(nullptr);
-    if (m_listModel)
-        m_listModel->setZezeDatabase(nullptr);
+    if (ctlStoryList)
+        ctlStoryList->setZezeDatabase(nullptr);
     m_database.Close();
     SetUi(nullptr);
 }
 
 void MainWindow::buildDocks()
 {
-    // The story list. (A plain view over the list model until the list control is embedded.)
-    m_listModel = new StoryListModel(this);
-    grdStories = new QTableView;
-    grdStories->setObjectName(QStringLiteral("grdStories"));
-    grdStories->setModel(m_listModel);
-    grdStories->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdStories->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdStories->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdStories->verticalHeader()->hide();
-    grdStories->setShowGrid(false);
-    grdStories->setAlternatingRowColors(true);
-    for (int c : {int(StoryListModel::ColReference), int(StoryListModel::ColIcon), int(StoryListModel::ColDateSerial),
-                  int(StoryListModel::ColCut)})
-        grdStories->setColumnHidden(c, true);
-    grdStories->horizontalHeader()->setStretchLastSection(false);
-    connect(grdStories, &QTableView::activated, this, [this](const QModelIndex& index) {
-        const qint32 ref = m_listModel->ReferenceAt(index.row());
-        if (ref > 0)
-            OpenStory(ref);
-    });
-    edtSearch = new QLineEdit;
-    edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(QStringLiteral("Search titles and text"));
-    edtSearch->setClearButtonEnabled(true);
-    connect(edtSearch, &QLineEdit::returnPressed, this, &MainWindow::refreshList);
-    auto* listPane = new QWidget;
-    auto* listLayout = new QVBoxLayout(listPane);
-    listLayout->setContentsMargins(2, 2, 2, 2);
-    listLayout->addWidget(edtSearch);
-    listLayout->addWidget(grdStories, 1);
+    ctlStoryList = new uStoryList;
+    ctlStoryList->setObjectName(QStringLiteral("ctlStoryList"));
+    {
+        QSettings bag;
+        bag.beginGroup(QStringLiteral("StoryList"));
+        if (bag.childKeys().isEmpty())
+            ctlStoryList->InitProperties();
+        else
+            ctlStoryList->ReadProperties(bag);
+    }
+    // New stories come from the File menu and the tool bar.
+    ctlStoryList->setDisplayNewItemButton(false);
+    connect(ctlStoryList->Grid(), &QAbstractItemView::activated, this, &MainWindow::openFromList);
     auto* listDock = new QDockWidget(QStringLiteral("Stories"), this);
     listDock->setObjectName(QStringLiteral("dockStories"));
-    listDock->setWidget(listPane);
+    listDock->setWidget(ctlStoryList);
     listDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::LeftDockWidgetArea, listDock);
 
@@ -154,7 +138,7 @@ void MainWindow::buildDocks()
     cartDock->setObjectName(QStringLiteral("dockCarts"));
     cartDock->setWidget(lvwCarts);
     addDockWidget(Qt::RightDockWidgetArea, cartDock);
-    resizeDocks({listDock, bulletinDock}, {380, 380}, Qt::Horizontal);
+    resizeDocks({listDock, bulletinDock}, {430, 400}, Qt::Horizontal);
 }
 
 void MainWindow::buildMenus()
@@ -184,6 +168,8 @@ void MainWindow::buildMenus()
         // cmdNewStory, cmdSaveStory, cmdCloseStory
         bar->widgetForAction(act)->setObjectName(QStringLiteral("cmd") + QString::fromLatin1(name + 3));
     }
+    a = file->addAction(QStringLiteral("&Publish Story"), this, &MainWindow::publishStory);
+    a->setObjectName(QStringLiteral("mnuPublishStory"));
     file->addSeparator();
     file->addAction(QStringLiteral("&Open Database Folder..."), this, &MainWindow::chooseFolder);
     file->addAction(QStringLiteral("Connect to &Server..."), this, &MainWindow::connectToServer);
@@ -198,12 +184,11 @@ void MainWindow::buildMenus()
     bulletin->addAction(QStringLiteral("&Save Bulletin"), this, [this] { saveBulletin(false); });
     bulletin->addAction(QStringLiteral("Save Bulletin &As..."), this, [this] { saveBulletin(true); });
     bulletin->addAction(QStringLiteral("&View Bulletin"), this, &MainWindow::viewBulletin);
+    bulletin->addAction(QStringLiteral("&Publish Bulletin"), this, &MainWindow::publishBulletin);
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    settings->addAction(QStringLiteral("&Database Settings..."), this, [this] {
-        if (m_database.IsOpen())
-            m_database.Db()->Settings()->DisplaySettings();
-    });
+    a = settings->addAction(QStringLiteral("&Database Settings..."), this, &MainWindow::databaseSettings);
+    a->setObjectName(QStringLiteral("mnuDatabaseSettings"));
     settings->addAction(QStringLiteral("&Housekeeping"), this, &MainWindow::housekeeping);
     settings->addAction(QStringLiteral("Database &Health and Size"), this, &MainWindow::health);
     settings->addAction(QStringLiteral("&Reload Settings"), this, [this] {
@@ -217,7 +202,7 @@ bool MainWindow::OpenDatabase(const DatabaseChoice& choice, const QString& login
     if (!closeAllEditors())
         return false;
     ctlBulletin->setZezeDatabase(nullptr);
-    m_listModel->setZezeDatabase(nullptr);
+    ctlStoryList->setZezeDatabase(nullptr);
     lvwCarts->setCartStore(nullptr);
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -236,13 +221,9 @@ bool MainWindow::OpenDatabase(const DatabaseChoice& choice, const QString& login
                         .arg(newRef),
                     MsgButtons::OK, MsgIcon::Information, QStringLiteral("Save story"));
     });
-    connect(db, &cZezeDB::ChangedElsewhere, this, [this] {
-        if (m_listModel && !m_listModel->IsUpdating())
-            m_listModel->UpdateDisplay();
-    });
     connect(db, &cZezeDB::SettingsChangedElsewhere, this, &MainWindow::settingsChangedElsewhere);
-    m_listModel->setZezeDatabase(db);
-    refreshList();
+    ctlStoryList->setZezeDatabase(db);
+    ctlStoryList->SetCategory(nitStory, 0, true);
     ctlBulletin->setZezeDatabase(db);
     lvwCarts->setCartStore(m_database.Carts());
     addRecent(choice);
@@ -252,15 +233,78 @@ bool MainWindow::OpenDatabase(const DatabaseChoice& choice, const QString& login
 
 void MainWindow::refreshList()
 {
+    if (m_database.IsOpen())
+        ctlStoryList->UpdateDisplay();
+}
+
+void MainWindow::openFromList(const QModelIndex& index)
+{
+    if (!m_database.IsOpen() || !index.isValid())
+        return;
+    const qint32 ref = index.data(StoryListModel::ReferenceRole).toInt();
+    const auto type = enZezeItemType(index.data(StoryListModel::ItemTypeRole).toInt());
+    if (ref <= 0)
+        return;
+    if (type == nitStory)
+        OpenStory(ref);
+    else if (type == nitBulletin) {
+        if (auto b = m_database.Db()->GetBulletin(ref))
+            ctlBulletin->setBulletin(b);
+    }
+}
+
+void MainWindow::databaseSettings()
+{
     if (!m_database.IsOpen())
         return;
-    StoryListQuery q = StoryListQuery::ForDatabase(*m_database.Db(), nitStory, 0);
-    q.setSearchText(edtSearch->text().trimmed());
-    m_listModel->setQuery(q);
-    m_listModel->UpdateDisplay();
-    grdStories->resizeColumnToContents(StoryListModel::ColDate);
-    grdStories->resizeColumnToContents(StoryListModel::ColCart);
-    grdStories->horizontalHeader()->setSectionResizeMode(StoryListModel::ColTitle, QHeaderView::Stretch);
+    if (frmDatabaseSettings::Show(this, m_database.Db()->Settings()))
+        refreshList();
+}
+
+bool MainWindow::publishPrepared(const QString& what)
+{
+    cZezeTSW* tsw = m_database.Db()->TSW();
+    PublishJob job(*tsw);
+    JobUiDelegate delegate(&job);
+    const bool ok = job.Exec();
+    if (!ok && job.ErrorText() != Job::CancelledText)
+        ShowMessage(QStringLiteral("%1 was not published: %2").arg(what, job.ErrorText()), MsgButtons::OK,
+                    MsgIcon::Exclamation, QStringLiteral("Publish"));
+    else if (ok)
+        statusBar()->showMessage(QStringLiteral("%1 published.").arg(what), 5000);
+    return ok;
+}
+
+void MainWindow::publishStory()
+{
+    StoryEditor* editor = CurrentEditor();
+    cZezeTSW* tsw = m_database.IsOpen() ? m_database.Db()->TSW() : nullptr;
+    if (!editor || !tsw)
+        return;
+    if (editor->IsModified() && !editor->Save())
+        return;
+    tsw->Clear();
+    if (tsw->GenerateIndividualStory(editor->Story(), true).isEmpty()) {
+        ShowMessage(QStringLiteral("The story page could not be made; check the web templates in the settings."),
+                    MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Publish"));
+        return;
+    }
+    publishPrepared(QStringLiteral("The story"));
+}
+
+void MainWindow::publishBulletin()
+{
+    auto b = ctlBulletin->Bulletin();
+    cZezeTSW* tsw = m_database.IsOpen() ? m_database.Db()->TSW() : nullptr;
+    if (!b || !tsw)
+        return;
+    tsw->Clear();
+    if (tsw->GenerateBulletin(b).isEmpty()) {
+        ShowMessage(QStringLiteral("The bulletin pages could not be made; check the web templates in the settings."),
+                    MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Publish"));
+        return;
+    }
+    publishPrepared(QStringLiteral("The bulletin"));
 }
 
 void MainWindow::updateStatus()
@@ -456,6 +500,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QSettings settings;
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/state"), saveState());
+    settings.beginGroup(QStringLiteral("StoryList"));
+    ctlStoryList->WriteProperties(settings);
+    settings.endGroup();
     event->accept();
 }
 

@@ -16,10 +16,11 @@ class QTabWidget;
 class QTableView;
 class QLineEdit;
 class QComboBox;
+class QModelIndex;
 
 namespace zeze {
 class QtUiServices;
-class StoryListModel;
+class uStoryList;
 class uBulletin;
 class cZezeStory;
 } // namespace zeze
@@ -46,7 +47,7 @@ public:
     void OfferDrafts();
 
     QTabWidget* tabEditors = nullptr;
-    QTableView* grdStories = nullptr;
+    zeze::uStoryList* ctlStoryList = nullptr;
     zeze::uBulletin* ctlBulletin = nullptr;
     CartBrowser* lvwCarts = nullptr;
 
@@ -68,6 +69,12 @@ private:
     void housekeeping();
     void health();
     void settingsChangedElsewhere();
+    void openFromList(const QModelIndex& index);
+    void databaseSettings();
+    void publishStory();
+    void publishBulletin();
+    // Runs the prepared files' publishing as a job with progress and cancel.
+    bool publishPrepared(const QString& what);
     void newBulletin();
     void loadBulletin();
     void saveBulletin(bool saveAs);
@@ -76,8 +83,6 @@ private:
     Database m_database;
     Drafts m_drafts;
     std::unique_ptr<zeze::QtUiServices> m_ui;
-    zeze::StoryListModel* m_listModel = nullptr;
-    QLineEdit* edtSearch = nullptr;
     QMenu* m_recentMenu = nullptr;
     QLabel* lblDatabase = nullptr;
     QLabel* lblUser = nullptr;

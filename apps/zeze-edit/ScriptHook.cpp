@@ -1,7 +1,7 @@
 #include "ScriptHook.h"
 
 #include "MainWindow.h"
-#include "controls/storylist/StoryListModel.h"
+#include "controls/storylist/widgets/uStoryList.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -209,10 +209,11 @@ bool ScriptHook::runLine(const QString& raw)
         return false;
     }
     if (command == QLatin1String("waitlist")) {
-        const QAbstractItemModel* model = m_window->grdStories->model();
+        const QAbstractItemModel* model = m_window->ctlStoryList->Grid()->model();
         for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, zeze::StoryListModel::ColTitle).data().toString() == afterCommand)
-                return true;
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->index(r, c).data().toString() == afterCommand)
+                    return true;
         return false;
     }
     if (command == QLatin1String("echo")) {

@@ -29,6 +29,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -168,19 +169,30 @@ void StoryEditor::build()
     dtpKill = dateEdit("dtpKill");
     chkLocked = named(new QCheckBox(QStringLiteral("Locked")), "chkLocked");
 
-    auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Author"), edtAuthor);
-    fields->addRow(QStringLiteral("Category"), cboCategory);
-    fields->addRow(QStringLiteral("Priority"), cboPriority);
-    fields->addRow(QStringLiteral("Out-cue"), edtOutCue);
-    auto* dates = new QFormLayout;
-    dates->addRow(QStringLiteral("Start"), dtpStart);
-    dates->addRow(QStringLiteral("End"), dtpEnd);
-    dates->addRow(QStringLiteral("Kill"), dtpKill);
-    dates->addRow(QString(), chkLocked);
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->addLayout(fields, 3);
-    fieldRow->addLayout(dates, 2);
+    // Two columns of fields under the title, so the text keeps the width.
+    auto* fieldRow = new QGridLayout;
+    auto label = [](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromLatin1(text));
+        l->setBuddy(buddy);
+        return l;
+    };
+    fieldRow->addWidget(label("&Author", edtAuthor), 0, 0);
+    fieldRow->addWidget(edtAuthor, 0, 1);
+    fieldRow->addWidget(label("&Category", cboCategory), 0, 2);
+    fieldRow->addWidget(cboCategory, 0, 3);
+    fieldRow->addWidget(label("&Out-cue", edtOutCue), 1, 0);
+    fieldRow->addWidget(edtOutCue, 1, 1);
+    fieldRow->addWidget(label("&Priority", cboPriority), 1, 2);
+    fieldRow->addWidget(cboPriority, 1, 3);
+    fieldRow->addWidget(label("&Start", dtpStart), 2, 0);
+    fieldRow->addWidget(dtpStart, 2, 1);
+    fieldRow->addWidget(label("&End", dtpEnd), 2, 2);
+    fieldRow->addWidget(dtpEnd, 2, 3);
+    fieldRow->addWidget(label("&Kill", dtpKill), 3, 0);
+    fieldRow->addWidget(dtpKill, 3, 1);
+    fieldRow->addWidget(chkLocked, 3, 3);
+    fieldRow->setColumnStretch(1, 3);
+    fieldRow->setColumnStretch(3, 2);
 
     auto rich = [&](const char* name) {
         auto* t = named(new QTextEdit, name);
@@ -217,7 +229,8 @@ void StoryEditor::build()
     lstCarts->viewport()->installEventFilter(this);
     edtCart = named(new QLineEdit, "edtCart");
     edtCart->setPlaceholderText(QStringLiteral("Cart"));
-    edtCart->setMaximumWidth(90);
+    edtCart->setMinimumWidth(70);
+    edtCart->setMaximumWidth(100);
     cmdAddCart = named(new QPushButton(QStringLiteral("Add")), "cmdAddCart");
     cmdRemoveCart = named(new QPushButton(QStringLiteral("Remove")), "cmdRemoveCart");
     cmdCartUp = named(new QPushButton(QStringLiteral("Up")), "cmdCartUp");
@@ -235,6 +248,7 @@ void StoryEditor::build()
 
     lstDestinations = named(new QListWidget, "lstDestinations");
     auto* destBox = new QGroupBox(QStringLiteral("Destinations"));
+    destBox->setObjectName(QStringLiteral("fraDestinations"));
     (new QVBoxLayout(destBox))->addWidget(lstDestinations);
 
     lstAttachments = named(new QListWidget, "lstAttachments");
@@ -258,11 +272,11 @@ void StoryEditor::build()
     ctlImages->setMinimumHeight(110);
 
     auto* side = new QWidget;
-    auto* sideLayout = new QVBoxLayout(side);
+    auto* sideLayout = new QHBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->addWidget(cartBox, 3);
     sideLayout->addWidget(destBox, 2);
-    sideLayout->addWidget(attBox, 2);
+    sideLayout->addWidget(attBox, 3);
 
     lblTimes = named(new QLabel, "lblTimes");
     lblState = named(new QLabel, "lblState");
@@ -282,11 +296,12 @@ void StoryEditor::build()
     leftLayout->addWidget(tabTexts, 1);
     leftLayout->addWidget(ctlImages);
 
-    auto* split = new QSplitter;
+    auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(left);
     split->addWidget(side);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
@@ -438,6 +453,9 @@ void StoryEditor::fillLists()
             item->setCheckState(Qt::Unchecked);
         }
     }
+    // A station without destinations has nothing to tick: no empty box.
+    if (auto* box = findChild<QWidget*>(QStringLiteral("fraDestinations")))
+        box->setVisible(lstDestinations->count() > 0);
     applyBodyFont();
     m_loading = false;
 }
@@ -505,6 +523,9 @@ void StoryEditor::showStory()
     edtWebTitle->setText(s.WebTitle());
     edtWebSubTitle->setText(s.WebSubTitle());
     txtDAB->setPlainText(s.DABBody());
+    // Long texts show from their start.
+    for (QLineEdit* e : {edtTitle, edtAuthor, edtOutCue, edtWebTitle, edtWebSubTitle})
+        e->setCursorPosition(0);
     for (int i = 0; i < lstDestinations->count(); ++i) {
         QListWidgetItem* item = lstDestinations->item(i);
         bool on = false;

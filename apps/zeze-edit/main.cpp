@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "ScriptHook.h"
 
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
