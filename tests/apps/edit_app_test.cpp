@@ -306,6 +306,26 @@ TEST_P(EditApp, DraftOfAKilledProcessIsRestoredExactly)
     EXPECT_TRUE(draftFiles().isEmpty()) << draftFiles().join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_P(EditApp, OffersSettingsChangedOnAnotherWorkstation)
+{
+    auto p = start(QStringLiteral("wait cmdNewStory\n"
+                                  "sleep 1500\n"
+                                  "echo READY\n"
+                                  "box Yes\n"
+                                  "echo RELOADED\n"
+                                  "quit\n"));
+    QString out;
+    ASSERT_TRUE(waitForLine(*p, QStringLiteral("READY"), &out)) << out.toStdString();
+    // Another workstation changes the highlight words.
+    const ToolRun r = tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("Stories.HighlightWords"),
+                            QStringLiteral("council|bus")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("BOX: The news database settings were changed on another workstation.")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("RELOADED"))) << out.toStdString();
+}
+
 ZEZE_INSTANTIATE_BACKEND_TEST(EditApp);
 
 } // namespace
