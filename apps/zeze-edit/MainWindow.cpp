@@ -257,8 +257,12 @@ void MainWindow::databaseSettings()
 {
     if (!m_database.IsOpen())
         return;
-    if (frmDatabaseSettings::Show(this, m_database.Db()->Settings()))
+    if (frmDatabaseSettings::Show(this, m_database.Db()->Settings())) {
+        for (int i = 0; i < tabEditors->count(); ++i)
+            if (auto* e = qobject_cast<StoryEditor*>(tabEditors->widget(i)))
+                e->ApplySettings();
         refreshList();
+    }
 }
 
 bool MainWindow::publishPrepared(const QString& what)
@@ -514,8 +518,12 @@ void MainWindow::settingsChangedElsewhere()
     const MsgResult answer = ShowMessage(
         QStringLiteral("The news database settings were changed on another workstation.\n\nReload them now?"),
         MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Settings changed"));
-    if (answer == MsgResult::Yes && m_database.IsOpen())
+    if (answer == MsgResult::Yes && m_database.IsOpen()) {
         m_database.Db()->Settings()->CheckSettingsUpdated();
+        for (int i = 0; i < tabEditors->count(); ++i)
+            if (auto* e = qobject_cast<StoryEditor*>(tabEditors->widget(i)))
+                e->ApplySettings();
+    }
     m_askingSettings = false;
 }
 

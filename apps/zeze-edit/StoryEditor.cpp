@@ -472,13 +472,15 @@ void StoryEditor::applyBodyFont()
     highlight.setFontWeight(h.Bold() ? QFont::Bold : QFont::Normal);
     highlight.setForeground(storyColour(h.Colour()));
     const QStringList words = settings->HighlightWords().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    qDeleteAll(m_highlighters);
+    m_highlighters.clear();
     for (QTextEdit* edit : {txtBody, txtBodyShort}) {
         edit->document()->setDefaultFont(font);
         QPalette p = edit->palette();
         p.setColor(QPalette::Text, storyColour(settings->StoryBodyFont().Colour()));
         edit->setPalette(p);
         if (!words.isEmpty())
-            new HighlightWords(edit->document(), words, highlight);
+            m_highlighters << new HighlightWords(edit->document(), words, highlight);
     }
 }
 

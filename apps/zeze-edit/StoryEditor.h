@@ -59,6 +59,8 @@ public:
     void WriteDraftNow();
 
     QString Caption() const;
+    // The station's story fonts and highlight words again (after a settings reload).
+    void ApplySettings() { applyBodyFont(); }
     // The cart given, as typed or dropped; false with a message when the cart store does not have it.
     bool AddCart(const QString& cart);
 
@@ -104,6 +106,7 @@ private:
     QString m_databaseKey;
     float m_audioSeconds = 0;
     QTimer* m_draftTimer = nullptr;
+    QList<QObject*> m_highlighters;
 
 public:
     // Named controls (objectName as the member's name).

@@ -5,7 +5,6 @@
 #include "MainWindow.h"
 #include "ScriptHook.h"
 
-
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
