@@ -12,6 +12,7 @@
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
 #include "publish/PublishJob.h"
+#include "publish/PublishNotice.h"
 #include "publish/cFilePublisher.h"
 #include "publish/cZezeTSW.h"
 
@@ -116,9 +117,10 @@ int PublishItem(Tool& t, bool bulletin, qint32 ref, QJsonObject* result)
         return rc;
     tsw->Clear();
     QString generated;
+    std::shared_ptr<cZezeBulletin> b;
     if (bulletin) {
         int rc = 0;
-        auto b = t.LoadBulletin(ref, &rc);
+        b = t.LoadBulletin(ref, &rc);
         if (!b)
             return rc;
         t.ui.ProgressShow(QStringLiteral("Generating bulletin pages"));
@@ -162,6 +164,19 @@ int PublishItem(Tool& t, bool bulletin, qint32 ref, QJsonObject* result)
     QJsonObject o;
     o.insert(QStringLiteral("Destination"), where);
     o.insert(QStringLiteral("Files"), arr);
+    if (b) {
+        // The notice never fails the publish: a notice not sent is said, once.
+        const PublishNoticeResult notice =
+            SendPublishNotice(*t.Db().Settings(), *b, QDir(tsw->PreparationPath()).relativeFilePath(generated),
+                              int(files.size()), t.args.Value(QStringLiteral("mail-cacert")));
+        if (!notice.report.isEmpty())
+            t.Err(notice.report);
+        o.insert(QStringLiteral("Notice"), notice.sent     ? QStringLiteral("sent")
+                                           : notice.wanted ? QStringLiteral("not sent")
+                                                           : QStringLiteral("not wanted"));
+        if (notice.sent)
+            text << QStringLiteral("Notice sent to ") + t.Db().Settings()->TSW().PublishNotifyEmailAddress;
+    }
     if (result)
         *result = o;
     else
@@ -255,17 +270,22 @@ void AddPublishCommands(QList<Command>& c)
          1,
          1,
          [](Tool& t) { return runPublish(t, false); }});
-    c.append(
-        {{QStringLiteral("publish"), QStringLiteral("bulletin")},
-         QStringLiteral("REF [--to DEST] [--cacert FILE] [--known-hosts FILE] [--identity FILE]"),
-         QStringLiteral("Generates a bulletin's index page, its story pages and the RSS feed and\n"
-                        "publishes them, printing what went where.\n") +
-             QString::fromLatin1(kPublishHelp),
-         {QStringLiteral("to"), QStringLiteral("cacert"), QStringLiteral("known-hosts"), QStringLiteral("identity")},
-         {},
-         1,
-         1,
-         [](Tool& t) { return runPublish(t, true); }});
+    c.append({{QStringLiteral("publish"), QStringLiteral("bulletin")},
+              QStringLiteral("REF [--to DEST] [--cacert FILE] [--known-hosts FILE] [--identity FILE]"),
+              QStringLiteral("Generates a bulletin's index page, its story pages and the RSS feed and\n"
+                             "publishes them, printing what went where. With Email.Enabled and\n"
+                             "TSW.PublishNotifyEmailAddress set, a notice e-mail then goes to that address\n"
+                             "through Email.Server (STARTTLS; a login only over it); a notice that cannot\n"
+                             "be sent is reported and does not fail the publish.\n"
+                             "  --mail-cacert FILE  PEM file of the CAs trusted for the e-mail server in\n"
+                             "              place of the system's.\n") +
+                  QString::fromLatin1(kPublishHelp),
+              {QStringLiteral("to"), QStringLiteral("cacert"), QStringLiteral("known-hosts"),
+               QStringLiteral("identity"), QStringLiteral("mail-cacert")},
+              {},
+              1,
+              1,
+              [](Tool& t) { return runPublish(t, true); }});
     c.append({{QStringLiteral("export")},
               QStringLiteral("AUDIOREF --sendto DESCRIPTION"),
               QStringLiteral("Exports an audio item to a send-to location (converted, or as a transport zip)\n"

@@ -1,0 +1,36 @@
+#pragma once
+// The e-mail that tells the station a bulletin went out: sent when "Email.Enabled"
+// is on and "TSW.PublishNotifyEmailAddress" is set, through the "Email." server
+// and login. A notice that cannot be sent is reported (and logged) with the
+// reason; it never turns a successful publish into a failure.
+#include "publish/MailMessage.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace zeze {
+
+class cZezeDBSettings;
+class cZezeBulletin;
+
+struct PublishNoticeResult {
+    bool wanted = false; // e-mail enabled and an address set
+    bool sent = false;
+    QString report; // why it was not sent (empty when sent or not wanted)
+};
+
+// The notice: subject "Bulletin published: " + the title; the body gives the
+// time, the published address of the bulletin's page, the number of files and
+// the stories' titles. From is the login when it is an address, else the
+// notification address itself.
+MailMessage PublishNoticeMessage(const cZezeDBSettings& settings, const cZezeBulletin& bulletin,
+                                 const QString& publishedPage, int fileCount, const QDateTime& when);
+
+// Sends the notice when it is wanted. caCertificateFile: CAs trusted for the mail
+// server in place of the system's (empty: the system's).
+PublishNoticeResult SendPublishNotice(const cZezeDBSettings& settings, const cZezeBulletin& bulletin,
+                                      const QString& publishedPage, int fileCount,
+                                      const QString& caCertificateFile = QString());
+
+} // namespace zeze
