@@ -255,10 +255,38 @@ const char* kPublishHelp = "  --to DEST   a folder, or ftp://user@host:port/fold
                            "Templates come from the database's HTMLDocs folder; the project's own are\n"
                            "copied there when it has none.";
 
+int runMailTest(Tool& t)
+{
+    if (const int rc = t.Open())
+        return rc;
+    const QString address = t.words.value(0);
+    QString error;
+    if (!SendTestMail(*t.Db().Settings(), address, t.args.Value(QStringLiteral("mail-cacert")), &error))
+        return t.Fail(QStringLiteral("the test message to '%1' was not sent: %2").arg(address, error));
+    QJsonObject o;
+    o.insert(QStringLiteral("Sent"), address);
+    o.insert(QStringLiteral("Server"), t.Db().Settings()->EmailServer());
+    t.Emit(o, {QStringLiteral("Test message sent to %1 through %2").arg(address, t.Db().Settings()->EmailServer())});
+    return kExitOk;
+}
+
 } // namespace
 
 void AddPublishCommands(QList<Command>& c)
 {
+    c.append({{QStringLiteral("mail"), QStringLiteral("test")},
+              QStringLiteral("ADDRESS [--mail-cacert FILE]"),
+              QStringLiteral("Sends a test message to ADDRESS with the stored e-mail settings (Email.Server,\n"
+                             "Email.ServerLogin, Email.UserName, Email.Password), whether or not\n"
+                             "Email.Enabled is on, so an administrator can check them. STARTTLS is used when\n"
+                             "the server offers it and required with a login.\n"
+                             "  --mail-cacert FILE  PEM file of the CAs trusted for the e-mail server in\n"
+                             "              place of the system's."),
+              {QStringLiteral("mail-cacert")},
+              {},
+              1,
+              1,
+              runMailTest});
     c.append(
         {{QStringLiteral("publish"), QStringLiteral("story")},
          QStringLiteral("REF [--to DEST] [--cacert FILE] [--known-hosts FILE] [--identity FILE]"),

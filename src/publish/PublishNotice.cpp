@@ -12,6 +12,31 @@
 
 namespace zeze {
 
+namespace {
+
+// The sender for the stored settings; false with the reason.
+bool senderFor(const cZezeDBSettings& settings, const QString& caCertificateFile, cMailSender& sender, QString* why)
+{
+    if (settings.EmailServer().trimmed().isEmpty()) {
+        *why = QStringLiteral("no e-mail server is set");
+        return false;
+    }
+    sender.Server = settings.EmailServer().trimmed();
+    sender.CACertificateFile = caCertificateFile;
+    if (settings.EmailServerLogin()) {
+        // A password this workstation cannot read is not replaced by an empty one.
+        if (settings.EmailPasswordStored().CannotBeRead()) {
+            *why = QStringLiteral("the stored password for Email.Password cannot be read on this workstation");
+            return false;
+        }
+        sender.UserName = settings.EmailUserName();
+        sender.Password = settings.EmailPassword();
+    }
+    return true;
+}
+
+} // namespace
+
 MailMessage PublishNoticeMessage(const cZezeDBSettings& settings, const cZezeBulletin& bulletin,
                                  const QString& publishedPage, int fileCount, const QDateTime& when)
 {
@@ -57,19 +82,10 @@ PublishNoticeResult SendPublishNotice(const cZezeDBSettings& settings, const cZe
         trace.Exit(why);
         return r;
     };
-    if (settings.EmailServer().trimmed().isEmpty())
-        return fail(QStringLiteral("no e-mail server is set"));
     cMailSender sender;
-    sender.Server = settings.EmailServer().trimmed();
-    sender.CACertificateFile = caCertificateFile;
-    if (settings.EmailServerLogin()) {
-        const StoredPassword& stored = settings.EmailPasswordStored();
-        // A password this workstation cannot read is not replaced by an empty one.
-        if (stored.CannotBeRead())
-            return fail(QStringLiteral("the stored password for Email.Password cannot be read on this workstation"));
-        sender.UserName = settings.EmailUserName();
-        sender.Password = settings.EmailPassword();
-    }
+    QString why;
+    if (!senderFor(settings, caCertificateFile, sender, &why))
+        return fail(why);
     const MailMessage m = PublishNoticeMessage(settings, bulletin, publishedPage, fileCount, Clock::Now());
     if (!MailMessage::ValidAddress(m.To))
         return fail(QStringLiteral("'%1' is not a valid e-mail address").arg(m.To));
@@ -78,6 +94,29 @@ PublishNoticeResult SendPublishNotice(const cZezeDBSettings& settings, const cZe
         return fail(error);
     r.sent = true;
     return r;
+}
+
+bool SendTestMail(const cZezeDBSettings& settings, const QString& address, const QString& caCertificateFile,
+                  QString* error)
+{
+    LogTrace trace(QStringLiteral("PublishNotice:SendTestMail"));
+    cMailSender sender;
+    if (!senderFor(settings, caCertificateFile, sender, error))
+        return false;
+    MailMessage m;
+    m.To = address.trimmed();
+    const QString login = settings.EmailUserName().trimmed();
+    m.From = settings.EmailServerLogin() && MailMessage::ValidAddress(login) ? login : m.To;
+    m.Subject = QStringLiteral("Test message from the newsroom");
+    m.Date = Clock::Now();
+    m.Body =
+        QStringLiteral("This message was sent to check the e-mail settings (server %1%2).")
+            .arg(sender.Server, sender.UserName.isEmpty() ? QString() : QStringLiteral(", login ") + sender.UserName);
+    if (!MailMessage::ValidAddress(m.To)) {
+        *error = QStringLiteral("'%1' is not a valid e-mail address").arg(m.To);
+        return false;
+    }
+    return sender.Send(m, error);
 }
 
 } // namespace zeze

@@ -33,4 +33,9 @@ PublishNoticeResult SendPublishNotice(const cZezeDBSettings& settings, const cZe
                                       const QString& publishedPage, int fileCount,
                                       const QString& caCertificateFile = QString());
 
+// A test message to address through the stored "Email." settings (whether or not
+// e-mail is enabled), so an administrator can check them. False with the reason.
+bool SendTestMail(const cZezeDBSettings& settings, const QString& address, const QString& caCertificateFile,
+                  QString* error);
+
 } // namespace zeze

@@ -88,6 +88,14 @@ TEST_P(ZezeTool, PublishedBulletinSendsOneNoticeAndAStoppedServerDoesNotFailTheP
     EXPECT_TRUE(body.contains(QStringLiteral("Files: %1").arg(zeze::test::filesBelow(site).size())))
         << body.toStdString();
 
+    // The administrator's check of the same settings.
+    const ToolRun check = tool({QStringLiteral("mail"), QStringLiteral("test"), QStringLiteral("desk@radio.example"),
+                                QStringLiteral("--mail-cacert"), o.tlsCertificate});
+    EXPECT_RUN_OK(check);
+    ASSERT_EQ(smtp.Messages().size(), 2);
+    EXPECT_EQ(parse(smtp.Messages().at(1)).value(QStringLiteral("to")).toString(),
+              QStringLiteral("desk@radio.example"));
+
     // The mail server gone: the publish succeeds and says the notice was not sent.
     smtp.Stop();
     const ToolRun again = tool(publish);
@@ -95,6 +103,10 @@ TEST_P(ZezeTool, PublishedBulletinSendsOneNoticeAndAStoppedServerDoesNotFailTheP
     EXPECT_TRUE(again.err.contains(QStringLiteral("notice of the published bulletin was not sent")))
         << again.err.toStdString();
     EXPECT_FALSE(again.err.contains(o.password));
+    const ToolRun failedCheck =
+        tool({QStringLiteral("mail"), QStringLiteral("test"), QStringLiteral("desk@radio.example")});
+    EXPECT_EQ(failedCheck.exitCode, 1);
+    EXPECT_TRUE(failedCheck.err.contains(smtp.Address())) << failedCheck.err.toStdString();
 }
 
 } // namespace
