@@ -6,8 +6,13 @@
 #include "support/SmtpTestServer.h"
 
 #include <QElapsedTimer>
+
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace zeze;
 using namespace zeze::test;
@@ -102,6 +107,23 @@ TEST_F(MailSenderTest, AStoppedServerOrABadServerTextGivesAReasonAtOnce)
     EXPECT_FALSE(sender.Send(notice(), &error));
     EXPECT_LT(t.elapsed(), 6000);
     EXPECT_TRUE(error.contains(address)) << error.toStdString();
+
+    // A server that takes the connection and never greets: the timeout bounds the wait.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    sender.Server = QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+    sender.TimeoutSeconds = 2;
+    t.restart();
+    EXPECT_FALSE(sender.Send(notice(), &error));
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_FALSE(error.isEmpty());
+    ::close(fd);
 
     for (const char* bad : {"", "user@host", "host/path", "host:25/x?y"}) {
         sender.Server = QString::fromLatin1(bad);
