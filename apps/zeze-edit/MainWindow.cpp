@@ -80,7 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(std::make_un
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
     restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
     if (!settings.contains(QStringLiteral("window/geometry")))
-        resize(1400, 860);
+        resize(1600, 900);
     updateRecent();
     updateStatus();
 }
@@ -108,14 +108,24 @@ void MainWindow::buildDocks()
     {
         QSettings bag;
         bag.beginGroup(QStringLiteral("StoryList"));
-        if (bag.childKeys().isEmpty())
+        if (bag.childKeys().isEmpty()) {
             ctlStoryList->InitProperties();
-        else
+            // In a dock beside the editor the list is narrow: the tree goes above it.
+            ctlStoryList->setWideMode(false);
+        } else
             ctlStoryList->ReadProperties(bag);
     }
     // New stories come from the File menu and the tool bar.
     ctlStoryList->setDisplayNewItemButton(false);
-    connect(ctlStoryList->Grid(), &QAbstractItemView::activated, this, &MainWindow::openFromList);
+    // Enter and double-click raise OpenItem with the item already read.
+    connect(ctlStoryList, &uStoryList::OpenItem, this, [this](std::shared_ptr<iZezeItem> item) {
+        if (item)
+            openItem(item->ItemType(), item->Reference());
+    });
+    connect(ctlStoryList, &uStoryList::NewItem, this, [this](std::shared_ptr<iZezeItem> item) {
+        if (!item || item->ItemType() == nitStory)
+            NewStory();
+    });
     auto* listDock = new QDockWidget(QStringLiteral("Stories"), this);
     listDock->setObjectName(QStringLiteral("dockStories"));
     listDock->setWidget(ctlStoryList);
@@ -138,7 +148,7 @@ void MainWindow::buildDocks()
     cartDock->setObjectName(QStringLiteral("dockCarts"));
     cartDock->setWidget(lvwCarts);
     addDockWidget(Qt::RightDockWidgetArea, cartDock);
-    resizeDocks({listDock, bulletinDock}, {430, 400}, Qt::Horizontal);
+    resizeDocks({listDock, bulletinDock}, {560, 440}, Qt::Horizontal);
 }
 
 void MainWindow::buildMenus()
@@ -237,13 +247,9 @@ void MainWindow::refreshList()
         ctlStoryList->UpdateDisplay();
 }
 
-void MainWindow::openFromList(const QModelIndex& index)
+void MainWindow::openItem(enZezeItemType type, qint32 ref)
 {
-    if (!m_database.IsOpen() || !index.isValid())
-        return;
-    const qint32 ref = index.data(StoryListModel::ReferenceRole).toInt();
-    const auto type = enZezeItemType(index.data(StoryListModel::ItemTypeRole).toInt());
-    if (ref <= 0)
+    if (!m_database.IsOpen() || ref <= 0)
         return;
     if (type == nitStory)
         OpenStory(ref);

@@ -4,6 +4,7 @@
 // database, the user and the connection state.
 #include "Database.h"
 #include "Drafts.h"
+#include "model/ZezeTypes.h"
 
 #include <QMainWindow>
 
@@ -69,7 +70,7 @@ private:
     void housekeeping();
     void health();
     void settingsChangedElsewhere();
-    void openFromList(const QModelIndex& index);
+    void openItem(zeze::enZezeItemType type, qint32 ref);
     void databaseSettings();
     void publishStory();
     void publishBulletin();

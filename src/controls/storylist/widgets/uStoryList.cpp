@@ -349,6 +349,7 @@ void uStoryList::buildUi()
     rightLayout->addWidget(m_newItems);
 
     m_main = new QSplitter(Qt::Horizontal, this);
+    connect(m_main, &QSplitter::splitterMoved, this, [this] { m_treeSizedByUser = true; });
     m_main->setObjectName(QStringLiteral("picItems"));
     m_main->setChildrenCollapsible(false);
     m_main->addWidget(m_tree);
@@ -655,6 +656,10 @@ void uStoryList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeNoItems();
+    // A control first shown narrow (a dock still being laid out) would keep a
+    // sliver of a tree; it follows the width until the user moves the divider.
+    if (m_fitted && !m_treeSizedByUser)
+        fitTree();
 }
 
 void uStoryList::placeNoItems()

@@ -23,8 +23,8 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QPair>
 #include <QMenu>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -272,7 +272,8 @@ private:
     bool m_placeholder = false;
     bool m_syncingTree = false;
     bool m_quietDateRange = false;
-    bool m_fitted = false; // the tree sized to its names once shown
+    bool m_fitted = false;          // the tree sized to its names once shown
+    bool m_treeSizedByUser = false; // the user moved the tree's divider
     std::array<qint32, 3> m_lastReference{};
     std::array<QDateTime, 3> m_lastFiled{};
     qint32 m_unreadPeriod = 0;
