@@ -20,6 +20,8 @@
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
 #include "publish/PublishJob.h"
+#include "publish/PublishNotice.h"
+#include "publish/cFilePublisher.h"
 #include "publish/cZezeTSW.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
@@ -36,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -43,6 +47,8 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace zezeedit {
 
@@ -309,12 +315,29 @@ void MainWindow::publishBulletin()
     if (!b || !tsw)
         return;
     tsw->Clear();
-    if (tsw->GenerateBulletin(b).isEmpty()) {
+    const QString generated = tsw->GenerateBulletin(b);
+    if (generated.isEmpty()) {
         ShowMessage(QStringLiteral("The bulletin pages could not be made; check the web templates in the settings."),
                     MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Publish"));
         return;
     }
-    publishPrepared(QStringLiteral("The bulletin"));
+    const int files = int(tsw->FilePublisher().PreparedFiles().size());
+    if (!publishPrepared(QStringLiteral("The bulletin")))
+        return;
+    // The notice e-mail: the settings are read here, the server is talked to on a
+    // thread of its own, so a slow or silent mail server never holds the window.
+    const PreparedPublishNotice notice = PreparePublishNotice(
+        *m_database.Db()->Settings(), *b, QDir(tsw->PreparationPath()).relativeFilePath(generated), files);
+    if (!notice.result.wanted)
+        return;
+    std::thread([notice, window = QPointer<MainWindow>(this)] {
+        const PublishNoticeResult r = SendPreparedPublishNotice(notice);
+        QMetaObject::invokeMethod(qApp, [r, window] {
+            if (window)
+                window->statusBar()->showMessage(r.sent ? QStringLiteral("The publish notice was sent.") : r.report,
+                                                 10000);
+        });
+    }).detach();
 }
 
 void MainWindow::updateStatus()

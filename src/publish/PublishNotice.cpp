@@ -66,34 +66,55 @@ MailMessage PublishNoticeMessage(const cZezeDBSettings& settings, const cZezeBul
     return m;
 }
 
-PublishNoticeResult SendPublishNotice(const cZezeDBSettings& settings, const cZezeBulletin& bulletin,
-                                      const QString& publishedPage, int fileCount, const QString& caCertificateFile)
+PreparedPublishNotice PreparePublishNotice(const cZezeDBSettings& settings, const cZezeBulletin& bulletin,
+                                           const QString& publishedPage, int fileCount,
+                                           const QString& caCertificateFile)
+{
+    PreparedPublishNotice p;
+    p.result.wanted = settings.EmailEnabled() && !settings.TSW().PublishNotifyEmailAddress.trimmed().isEmpty();
+    if (!p.result.wanted)
+        return p;
+    QString why;
+    if (!senderFor(settings, caCertificateFile, p.sender, &why)) {
+        p.result.report = why;
+        return p;
+    }
+    p.message = PublishNoticeMessage(settings, bulletin, publishedPage, fileCount, Clock::Now());
+    if (!MailMessage::ValidAddress(p.message.To)) {
+        p.result.report = QStringLiteral("'%1' is not a valid e-mail address").arg(p.message.To);
+        return p;
+    }
+    p.ready = true;
+    return p;
+}
+
+PublishNoticeResult SendPreparedPublishNotice(const PreparedPublishNotice& prepared)
 {
     LogTrace trace(QStringLiteral("PublishNotice:Send"));
-    PublishNoticeResult r;
-    r.wanted = settings.EmailEnabled() && !settings.TSW().PublishNotifyEmailAddress.trimmed().isEmpty();
+    PublishNoticeResult r = prepared.result;
     if (!r.wanted) {
         trace.Exit(QStringLiteral("No notice wanted"));
         return r;
     }
-    auto fail = [&](const QString& why) {
+    QString why = r.report;
+    if (prepared.ready && prepared.sender.Send(prepared.message, &why))
+        why.clear();
+    if (!prepared.ready || !why.isEmpty()) {
         r.report = QStringLiteral("The e-mail notice of the published bulletin was not sent: ") + why;
         WriteDebugLog(r.report, 1);
         trace.Exit(why);
         return r;
-    };
-    cMailSender sender;
-    QString why;
-    if (!senderFor(settings, caCertificateFile, sender, &why))
-        return fail(why);
-    const MailMessage m = PublishNoticeMessage(settings, bulletin, publishedPage, fileCount, Clock::Now());
-    if (!MailMessage::ValidAddress(m.To))
-        return fail(QStringLiteral("'%1' is not a valid e-mail address").arg(m.To));
-    QString error;
-    if (!sender.Send(m, &error))
-        return fail(error);
+    }
+    r.report.clear();
     r.sent = true;
     return r;
+}
+
+PublishNoticeResult SendPublishNotice(const cZezeDBSettings& settings, const cZezeBulletin& bulletin,
+                                      const QString& publishedPage, int fileCount, const QString& caCertificateFile)
+{
+    return SendPreparedPublishNotice(
+        PreparePublishNotice(settings, bulletin, publishedPage, fileCount, caCertificateFile));
 }
 
 bool SendTestMail(const cZezeDBSettings& settings, const QString& address, const QString& caCertificateFile,

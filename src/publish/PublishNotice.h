@@ -4,6 +4,7 @@
 // and login. A notice that cannot be sent is reported (and logged) with the
 // reason; it never turns a successful publish into a failure.
 #include "publish/MailMessage.h"
+#include "publish/cMailSender.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,6 +33,19 @@ MailMessage PublishNoticeMessage(const cZezeDBSettings& settings, const cZezeBul
 PublishNoticeResult SendPublishNotice(const cZezeDBSettings& settings, const cZezeBulletin& bulletin,
                                       const QString& publishedPage, int fileCount,
                                       const QString& caCertificateFile = QString());
+
+// The same in two steps, for hosts that send off their GUI thread: Prepare reads
+// the settings (the caller's thread), SendPrepared talks to the server (any thread).
+struct PreparedPublishNotice {
+    PublishNoticeResult result; // wanted, and why it cannot be sent when not ready
+    cMailSender sender;
+    MailMessage message;
+    bool ready = false;
+};
+PreparedPublishNotice PreparePublishNotice(const cZezeDBSettings& settings, const cZezeBulletin& bulletin,
+                                           const QString& publishedPage, int fileCount,
+                                           const QString& caCertificateFile = QString());
+PublishNoticeResult SendPreparedPublishNotice(const PreparedPublishNotice& prepared);
 
 // A test message to address through the stored "Email." settings (whether or not
 // e-mail is enabled), so an administrator can check them. False with the reason.
