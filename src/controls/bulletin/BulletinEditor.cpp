@@ -374,22 +374,30 @@ bool BulletinEditor::MoveRow(qint32 row, int direction)
 
 // ---- The menu ----------------------------------------------------------------------
 
-bool BulletinEditor::RemoveItem(qint32 row)
+std::shared_ptr<iZezeItem> BulletinEditor::editableItem(qint32 row, LogTrace& trace)
 {
-    LogTrace trace(QStringLiteral("uBulletin:mnuRemove_Click"));
     const auto item = m_model.ItemAt(row);
     if (!item) {
         trace.Exit(QStringLiteral("No Item Selected"));
-        return false;
+        return nullptr;
     }
     if (item->Locked()) {
         trace.Exit(QStringLiteral("Bulletin Zeze Item is Locked"));
-        return false;
+        return nullptr;
     }
     if (BulletinLocked()) {
         trace.Exit(QStringLiteral("Bulletin is Locked"));
-        return false;
+        return nullptr;
     }
+    return item;
+}
+
+bool BulletinEditor::RemoveItem(qint32 row)
+{
+    LogTrace trace(QStringLiteral("uBulletin:mnuRemove_Click"));
+    const auto item = editableItem(row, trace);
+    if (!item)
+        return false;
     m_model.RemoveItem(row);
     emit RowToSelect(std::min(row, m_model.NumberItems()));
     return true;
@@ -398,19 +406,9 @@ bool BulletinEditor::RemoveItem(qint32 row)
 bool BulletinEditor::ResetItem(qint32 row)
 {
     LogTrace trace(QStringLiteral("uBulletin:mnuReset_Click"));
-    const auto item = m_model.ItemAt(row);
-    if (!item) {
-        trace.Exit(QStringLiteral("No Item Selected"));
+    const auto item = editableItem(row, trace);
+    if (!item)
         return false;
-    }
-    if (item->Locked()) {
-        trace.Exit(QStringLiteral("Bulletin Zeze Item is Locked"));
-        return false;
-    }
-    if (BulletinLocked()) {
-        trace.Exit(QStringLiteral("Bulletin is Locked"));
-        return false;
-    }
     std::shared_ptr<iZezeItem> empty;
     if (item->ItemType() == nitStory)
         empty = m_db ? m_db->GetNewStory() : std::make_shared<cZezeStory>();

@@ -89,6 +89,8 @@ signals:
 private:
     DropEffect dropInternal(LogTrace& trace, qint32 position, qint32 row);
     DropEffect dropBulletin(LogTrace& trace, qint32 reference);
+    // The item at row when it may be removed or reset; else nullptr, the reason traced.
+    std::shared_ptr<iZezeItem> editableItem(qint32 row, LogTrace& trace);
     DropEffect dropItem(LogTrace& trace, enZezeItemType type, qint32 reference, qint32 row,
                         const QString& templateReason);
     DropEffect dropCart(LogTrace& trace, const QString& cart, qint32 row);
