@@ -4,6 +4,7 @@
 // (values bound by position) show at once.
 #include "db/zezedb_fixture.h"
 
+#include "core/PrintQt.h"
 #include "core/Text.h"
 #include "db/cZezeDBSettings.h"
 #include "model/cZezeAdvert.h"

@@ -51,50 +51,39 @@ public:
     HourglassScope& operator=(const HourglassScope&) = delete;
 };
 
-const QString kStoryColumns[] = {QStringLiteral("Title"),        QStringLiteral("TitleSoundEx"),
-                                 QStringLiteral("Category"),     QStringLiteral("Type"),
-                                 QStringLiteral("Priority"),     QStringLiteral("OutCue"),
-                                 QStringLiteral("Cut"),          QStringLiteral("OriginalAudioFile"),
-                                 QStringLiteral("Created"),      QStringLiteral("LastModified"),
-                                 QStringLiteral("StartDate"),    QStringLiteral("EndDate"),
-                                 QStringLiteral("KillDate"),     QStringLiteral("ExternalReference"),
-                                 QStringLiteral("GUID"),         QStringLiteral("SourceReference"),
-                                 QStringLiteral("Author"),       QStringLiteral("Hyperlink"),
-                                 QStringLiteral("Body"),         QStringLiteral("BodySoundEx"),
-                                 QStringLiteral("BodyShort"),    QStringLiteral("DABBody"),
-                                 QStringLiteral("WebTitle"),     QStringLiteral("WebTitleSoundEx"),
-                                 QStringLiteral("WebSubTitle"),  QStringLiteral("WebSubTitleSoundEx"),
-                                 QStringLiteral("WebBody"),      QStringLiteral("WebBodySoundEx"),
-                                 QStringLiteral("WebBodyShort"), QStringLiteral("WebBodyShortSoundEx"),
-                                 QStringLiteral("Flags"),        QStringLiteral("HasHighlightWords"),
-                                 QStringLiteral("Notes"),        QStringLiteral("NotesSoundEx")};
-constexpr int kStoryColumnCount = int(sizeof(kStoryColumns) / sizeof(kStoryColumns[0]));
-
-const QString& insertStorySql()
-{
-    static const QString sql = [] {
+// A story row's values, each given with its column's name, so that two values
+// cannot change places unnoticed. The statements are made from the names.
+class StoryRow {
+public:
+    void set(const char* column, const QVariant& value)
+    {
+        m_columns << QLatin1String(column);
+        m_values << value;
+    }
+    const QVariantList& values() const { return m_values; }
+    QString insertSql() const
+    {
         QStringList names, marks;
-        for (const QString& c : kStoryColumns) {
+        for (const QString& c : m_columns) {
             names << QLatin1Char('[') + c + QLatin1Char(']');
             marks << QStringLiteral("?");
         }
         return QStringLiteral("INSERT INTO [Stories] (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                marks.join(QLatin1Char(',')) + QStringLiteral(") RETURNING [Reference]");
-    }();
-    return sql;
-}
-
-const QString& updateStorySql()
-{
-    static const QString sql = [] {
+    }
+    QString updateSql() const
+    {
         QStringList sets;
-        for (const QString& c : kStoryColumns)
+        for (const QString& c : m_columns)
             sets << QLatin1Char('[') + c + QStringLiteral("]=?");
         return QStringLiteral("UPDATE [Stories] SET ") + sets.join(QLatin1Char(',')) +
                QStringLiteral(" WHERE [Reference]=?");
-    }();
-    return sql;
-}
+    }
+
+private:
+    QStringList m_columns;
+    QVariantList m_values;
+};
 
 // The texts SaveStory writes, cleaned and uncleaned.
 struct StoryTexts {
@@ -564,55 +553,68 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     const StoryTexts raw{body, story.BodyShort(), story.WebBody(), story.WebBodyShort(), story.Notes()};
     const StoryTexts clean = cleaned(raw, settings ? settings->StripEmptyEdgeParagraphs() : true);
 
-    QVariantList values;
-    values.reserve(kStoryColumnCount + 1);
+    StoryRow row;
     auto fill = [&](const StoryTexts& t) {
-        values.clear();
-        values << title << titleKey;
+        row = StoryRow();
+        row.set("Title", title);
+        row.set("TitleSoundEx", titleKey);
         trace.Line(QStringLiteral("Setting Category"));
-        values << qint32(story.Category()) << qint32(story.StoryType()) << qint32(story.Priority()) << story.OutCue()
-               << story.Cut() << story.OriginalAudioFile() << dateOrNull(story.Created())
-               << dateOrNull(story.LastModified()) << dateOrNull(story.StartDate()) << dateOrNull(story.EndDate())
-               << dateOrNull(story.KillDate()) << story.ExternalReference() << story.GUID() << story.SourceReference()
-               << story.Author() << story.Hyperlink();
+        row.set("Category", qint32(story.Category()));
+        row.set("Type", qint32(story.StoryType()));
+        row.set("Priority", qint32(story.Priority()));
+        row.set("OutCue", story.OutCue());
+        row.set("Cut", story.Cut());
+        row.set("OriginalAudioFile", story.OriginalAudioFile());
+        row.set("Created", dateOrNull(story.Created()));
+        row.set("LastModified", dateOrNull(story.LastModified()));
+        row.set("StartDate", dateOrNull(story.StartDate()));
+        row.set("EndDate", dateOrNull(story.EndDate()));
+        row.set("KillDate", dateOrNull(story.KillDate()));
+        row.set("ExternalReference", story.ExternalReference());
+        row.set("GUID", story.GUID());
+        row.set("SourceReference", story.SourceReference());
+        row.set("Author", story.Author());
+        row.set("Hyperlink", story.Hyperlink());
         trace.Line(QStringLiteral("Setting Body"));
-        values << t.body;
+        row.set("Body", t.body);
         if (sxBody)
             trace.Line(QStringLiteral("Setting Body SoundEx"));
-        values << (sxBody ? SoundexPhrase(bodyText) : QString());
+        row.set("BodySoundEx", sxBody ? SoundexPhrase(bodyText) : QString());
         trace.Line(QStringLiteral("Setting Short Body"));
-        values << t.bodyShort << story.DABBody();
+        row.set("BodyShort", t.bodyShort);
+        row.set("DABBody", story.DABBody());
         trace.Line(QStringLiteral("Setting Web Title"));
-        values << story.WebTitle();
+        row.set("WebTitle", story.WebTitle());
         if (sxWebTitle)
             trace.Line(QStringLiteral("Setting Web Title Soundex"));
-        values << (sxWebTitle
-                       ? CutKeyToSize(SoundexPhrase(story.WebTitle()), ColumnSize(QStringLiteral("WebTitleSoundEx")))
-                       : QString());
+        row.set("WebTitleSoundEx", sxWebTitle ? CutKeyToSize(SoundexPhrase(story.WebTitle()),
+                                                             ColumnSize(QStringLiteral("WebTitleSoundEx")))
+                                              : QString());
         trace.Line(QStringLiteral("Setting Web SubTitle"));
-        values << story.WebSubTitle();
+        row.set("WebSubTitle", story.WebSubTitle());
         if (sxWebSubTitle)
             trace.Line(QStringLiteral("Setting Web SubTitle SoundEx"));
-        values << (sxWebSubTitle ? CutKeyToSize(SoundexPhrase(story.WebSubTitle()),
-                                                ColumnSize(QStringLiteral("WebSubTitleSoundEx")))
-                                 : QString());
+        row.set("WebSubTitleSoundEx", sxWebSubTitle ? CutKeyToSize(SoundexPhrase(story.WebSubTitle()),
+                                                                   ColumnSize(QStringLiteral("WebSubTitleSoundEx")))
+                                                    : QString());
         trace.Line(QStringLiteral("Setting Web Body"));
-        values << t.webBody;
+        row.set("WebBody", t.webBody);
         if (sxWebBody)
             trace.Line(QStringLiteral("Setting Web Body SoundEx"));
-        values << (sxWebBody ? plainKey(t.webBody) : QString());
+        row.set("WebBodySoundEx", sxWebBody ? plainKey(t.webBody) : QString());
         trace.Line(QStringLiteral("Setting Web Body Short"));
-        values << t.webBodyShort;
+        row.set("WebBodyShort", t.webBodyShort);
         if (sxWebBodyShort)
             trace.Line(QStringLiteral("Setting Web Body Short SoundEx"));
-        values << (sxWebBodyShort ? plainKey(t.webBodyShort) : QString());
+        row.set("WebBodyShortSoundEx", sxWebBodyShort ? plainKey(t.webBodyShort) : QString());
         trace.Line(QStringLiteral("Setting Flags"));
-        values << story.flags() << qint32(story.HasHighlightWords() ? 1 : 0);
+        row.set("Flags", story.flags());
+        row.set("HasHighlightWords", qint32(story.HasHighlightWords() ? 1 : 0));
         trace.Line(QStringLiteral("Setting Notes"));
-        values << t.notes;
+        row.set("Notes", t.notes);
         if (sxNotes)
             trace.Line(QStringLiteral("Setting Notes SoundEx"));
-        values << (sxNotes ? plainKey(t.notes) : QString());
+        row.set("NotesSoundEx", sxNotes ? plainKey(t.notes) : QString());
     };
 
     // 8-16 in one transaction: the row, destinations, linked audio and history
@@ -635,9 +637,9 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         fill(t);
         trace.Line(QStringLiteral("Saving Story in database (Recordset.Update)"));
         if (!isNew) {
-            QVariantList p = values;
+            QVariantList p = row.values();
             p << reference;
-            const qint64 rows = conn.Execute(updateStorySql(), p);
+            const qint64 rows = conn.Execute(row.updateSql(), p);
             if (rows > 0)
                 return true;
             if (rows < 0) {
@@ -648,7 +650,7 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         }
         trace.Line(QStringLiteral("Create new Story record"));
         Recordset rs;
-        if (!rs.Open(insertStorySql(), conn, Recordset::adLockReadOnly, values) || rs.IsEOF()) {
+        if (!rs.Open(row.insertSql(), conn, Recordset::adLockReadOnly, row.values()) || rs.IsEOF()) {
             error = rs.LastErrorDescription();
             return false;
         }
