@@ -37,22 +37,19 @@ bool FeedTestServer::Start()
         return false;
     }
     SetRules({});
-    m_process = std::make_unique<QProcess>();
-    m_process->setStandardErrorFile(m_dir.path() + QStringLiteral("/server.log"));
-    m_process->start(kPython, {scriptPath(), QStringLiteral("--root"), m_dir.path() + QStringLiteral("/root"),
-                               QStringLiteral("--rules"), m_dir.path() + QStringLiteral("/rules.txt"),
-                               QStringLiteral("--log"), m_dir.path() + QStringLiteral("/requests.log")});
-    if (!m_process->waitForStarted(10000)) {
-        m_error = QStringLiteral("python did not start: ") + m_process->errorString();
-        m_process.reset();
+    if (!m_server.Start(kPython,
+                        {scriptPath(), QStringLiteral("--root"), m_dir.path() + QStringLiteral("/root"),
+                         QStringLiteral("--rules"), m_dir.path() + QStringLiteral("/rules.txt"),
+                         QStringLiteral("--log"), m_dir.path() + QStringLiteral("/requests.log")},
+                        m_dir.path() + QStringLiteral("/server.log"), &m_error))
         return false;
-    }
+    QProcess* process = m_server.Process();
     QByteArray out;
     const QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         if (!out.contains('\n'))
-            m_process->waitForReadyRead(200);
-        out += m_process->readAllStandardOutput();
+            process->waitForReadyRead(200);
+        out += process->readAllStandardOutput();
         const qsizetype nl = out.indexOf('\n');
         if (nl >= 0) {
             const QByteArray line = out.left(nl).trimmed();
@@ -63,7 +60,7 @@ bool FeedTestServer::Start()
             }
             out = out.mid(nl + 1);
         }
-        if (m_process->state() == QProcess::NotRunning)
+        if (process->state() == QProcess::NotRunning)
             break;
     }
     m_error = QStringLiteral("server did not report its port: ") + ServerLog();
@@ -73,16 +70,7 @@ bool FeedTestServer::Start()
 
 void FeedTestServer::Stop()
 {
-    if (!m_process)
-        return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
-    m_process.reset();
+    m_server.Stop();
     m_port = 0;
 }
 

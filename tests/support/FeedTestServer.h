@@ -2,6 +2,8 @@
 // A real HTTP server (tests/support/http/feed_server.py under Debian's python3)
 // on 127.0.0.1 with a free port, serving feed files from a temporary folder,
 // with conditional GET, and redirects, hangs and oversized answers on request.
+#include "TestServerProcess.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -39,7 +41,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
+    TestServerProcess m_server;
     quint16 m_port = 0;
     QString m_error;
 };

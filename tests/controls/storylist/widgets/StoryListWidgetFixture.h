@@ -169,8 +169,9 @@ protected:
         ASSERT_TRUE(waitIdle());
     }
 
-    // Clicks the tree node of the category as a user does.
-    void clickCategory(enZezeItemType type, qint16 number)
+    // The tree node of the category ("s100", "a200", "b1"), scrolled into view;
+    // invalid when there is none.
+    QModelIndex categoryNode(enZezeItemType type, qint16 number)
     {
         QTreeView* tree = list->CategoryTree();
         const QString key = QString(type == nitStory   ? QLatin1Char('s')
@@ -188,9 +189,19 @@ protected:
             }
         };
         walk(QModelIndex());
-        ASSERT_TRUE(found.isValid()) << key.toStdString();
-        tree->scrollTo(found);
-        QApplication::processEvents();
+        if (found.isValid()) {
+            tree->scrollTo(found);
+            QApplication::processEvents();
+        }
+        return found;
+    }
+
+    // Clicks the tree node of the category as a user does.
+    void clickCategory(enZezeItemType type, qint16 number)
+    {
+        QTreeView* tree = list->CategoryTree();
+        const QModelIndex found = categoryNode(type, number);
+        ASSERT_TRUE(found.isValid()) << type << ":" << number;
         const QRect r = tree->visualRect(found);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
         ASSERT_TRUE(waitIdle());

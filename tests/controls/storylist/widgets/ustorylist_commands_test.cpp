@@ -77,26 +77,9 @@ protected:
 
     QPoint nodePoint(enZezeItemType type, qint16 number)
     {
-        QTreeView* tree = list->CategoryTree();
-        const QString key = QString(type == nitStory   ? QLatin1Char('s')
-                                    : type == nitAudio ? QLatin1Char('a')
-                                                       : QLatin1Char('b')) +
-                            QString::number(number);
-        QModelIndex found;
-        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-            for (int r = 0; r < tree->model()->rowCount(parent) && !found.isValid(); ++r) {
-                const QModelIndex i = tree->model()->index(r, 0, parent);
-                if (i.data(Qt::UserRole + 1).toString() == key)
-                    found = i;
-                else
-                    walk(i);
-            }
-        };
-        walk(QModelIndex());
-        EXPECT_TRUE(found.isValid()) << key.toStdString();
-        tree->scrollTo(found);
-        QApplication::processEvents();
-        return tree->visualRect(found).center();
+        const QModelIndex found = categoryNode(type, number);
+        EXPECT_TRUE(found.isValid()) << type << ":" << number;
+        return list->CategoryTree()->visualRect(found).center();
     }
 
     // A drag over and a drop on the widget at pos, as the window system sends
