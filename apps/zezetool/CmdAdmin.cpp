@@ -47,7 +47,8 @@ QStringList GlobalValueOptions()
 
 QStringList GlobalFlagOptions()
 {
-    return {QStringLiteral("json"), QStringLiteral("yes"), QStringLiteral("no"), QStringLiteral("help")};
+    return {QStringLiteral("json"), QStringLiteral("yes"), QStringLiteral("no"), QStringLiteral("help"),
+            QStringLiteral("version")};
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // zezetool: the news database from the command line (administration, scripts,
 // publishing, export) and the sample newsroom.
 #include "Commands.h"
+#include "HelpFormats.h"
 #include "Tool.h"
+#include "ZezetoolVersion.h"
 #include "core/Clock.h"
 
 #include "core/UiServices.h"
@@ -15,25 +17,29 @@ using namespace zezetool;
 
 namespace {
 
-const char* kGlobalHelp = "usage: zezetool [global options] COMMAND [arguments] [options]\n"
-                          "\n"
-                          "Global options (anywhere on the line):\n"
-                          "  --db DIR          the embedded database folder (created on first use;\n"
-                          "                    default $ZEZE_DB, else ./newsroom). With --server it is\n"
-                          "                    the working folder (logs, attachments, users, carts).\n"
-                          "  --server TEXT     a PostgreSQL server: a connection text\n"
-                          "                    (Provider=PostgreSQL;Host=...;Port=...;User ID=...) or a host\n"
-                          "  --name NAME       the database on that server (before the command word)\n"
-                          "  --carts DIR       the cart store (default: the Carts folder of --db)\n"
-                          "  --user LOGIN      the current user (default: your login name)\n"
-                          "  --json            print one JSON document on standard output\n"
-                          "  --debug N         diagnostic log level (0 off, 5, 10 everything)\n"
-                          "  --yes / --no      the answer to the library's questions (otherwise asked on\n"
-                          "                    a terminal, or the default taken)\n"
-                          "\n"
-                          "Exit status: 0 success, 1 failure (reason on standard error), 2 usage error.\n"
-                          "\n"
-                          "Commands:\n";
+const char* kUsage = "usage: zezetool [global options] COMMAND [arguments] [options]\n"
+                     "       zezetool [COMMAND] --help | --version\n"
+                     "\n"
+                     "Global options (anywhere on the line):\n";
+
+// One option a line, its text in column 21; continuation lines indented.
+const char* kGlobalOptions = "  --db DIR          the embedded database folder (created on first use;\n"
+                             "                    default $ZEZE_DB, else ./newsroom). With --server it is\n"
+                             "                    the working folder (logs, attachments, users, carts).\n"
+                             "  --server TEXT     a PostgreSQL server: a connection text\n"
+                             "                    (Provider=PostgreSQL;Host=...;Port=...;User ID=...) or a host\n"
+                             "  --name NAME       the database on that server (before the command word)\n"
+                             "  --carts DIR       the cart store (default: the Carts folder of --db)\n"
+                             "  --user LOGIN      the current user (default: your login name)\n"
+                             "  --json            print one JSON document on standard output\n"
+                             "  --debug N         diagnostic log level (0 off, 5, 10 everything)\n"
+                             "  --yes / --no      the answer to the library's questions (otherwise asked on\n"
+                             "                    a terminal, or the default taken)\n";
+
+const char* kCommandsHeading = "\n"
+                               "Exit status: 0 success, 1 failure (reason on standard error), 2 usage error.\n"
+                               "\n"
+                               "Commands:\n";
 
 QString commandLine(const Command& c)
 {
@@ -45,7 +51,9 @@ QString commandLine(const Command& c)
 
 void printOverview(const QList<Command>& commands, const QString& group = QString())
 {
-    QString text = group.isEmpty() ? QString::fromLatin1(kGlobalHelp) : QString();
+    QString text = group.isEmpty() ? QString::fromLatin1(kUsage) + QString::fromLatin1(kGlobalOptions) +
+                                         QString::fromLatin1(kCommandsHeading)
+                                   : QString();
     for (const Command& c : commands) {
         if (!group.isEmpty() && c.path.first() != group)
             continue;
@@ -71,6 +79,7 @@ int main(int argc, char** argv)
     zeze::Clock::UseMachineTimeZoneFile(); // before any thread could read the environment
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zezetool"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZEZETOOL_VERSION));
 
     QList<Command> commands;
     AddAdminCommands(commands);
@@ -91,6 +100,15 @@ int main(int argc, char** argv)
     // "--name" before the command word names the server database; after
     // "category" it is the category's name.
     QStringList argvList = app.arguments().mid(1);
+    // The build makes the manual page and the completion script from the table.
+    if (argvList == QStringList{QStringLiteral("--man-page")}) {
+        Tool::WriteTo(stdout, ManPage(commands, QString::fromLatin1(kGlobalOptions), QStringLiteral(ZEZETOOL_VERSION)));
+        return kExitOk;
+    }
+    if (argvList == QStringList{QStringLiteral("--bash-completion")}) {
+        Tool::WriteTo(stdout, BashCompletion(commands, QString::fromLatin1(kGlobalOptions)));
+        return kExitOk;
+    }
     {
         QString first;
         for (int i = 0; i < argvList.size(); ++i) {
@@ -117,6 +135,10 @@ int main(int argc, char** argv)
 
     const QStringList& pos = tool.args.Positional();
     const bool help = tool.args.Has(QStringLiteral("help"));
+    if (tool.args.Has(QStringLiteral("version")) && !help) {
+        Tool::WriteTo(stdout, QStringLiteral("zezetool %1\n").arg(QStringLiteral(ZEZETOOL_VERSION)));
+        return kExitOk;
+    }
     if (pos.isEmpty()) {
         if (help) {
             printOverview(commands);
