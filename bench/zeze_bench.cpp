@@ -19,6 +19,8 @@
 #include "components/directory/clsCurrentUser.h"
 #include "components/directory/clsUserDirectory.h"
 #include "components/playout/clsHDItems.h"
+#include "controls/storylist/StoryListFillJob.h"
+#include "controls/storylist/StoryListModel.h"
 #include "controls/storylist/StoryListQuery.h"
 #include "core/Log.h"
 #include "core/Text.h"
@@ -29,26 +31,42 @@
 #include "db/ado/Recordset.h"
 #include "db/cZezeDB.h"
 #include "db/cZezeDBSettings.h"
+#include "model/cTwitterRSSFeed.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
 #include "publish/PublishJob.h"
 #include "publish/cZezeTSW.h"
+#include "publish/capture/FeedCaptureJob.h"
 
+#ifdef ZEZE_BENCH_WIDGETS
+#include "controls/images/widgets/uImageEditor.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#endif
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,7 +74,10 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 using namespace zeze;
 
@@ -125,6 +146,17 @@ qint64 startPeak()
 double peakMbSince(qint64 idleKb)
 {
     return double(statusKb("VmHWM:") - idleKb) / 1024.0;
+}
+
+// The resident size now (statm's second field), after freed heap is handed back.
+qint64 residentKb()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    return fields.value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // ---- data ---------------------------------------------------------------------------
@@ -380,6 +412,36 @@ void peakOf(benchmark::State& state, const std::function<void()>& work)
     }
 }
 
+// ---- the event loop while a job runs ------------------------------------------------
+
+// The longest stretch between two turns of the event loop while the job runs;
+// ok = whether it succeeded.
+double longestBlockMs(Job& job, bool& ok)
+{
+    double longest = 0;
+    auto last = Clock::now();
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, seconds(last));
+        last = Clock::now();
+    });
+    tick.start();
+    last = Clock::now();
+    ok = job.Exec();
+    longest = std::max(longest, seconds(last));
+    return longest * 1000.0;
+}
+
+double longestBlockMs(Job& job)
+{
+    bool ok = false;
+    const double ms = longestBlockMs(job, ok);
+    if (!ok)
+        fail(job.Title() + QStringLiteral(": ") + job.ErrorText());
+    return ms;
+}
+
 // ---- W1: SaveStory -----------------------------------------------------------------
 
 struct W1 {
@@ -500,16 +562,19 @@ struct W1b {
             return;
         QSqlDatabase d = n->sql();
         QSqlQuery story(d), audio(d), destination(d), history(d), filed(d);
-        const QStringList cols{QStringLiteral("GUID"),     QStringLiteral("Created"), QStringLiteral("LastModified"),
-                               QStringLiteral("Category"), QStringLiteral("Priority"), QStringLiteral("Flags"),
-                               QStringLiteral("Type"),     QStringLiteral("HasHighlightWords"), QStringLiteral("Title"),
-                               QStringLiteral("TitleSoundEx"), QStringLiteral("Body"), QStringLiteral("Author")};
+        const QStringList cols{QStringLiteral("GUID"),         QStringLiteral("Created"),
+                               QStringLiteral("LastModified"), QStringLiteral("Category"),
+                               QStringLiteral("Priority"),     QStringLiteral("Flags"),
+                               QStringLiteral("Type"),         QStringLiteral("HasHighlightWords"),
+                               QStringLiteral("Title"),        QStringLiteral("TitleSoundEx"),
+                               QStringLiteral("Body"),         QStringLiteral("Author")};
         const bool ok =
             story.prepare(QStringLiteral("INSERT INTO Stories (") + cols.join(QLatin1Char(',')) +
                           QStringLiteral(") VALUES (") +
                           QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                           QStringLiteral(") RETURNING Reference")) &&
-            audio.prepare(QStringLiteral("INSERT INTO StoriesAudio (StoryReference,HDReference,Position) VALUES (?,?,?)")) &&
+            audio.prepare(
+                QStringLiteral("INSERT INTO StoriesAudio (StoryReference,HDReference,Position) VALUES (?,?,?)")) &&
             destination.prepare(QStringLiteral("INSERT INTO StoryDestinations (StoryReference,DestinationItemNumber,"
                                                "DateSent,Status) VALUES (?,?,NULL,0)")) &&
             history.prepare(QStringLiteral("INSERT INTO EditHistory (ItemType,ItemReference,ActionDate,LoginName,"
@@ -521,8 +586,17 @@ struct W1b {
         const QDateTime now = QDateTime::currentDateTime();
         auto base = [&](const cZezeStory& s) {
             execText(d, QStringLiteral("BEGIN"));
-            const QVariantList row{QUuid::createUuid().toString(QUuid::WithoutBraces), dateValue(now), dateValue(now),
-                                   int(s.Category()), 1, 0, 0, 0, s.Title(), SoundexPhrase(s.Title()), s.Body(),
+            const QVariantList row{QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                   dateValue(now),
+                                   dateValue(now),
+                                   int(s.Category()),
+                                   1,
+                                   0,
+                                   0,
+                                   0,
+                                   s.Title(),
+                                   SoundexPhrase(s.Title()),
+                                   s.Body(),
                                    s.Author()};
             for (int c = 0; c < row.size(); ++c)
                 story.bindValue(c, row[c]);
@@ -542,8 +616,9 @@ struct W1b {
                 destination.bindValue(1, k);
                 exec(destination, "W1b destination");
             }
-            const QVariantList h{int(nitStory), ref, dateValue(now), QStringLiteral("bench"), QStringLiteral("bench"),
-                                 QStringLiteral("Story Saved")};
+            const QVariantList h{int(nitStory),           ref,
+                                 dateValue(now),          QStringLiteral("bench"),
+                                 QStringLiteral("bench"), QStringLiteral("Story Saved")};
             for (int c = 0; c < h.size(); ++c)
                 history.bindValue(c, h[c]);
             exec(history, "W1b history");
@@ -1146,6 +1221,496 @@ struct W7 {
     void base(benchmark::State& state) { side(state, false); }
 };
 
+// ---- W8 / M2: the story list on a category of a million stories ----------------------
+
+// The first screen: the model's first page and the cells a list of 40 lines
+// shows, against a bare QSqlQueryModel over the same statement (the model's first
+// page: the category, the keyset's NULL test, the order and the page's LIMIT).
+// Then the longest event-loop stretch while 50,000 rows are filled as a job,
+// and the memory of the model holding the whole category.
+struct W8 {
+    std::unique_ptr<NewsDb> n;
+    StoryListQuery query;
+    QString baseSql;
+    qint64 count = 0;
+    static constexpr int kScreenRows = 40;
+    static constexpr qint16 kCategory = 130;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w8"));
+        // The quick run lists 100,000 stories: still twice the rows of the fill.
+        count = sized(1000000, 100000);
+        const QDateTime now = QDateTime::currentDateTime();
+        std::mt19937 rng(8);
+        const QString body = QStringLiteral("<p>") + words(rng, 20) + QStringLiteral("</p>");
+        const qint32 first = maxReference(n->sql(), QStringLiteral("Stories")) + 1;
+        const auto t = Clock::now();
+        // One story a minute, the newest now; a few in another category around them.
+        const qint64 others = count / 20;
+        bulkInsert(n->sql(), QStringLiteral("Stories"), kStoryBulkColumns, count + others,
+                   [&](qint64 i, QVariantList& v) {
+                       const QDateTime created = now.addSecs(-60 * (count + others - i));
+                       storyValues(v, created, i % 21 == 20 ? 131 : kCategory,
+                                   QStringLiteral("Story %1 ").arg(i) + words(rng, 6), body);
+                   });
+        bulkInsert(n->sql(), QStringLiteral("StoriesAudio"),
+                   {QStringLiteral("StoryReference"), QStringLiteral("Position"), QStringLiteral("HDReference")},
+                   (count + others) / 5, [&](qint64 i, QVariantList& v) {
+                       v << qint32(first + i * 5) << 1 << QString::number(1000 + i % 5000);
+                   });
+        analyze(*n);
+        std::cerr << "W8: " << count + others << " stories generated in " << seconds(t) << " s" << std::endl;
+        n->db->StoryCategories()->Add(kCategory, QStringLiteral("Bench Big"));
+        n->db->StoryCategories()->Add(kCategory + 1, QStringLiteral("Bench Other"));
+        query = StoryListQuery::ForDatabase(*n->db, nitStory, kCategory);
+        query.setDateRangeHours(0);
+        const StoryListSql sql = query.Build();
+        std::cerr << "W8 WHERE: " << sql.Where.toStdString() << " ORDER: " << sql.Order.toStdString() << std::endl;
+        if (sql.SortByTitle || sql.DateFieldMode == 1 || !sql.OuterWhere.isEmpty())
+            fail(QStringLiteral("W8 expects the list by LastModified"));
+
+        // The model's first page in each server's own SQL, written out by hand.
+        const QString hd = isPg() ? QStringLiteral("(SELECT string_agg(a.hdreference, ',' ORDER BY a.position) FROM "
+                                                   "storiesaudio a WHERE a.storyreference = stories.reference)")
+                                  : QStringLiteral("(SELECT group_concat(h, ',') FROM (SELECT a.HDReference AS h FROM "
+                                                   "StoriesAudio a WHERE a.StoryReference = Stories.Reference ORDER BY "
+                                                   "a.Position))");
+        QString where = sql.Where;
+        where.replace(QLatin1Char('['), QString()).replace(QLatin1Char(']'), QString());
+        baseSql = QStringLiteral("SELECT Reference, Category, Priority, HasHighlightWords, Flags, Title, Created, "
+                                 "LastModified, Cut, ") +
+                  hd + QStringLiteral(" AS HDReferences FROM Stories WHERE (") + where +
+                  QStringLiteral(") AND LastModified IS NOT NULL ORDER BY LastModified DESC, Reference DESC LIMIT ") +
+                  QString::number(StoryListModel::kDefaultPauseEveryItemCount);
+        std::cerr << "W8 base: " << baseSql.toStdString() << std::endl;
+    }
+
+    // The cells of the first screen, as a list view asks for them.
+    static qint64 readScreen(const QAbstractItemModel& m)
+    {
+        const int rows = std::min(kScreenRows, m.rowCount());
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < m.columnCount(); ++c)
+                benchmark::DoNotOptimize(m.data(m.index(r, c)));
+        return rows;
+    }
+
+    qint64 firstScreenOurs()
+    {
+        StoryListModel model;
+        model.setPauseEveryItemCount(StoryListModel::kDefaultPauseEveryItemCount);
+        model.setZezeDatabase(n->db.get());
+        model.setQuery(query);
+        if (!model.UpdateDisplay())
+            fail(QStringLiteral("W8 UpdateDisplay"));
+        for (int r = 0; r < std::min(kScreenRows, model.rowCount()); ++r)
+            for (int role : {int(StoryListModel::ReadRole), int(StoryListModel::IconKeyRole)})
+                benchmark::DoNotOptimize(model.data(model.index(r, StoryListModel::ColTitle), role));
+        const qint64 rows = readScreen(model);
+        model.Clear();
+        return rows;
+    }
+
+    qint64 firstScreenBase()
+    {
+        QSqlQueryModel model;
+        model.setQuery(baseSql, n->sql());
+        if (model.lastError().isValid())
+            fail(QStringLiteral("W8 base: ") + model.lastError().text());
+        return readScreen(model);
+    }
+
+    Turns turns;
+    void side(benchmark::State& state, bool ours)
+    {
+        turns.report(
+            state, ours, [&] { return firstScreenOurs(); }, [&] { return firstScreenBase(); });
+    }
+    void ours(benchmark::State& state) { side(state, true); }
+    void base(benchmark::State& state) { side(state, false); }
+
+    // The job's longest stretch away from the event loop until 50,000 rows are in.
+    void fill(benchmark::State& state)
+    {
+        const int target = 50000;
+        for (auto _ : state) {
+            StoryListModel model;
+            model.setZezeDatabase(n->db.get());
+            model.setQuery(query);
+            StoryListFillJob job(&model);
+            QObject::connect(&model, &StoryListModel::FillProgress, &job, [&](qint32 rows, qint32) {
+                if (rows >= target)
+                    job.Cancel();
+            });
+            const auto t = Clock::now();
+            bool ok = false;
+            const double block = longestBlockMs(job, ok);
+            state.SetIterationTime(seconds(t));
+            if (ok || !job.IsCancelled())
+                fail(QStringLiteral("W8 fill: ") + job.ErrorText());
+            if (model.NumberItems() < target)
+                fail(QStringLiteral("W8 fill: %1 rows").arg(model.NumberItems()));
+            state.counters["block_ms"] = block;
+            state.counters["rows"] = model.NumberItems();
+        }
+    }
+
+    // M2: the resident memory the filled model adds, read after the fill.
+    void memory(benchmark::State& state)
+    {
+        for (auto _ : state) {
+            const qint64 idle = residentKb();
+            const qint64 peakIdle = startPeak();
+            StoryListModel model;
+            model.setZezeDatabase(n->db.get());
+            model.setQuery(query);
+            StoryListFillJob job(&model);
+            const auto t = Clock::now();
+            if (!job.Exec())
+                fail(QStringLiteral("W8 full fill: ") + job.ErrorText());
+            state.SetIterationTime(seconds(t));
+            // A list view asks for the rows in view: those of the top and the bottom.
+            readScreen(model);
+            for (int r = model.rowCount() - kScreenRows; r < model.rowCount(); ++r)
+                benchmark::DoNotOptimize(model.data(model.index(r, StoryListModel::ColTitle)));
+            malloc_trim(0);
+            if (model.NumberItems() < count)
+                fail(QStringLiteral("W8 full fill: %1 rows").arg(model.NumberItems()));
+            state.counters["held_mb"] = double(residentKb() - idle) / 1024.0;
+            state.counters["peak_mb"] = peakMbSince(peakIdle);
+            state.counters["rows"] = model.NumberItems();
+        }
+    }
+};
+
+#ifdef ZEZE_BENCH_WIDGETS
+// ---- W9: the image editor's pan step ------------------------------------------------------
+
+// A bare widget that draws a picture already scaled to the frame's size.
+class PrescaledView : public QWidget {
+public:
+    QImage picture;
+    QPoint at;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(at, picture);
+    }
+};
+
+// One pan step of a 24-megapixel photo in the editor (a mouse move with the
+// button held, and the working area painted) against a bare widget painting a
+// picture pre-scaled to the frame's size at the moved offset. Medians of a few
+// hundred steps in turns, at the fitted zoom and at 100%.
+struct W9 {
+    QString photo;
+    std::unique_ptr<uImageEditor> editor;
+    std::unique_ptr<PrescaledView> view;
+    static constexpr int kOutW = 800, kOutH = 600;
+
+    void setUp()
+    {
+        const QString home = QDir(g_work).filePath(QStringLiteral("w9"));
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        photo = QDir(home).filePath(QStringLiteral("photo.jpg"));
+        // 6000 x 4000 with detail everywhere, so no scaler gets an easy picture.
+        QImage img(6000, 4000, QImage::Format_RGB32);
+        std::mt19937 rng(9);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                const int noise = int(rng() & 31);
+                line[x] = qRgb((x / 23 + noise) & 255, (y / 17 + noise) & 255, ((x ^ y) / 7) & 255);
+            }
+        }
+        if (!img.save(photo, "JPEG", 90))
+            fail(QStringLiteral("W9 photo"));
+        editor = std::make_unique<uImageEditor>();
+        editor->resize(1100, 900);
+        editor->SetOutputSize(kOutW, kOutH);
+        editor->show();
+        QCoreApplication::processEvents();
+        if (!editor->LoadImage(photo))
+            fail(QStringLiteral("W9 LoadImage: ") + editor->LastError());
+        view = std::make_unique<PrescaledView>();
+        view->resize(editor->picPreview()->size());
+        view->picture = img.scaled(kOutW, kOutH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        view->show();
+        QCoreApplication::processEvents();
+        std::cerr << "W9: working area " << editor->picPreview()->width() << "x" << editor->picPreview()->height()
+                  << std::endl;
+    }
+
+    void press(QWidget* w, QPoint pos, QEvent::Type type, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+
+    // Steps of 6 pixels, back and forth across 300, medians of each side.
+    void measure(bool fitted, std::vector<double>& ours, std::vector<double>& base)
+    {
+        QWidget* area = editor->picPreview();
+        if (fitted)
+            editor->FitToWidth();
+        else
+            editor->setZoom(100);
+        editor->Redraw(true);
+        area->repaint();
+        const QPoint centre = area->rect().center();
+        press(area, centre, QEvent::MouseButtonPress, Qt::LeftButton);
+        QPoint pos = centre;
+        view->at = QPoint((view->width() - kOutW) / 2, (view->height() - kOutH) / 2);
+        const int steps = sized(400, 150);
+        for (int i = 0; i < steps; ++i) {
+            const QPoint delta((i / 50) % 2 ? -6 : 6, (i / 25) % 2 ? -2 : 2);
+            pos += delta;
+            auto t = Clock::now();
+            press(area, pos, QEvent::MouseMove, Qt::LeftButton);
+            area->repaint();
+            ours.push_back(seconds(t));
+            t = Clock::now();
+            view->at += delta;
+            view->repaint();
+            base.push_back(seconds(t));
+        }
+        press(area, pos, QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+    std::map<bool, std::pair<double, double>> medians;
+    void side(benchmark::State& state, bool fitted, bool ours)
+    {
+        if (!medians.count(fitted)) {
+            std::vector<double> o, b;
+            measure(fitted, o, b);
+            medians[fitted] = {median(o), median(b)};
+            state.counters["max_ms"] = *std::max_element(o.begin(), o.end()) * 1000.0;
+        }
+        const double m = ours ? medians[fitted].first : medians[fitted].second;
+        reportMeasured(state, {m});
+        state.counters["median_ms"] = m * 1000.0;
+        state.counters["zoom"] = editor->Zoom();
+    }
+};
+#endif
+
+// ---- W12: capture ---------------------------------------------------------------------------
+
+// A one-document HTTP server on loopback for the capture job's fetch: every
+// request gets the document of the moment.
+class OneFeedServer {
+public:
+    OneFeedServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_listen, 8) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            fail(QStringLiteral("W12 server"));
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~OneFeedServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    quint16 Port() const { return m_port; }
+    void setDocument(const QByteArray& d)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_document = d;
+    }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            QByteArray request;
+            char buf[4096];
+            while (!request.contains("\r\n\r\n")) {
+                const ssize_t got = ::recv(c, buf, sizeof buf, 0);
+                if (got <= 0)
+                    break;
+                request.append(buf, int(got));
+            }
+            QByteArray body;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                body = m_document;
+            }
+            const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml; charset=utf-8\r\n"
+                                      "Connection: close\r\nContent-Length: " +
+                                      QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            for (qsizetype sent = 0; sent < answer.size();) {
+                const ssize_t n = ::send(c, answer.constData() + sent, size_t(answer.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(c);
+        }
+    }
+
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QByteArray m_document;
+};
+
+// A capture round of one subscription whose RSS 2.0 document holds 1,000 new
+// items (fetched over loopback, parsed, checked against what was captured and
+// filed, each in its own transaction as the job does) against bare inserts of
+// the same 1,000 Stories rows in one transaction with a prepared statement.
+struct W12 {
+    std::unique_ptr<NewsDb> n;
+    std::unique_ptr<OneFeedServer> server;
+    int round = 0;
+    static constexpr int kItems = 1000;
+
+    void setUp()
+    {
+        n = openFresh(QStringLiteral("w12"));
+        server = std::make_unique<OneFeedServer>();
+        n->db->StoryCategories()->Add(140, QStringLiteral("Bench Wire"));
+        auto feed = std::make_shared<cTwitterRSSFeed>();
+        feed->FeedType = enRSS;
+        feed->source = QStringLiteral("127.0.0.1:%1/wire.xml").arg(server->Port());
+        feed->Category = 140;
+        feed->Priority = 2;
+        if (!n->db->SaveFeedSettings(feed))
+            fail(QStringLiteral("W12 subscription"));
+    }
+
+    QByteArray document(int r)
+    {
+        std::mt19937 rng(1200 + r);
+        QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+                                   "<title>Bench Wire</title><link>http://wire.example/</link>"
+                                   "<description>The wire</description>\n");
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-kItems * 60);
+        for (int i = 0; i < kItems; ++i) {
+            const QString title = words(rng, 8).toHtmlEscaped();
+            const QString description =
+                (QStringLiteral("<p>") + words(rng, 40) + QStringLiteral(" <b>") + words(rng, 3) +
+                 QStringLiteral("</b> <a href=\"http://wire.example/s/") + QString::number(i) +
+                 QStringLiteral("\">more</a></p><p>") + words(rng, 30) + QStringLiteral("</p>"))
+                    .toHtmlEscaped();
+            x += QStringLiteral("<item><title>%1</title><link>http://wire.example/r%2/i%3</link>"
+                                "<guid isPermaLink=\"false\">wire-r%2-i%3</guid><pubDate>%4</pubDate>"
+                                "<author>desk@wire.example (Wire Desk)</author><description>%5</description></item>\n")
+                     .arg(title)
+                     .arg(r)
+                     .arg(i)
+                     .arg(QLocale::c().toString(start.addSecs(60 * i), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) +
+                          QStringLiteral(" GMT"))
+                     .arg(description);
+        }
+        x += QStringLiteral("</channel></rss>\n");
+        return x.toUtf8();
+    }
+
+    std::vector<double> oursTimes, baseTimes;
+    double blockMs = 0;
+    void measure()
+    {
+        if (!oursTimes.empty())
+            return;
+        QSqlDatabase d = n->sql();
+        const int rounds = sized(5, 2);
+        for (int r = 0; r < rounds; ++r) {
+            server->setDocument(document(r));
+            const qint32 before = maxReference(d, QStringLiteral("Stories"));
+            auto t = Clock::now();
+            FeedCaptureJob job(*n->db);
+            bool ok = false;
+            blockMs = std::max(blockMs, longestBlockMs(job, ok));
+            oursTimes.push_back(seconds(t));
+            if (!ok || job.StoriesFiled() != kItems)
+                fail(QStringLiteral("W12 capture: %1 filed, %2").arg(job.StoriesFiled()).arg(job.ErrorText()));
+
+            // The same rows, read back, written again by hand.
+            QSqlQuery read(d);
+            read.setForwardOnly(true);
+            if (!read.exec(QStringLiteral("SELECT * FROM Stories WHERE Reference > %1 ORDER BY Reference").arg(before)))
+                fail(QStringLiteral("W12 read back"));
+            QStringList cols;
+            std::vector<QVariantList> rows;
+            int guid = -1;
+            while (read.next()) {
+                const QSqlRecord rec = read.record();
+                if (cols.isEmpty())
+                    for (int c = 0; c < rec.count(); ++c)
+                        if (rec.fieldName(c).compare(QStringLiteral("Reference"), Qt::CaseInsensitive) != 0)
+                            cols << rec.fieldName(c);
+                QVariantList v;
+                for (const QString& c : cols)
+                    v << rec.value(c);
+                rows.push_back(v);
+            }
+            for (int c = 0; c < cols.size(); ++c)
+                if (cols[c].compare(QStringLiteral("GUID"), Qt::CaseInsensitive) == 0)
+                    guid = c;
+            if (rows.size() != size_t(kItems))
+                fail(QStringLiteral("W12: %1 rows read back").arg(rows.size()));
+            for (QVariantList& v : rows)
+                if (guid >= 0)
+                    v[guid] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            read.finish();
+            t = Clock::now();
+            QSqlQuery insert(d);
+            if (!insert.prepare(QStringLiteral("INSERT INTO Stories (") + cols.join(QLatin1Char(',')) +
+                                QStringLiteral(") VALUES (") +
+                                QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                                QLatin1Char(')')))
+                fail(QStringLiteral("W12 prepare: ") + insert.lastError().text());
+            execText(d, QStringLiteral("BEGIN"));
+            for (const QVariantList& v : rows) {
+                for (int c = 0; c < v.size(); ++c)
+                    insert.bindValue(c, v[c]);
+                exec(insert, "W12 base insert");
+            }
+            execText(d, QStringLiteral("COMMIT"));
+            baseTimes.push_back(seconds(t));
+        }
+    }
+
+    void ours(benchmark::State& state)
+    {
+        measure();
+        reportMeasured(state, oursTimes);
+        state.counters["rows"] = kItems;
+        state.counters["block_ms"] = blockMs;
+    }
+    void base(benchmark::State& state)
+    {
+        measure();
+        reportMeasured(state, baseTimes);
+        state.counters["rows"] = kItems;
+    }
+};
+
 // ---- W10: a commit elsewhere to the listener's event ------------------------------------
 
 struct W10 {
@@ -1205,26 +1770,6 @@ struct W10 {
 };
 
 // ---- W11: the event loop while long work runs as a job -------------------------------
-
-// The longest stretch between two turns of the event loop while the job runs.
-double longestBlockMs(Job& job)
-{
-    double longest = 0;
-    auto last = Clock::now();
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, seconds(last));
-        last = Clock::now();
-    });
-    tick.start();
-    last = Clock::now();
-    const bool ok = job.Exec();
-    longest = std::max(longest, seconds(last));
-    if (!ok)
-        fail(job.Title() + QStringLiteral(": ") + job.ErrorText());
-    return longest * 1000.0;
-}
 
 struct W11 {
     QString out;
@@ -1327,6 +1872,18 @@ void registerAll()
     add("W6/base", sized(20, 5), [](auto& s) { lazy<W6>().base(s); });
     add("W7/ours", sized(3, 1), [](auto& s) { lazy<W7>().ours(s); });
     add("W7/base", sized(3, 1), [](auto& s) { lazy<W7>().base(s); });
+    add("W8/ours", reads, [](auto& s) { lazy<W8>().ours(s); });
+    add("W8/base", reads, [](auto& s) { lazy<W8>().base(s); });
+    add("W8-fill/ours", sized(3, 1), [](auto& s) { lazy<W8>().fill(s); });
+    add("M2/ours", 1, [](auto& s) { lazy<W8>().memory(s); });
+#ifdef ZEZE_BENCH_WIDGETS
+    add("W9/ours", 1, [](auto& s) { lazy<W9>().side(s, true, true); });
+    add("W9/base", 1, [](auto& s) { lazy<W9>().side(s, true, false); });
+    add("W9-100/ours", 1, [](auto& s) { lazy<W9>().side(s, false, true); });
+    add("W9-100/base", 1, [](auto& s) { lazy<W9>().side(s, false, false); });
+#endif
+    add("W12/ours", 1, [](auto& s) { lazy<W12>().ours(s); });
+    add("W12/base", 1, [](auto& s) { lazy<W12>().base(s); });
     add("W10/ours", 1, [](auto& s) { lazy<W10>().ours(s); });
     add("W11-export/ours", 1, [](auto& s) { lazy<W11>().exportMp3(s); });
     add("W11-publish/ours", sized(3, 1), [](auto& s) { lazy<W11>().publish(s); });
@@ -1336,7 +1893,11 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
+#ifdef ZEZE_BENCH_WIDGETS
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("zezebench"));
     g_quick = qEnvironmentVariableIntValue("ZEZE_BENCH_QUICK") != 0;
     g_backend = qEnvironmentVariable("ZEZE_BENCH_BACKEND").toLower().startsWith(QStringLiteral("p"))
