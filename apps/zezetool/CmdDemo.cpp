@@ -369,9 +369,12 @@ int runDemo(Tool& t)
     t.Out(QStringLiteral("  Web site: %1 files in %2").arg(pages.size()).arg(site));
     t.Out(QString());
     t.Out(QStringLiteral("Open %1 in a browser; the RSS feed is %2.").arg(index, feed));
-    t.Out(QStringLiteral("Try: zezetool --db %1 story list --search smith").arg(newsroom));
+    // Commands to paste as they stand: this program's own name or path, the folder quoted for the shell.
+    const QString command = Tool::CommandName() + QStringLiteral(" --db ") + Tool::ShellWord(newsroom);
+    Tool::WriteTo(stdout, QStringLiteral("Try: %1 story list --search smith\n").arg(command));
     t.Out(QStringLiteral("     (finds \"Mayor Smyth ...\": the search also matches words that sound alike)"));
-    t.Out(QStringLiteral("     zezetool --db %1 bulletin show %2").arg(newsroom).arg(bulletin->Reference()));
+    Tool::WriteTo(stdout, QStringLiteral("     %1 bulletin show %2\n").arg(command).arg(bulletin->Reference()));
+    std::fflush(stdout);
     return kExitOk;
 }
 

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -438,6 +439,43 @@ bool Tool::ParseItemType(const QString& text, enZezeItemType& type)
     else
         return false;
     return true;
+}
+
+QString Tool::ShellWord(const QString& word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    bool control = false;
+    for (const QChar c : word)
+        control = control || c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() <= 0x9f);
+    if (!control) {
+        QString quoted = word;
+        quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+        return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    }
+    QString out = QStringLiteral("$'");
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'\'')
+            out += QLatin1Char('\\') + c;
+        else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u <= 0x9f))
+            // As UTF-8 bytes, which is what the name holds on disk.
+            for (const char b : QString(c).toUtf8())
+                out += QStringLiteral("\\x%1").arg(int(static_cast<unsigned char>(b)), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('\'');
+}
+
+QString Tool::CommandName()
+{
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("zezetool"));
+    if (!self.isEmpty() && !onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == self)
+        return QStringLiteral("zezetool");
+    return ShellWord(self.isEmpty() ? QCoreApplication::applicationFilePath() : self);
 }
 
 QString Tool::BodyHtml(const QString& text)

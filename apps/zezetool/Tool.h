@@ -68,8 +68,8 @@ public:
     static void WriteTo(FILE* f, const QString& text); // UTF-8, as it is
     void Out(const QString& line);                     // stdout, one line
     void Err(const QString& line);                     // stderr, "zezetool: " + line
-    int Fail(const QString& message);  // Err (with the reasons of held-back reports), returns kExitFailure
-    void FlushReports();               // prints the reports no failure took
+    int Fail(const QString& message); // Err (with the reasons of held-back reports), returns kExitFailure
+    void FlushReports();              // prints the reports no failure took
     // Fail with message + ": " + the reason the library noted for its last
     // problem (call zeze::ClearLastProblem() before the library call).
     int FailWithProblem(const QString& message);
@@ -119,6 +119,13 @@ public:
     QString CategoryName(zeze::clsCategories* tree, qint16 number) const;
     static QString ItemTypeName(zeze::enZezeItemType type);
     static bool ParseItemType(const QString& text, zeze::enZezeItemType& type);
+
+    // A word as a POSIX shell reads it back unchanged: as it is when it is
+    // plain, else in single quotes, or as $'...' when it holds control characters.
+    static QString ShellWord(const QString& word);
+    // How the user runs this very program from where they stand: "zezetool"
+    // when that name on PATH is this program, else its absolute path (quoted).
+    static QString CommandName();
 
     // A story body from the command line: HTML as it is, plain text as paragraphs.
     static QString BodyHtml(const QString& text);
