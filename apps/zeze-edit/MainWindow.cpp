@@ -17,10 +17,12 @@
 #include "db/cZezeDBSettings.h"
 #include "dialogs/QtUiServices.h"
 #include "dialogs/frmDatabaseSettings.h"
+#include "dialogs/frmGoodInputBox.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
 #include "publish/PublishJob.h"
 #include "publish/PublishNotice.h"
+#include "publish/ShippedTemplates.h"
 #include "publish/cFilePublisher.h"
 #include "publish/cZezeTSW.h"
 
@@ -35,12 +37,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -84,7 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(std::make_un
     statusBar()->addPermanentWidget(lblConnection);
     QSettings settings;
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
-    restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
+    m_layoutRestored = restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
     if (!settings.contains(QStringLiteral("window/geometry")))
         resize(1600, 900);
     updateRecent();
@@ -132,6 +134,7 @@ void MainWindow::buildDocks()
         if (!item || item->ItemType() == nitStory)
             NewStory();
     });
+    connect(ctlStoryList, &uStoryList::SendItem, this, &MainWindow::sendItem);
     auto* listDock = new QDockWidget(QStringLiteral("Stories"), this);
     listDock->setObjectName(QStringLiteral("dockStories"));
     listDock->setWidget(ctlStoryList);
@@ -141,6 +144,8 @@ void MainWindow::buildDocks()
     ctlBulletin = new uBulletin;
     ctlBulletin->setObjectName(QStringLiteral("ctlBulletin"));
     ctlBulletin->setEditorMode(true);
+    // New, open, save, save as and view: the bulletin's own commands, beside it.
+    ctlBulletin->setShowButtons(true);
     connect(ctlBulletin, &uBulletin::LoadBulletin, this, &MainWindow::loadBulletin);
     connect(ctlBulletin, &uBulletin::SaveBulletin, this, &MainWindow::saveBulletin);
     connect(ctlBulletin, &uBulletin::ViewBulletin, this, &MainWindow::viewBulletin);
@@ -154,7 +159,20 @@ void MainWindow::buildDocks()
     cartDock->setObjectName(QStringLiteral("dockCarts"));
     cartDock->setWidget(lvwCarts);
     addDockWidget(Qt::RightDockWidgetArea, cartDock);
-    resizeDocks({listDock, bulletinDock}, {560, 440}, Qt::Horizontal);
+    m_listDock = listDock;
+    m_bulletinDock = bulletinDock;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_layoutRestored)
+        return;
+    m_layoutRestored = true;
+    // First run: docks only take sizes once the window has its own. The running
+    // order needs room for its titles beside the times and carts.
+    const int w = width();
+    resizeDocks({m_listDock, m_bulletinDock}, {w * 30 / 100, w * 32 / 100}, Qt::Horizontal);
 }
 
 void MainWindow::buildMenus()
@@ -195,12 +213,18 @@ void MainWindow::buildMenus()
     a->setShortcut(QKeySequence::Quit);
 
     QMenu* bulletin = menuBar()->addMenu(QStringLiteral("&Bulletin"));
-    bulletin->addAction(QStringLiteral("&New Bulletin"), this, &MainWindow::newBulletin);
-    bulletin->addAction(QStringLiteral("&Open Bulletin..."), this, &MainWindow::loadBulletin);
-    bulletin->addAction(QStringLiteral("&Save Bulletin"), this, [this] { saveBulletin(false); });
-    bulletin->addAction(QStringLiteral("Save Bulletin &As..."), this, [this] { saveBulletin(true); });
-    bulletin->addAction(QStringLiteral("&View Bulletin"), this, &MainWindow::viewBulletin);
-    bulletin->addAction(QStringLiteral("&Publish Bulletin"), this, &MainWindow::publishBulletin);
+    bulletin->addAction(QStringLiteral("&New Bulletin"), this, &MainWindow::newBulletin)
+        ->setObjectName(QStringLiteral("mnuNewBulletin"));
+    bulletin->addAction(QStringLiteral("&Open Bulletin..."), this, &MainWindow::loadBulletin)
+        ->setObjectName(QStringLiteral("mnuOpenBulletin"));
+    bulletin->addAction(QStringLiteral("&Save Bulletin"), this, [this] { saveBulletin(false); })
+        ->setObjectName(QStringLiteral("mnuSaveBulletin"));
+    bulletin->addAction(QStringLiteral("Save Bulletin &As..."), this, [this] { saveBulletin(true); })
+        ->setObjectName(QStringLiteral("mnuSaveBulletinAs"));
+    bulletin->addAction(QStringLiteral("&View Bulletin"), this, &MainWindow::viewBulletin)
+        ->setObjectName(QStringLiteral("mnuViewBulletin"));
+    bulletin->addAction(QStringLiteral("&Publish Bulletin"), this, &MainWindow::publishBulletin)
+        ->setObjectName(QStringLiteral("mnuPublishBulletin"));
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
     a = settings->addAction(QStringLiteral("&Database Settings..."), this, &MainWindow::databaseSettings);
@@ -300,6 +324,7 @@ void MainWindow::publishStory()
     if (editor->IsModified() && !editor->Save())
         return;
     tsw->Clear();
+    InstallShippedTemplates(tsw->TemplatePath());
     if (tsw->GenerateIndividualStory(editor->Story(), true).isEmpty()) {
         ShowMessage(QStringLiteral("The story page could not be made; check the web templates in the settings."),
                     MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Publish"));
@@ -315,6 +340,7 @@ void MainWindow::publishBulletin()
     if (!b || !tsw)
         return;
     tsw->Clear();
+    InstallShippedTemplates(tsw->TemplatePath());
     const QString generated = tsw->GenerateBulletin(b);
     if (generated.isEmpty()) {
         ShowMessage(QStringLiteral("The bulletin pages could not be made; check the web templates in the settings."),
@@ -608,10 +634,14 @@ void MainWindow::loadBulletin()
         ShowMessage(QStringLiteral("There are no bulletins yet."), MsgButtons::OK, MsgIcon::Information);
         return;
     }
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(this, QStringLiteral("Open bulletin"), QStringLiteral("Bulletin"), titles, 0, false, &ok);
-    if (!ok)
+    // Two bulletins of one title are told apart by their reference.
+    for (int i = 0; i < titles.size(); ++i)
+        if (titles.count(titles[i]) > 1)
+            for (int j = titles.size() - 1; j >= 0; --j)
+                if (j != i && titles[j] == titles[i])
+                    titles[j] += QStringLiteral(" (%1)").arg(refs[j]);
+    QString chosen = titles.first();
+    if (!GoodInputCombo(this, QStringLiteral("Bulletin"), QStringLiteral("Open bulletin"), titles, chosen))
         return;
     if (auto b = m_database.Db()->GetBulletin(refs.value(titles.indexOf(chosen))))
         ctlBulletin->setBulletin(b);
@@ -641,6 +671,7 @@ void MainWindow::viewBulletin()
     cZezeTSW* tsw = m_database.IsOpen() ? m_database.Db()->TSW() : nullptr;
     if (!b || !tsw)
         return;
+    InstallShippedTemplates(tsw->TemplatePath());
     const QString page = tsw->GenerateBulletin(b);
     QFile f(page);
     if (page.isEmpty() || !f.open(QIODevice::ReadOnly)) {

@@ -17,6 +17,7 @@ class QTabWidget;
 class QTableView;
 class QLineEdit;
 class QComboBox;
+class QDockWidget;
 class QModelIndex;
 
 namespace zeze {
@@ -24,6 +25,8 @@ class QtUiServices;
 class uStoryList;
 class uBulletin;
 class cZezeStory;
+class cSendTo;
+class iZezeItem;
 } // namespace zeze
 
 namespace zezeedit {
@@ -54,6 +57,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenus();
@@ -80,6 +84,8 @@ private:
     void loadBulletin();
     void saveBulletin(bool saveAs);
     void viewBulletin();
+    // SendItem of the story list (SendItem.cpp).
+    void sendItem(std::shared_ptr<zeze::iZezeItem> item, std::shared_ptr<zeze::cSendTo> sendTo);
 
     Database m_database;
     Drafts m_drafts;
@@ -89,6 +95,9 @@ private:
     QLabel* lblUser = nullptr;
     QLabel* lblConnection = nullptr;
     bool m_askingSettings = false;
+    bool m_layoutRestored = false; // a saved layout was found; else the first show sizes the docks
+    QDockWidget* m_listDock = nullptr;
+    QDockWidget* m_bulletinDock = nullptr;
 };
 
 } // namespace zezeedit

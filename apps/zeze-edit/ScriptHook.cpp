@@ -6,15 +6,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -22,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace zezeedit {
 
@@ -48,6 +55,46 @@ QString widgetText(QWidget* w)
     if (auto* c = qobject_cast<QComboBox*>(w))
         return c->currentText().trimmed();
     return QString();
+}
+
+// The widget of a visible tool button or menu entry that shows the action NAME.
+QWidget* actionButton(QWidget* root, const QString& name)
+{
+    for (QAction* a : root->findChildren<QAction*>(name))
+        for (QObject* o : a->associatedObjects())
+            if (auto* w = qobject_cast<QAbstractButton*>(o); w && w->isVisible())
+                return w;
+    return nullptr;
+}
+
+QModelIndex findItem(const QAbstractItemModel* model, const QModelIndex& parent, const QString& text)
+{
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        for (int c = 0; c < model->columnCount(parent); ++c)
+            if (model->index(r, c, parent).data().toString().trimmed() == text)
+                return model->index(r, c, parent);
+        const QModelIndex child = model->index(r, 0, parent);
+        if (model->hasChildren(child))
+            if (const QModelIndex found = findItem(model, child, text); found.isValid())
+                return found;
+    }
+    return QModelIndex();
+}
+
+QAction* findAction(const QList<QAction*>& actions, const QString& caption)
+{
+    for (QAction* a : actions)
+        if (a->isVisible() && QString(a->text()).remove(QLatin1Char('&')) == caption)
+            return a;
+    return nullptr;
+}
+
+// Runs the event loop until ready() or a few seconds have passed.
+bool waitFor(const std::function<bool()>& ready)
+{
+    for (int i = 0; i < 100 && !ready(); ++i)
+        QTest::qWait(50);
+    return ready();
 }
 
 void say(const QString& text)
@@ -81,7 +128,11 @@ ScriptHook::ScriptHook(MainWindow* window, QStringList lines) : m_window(window)
 
 void ScriptHook::fail(const QString& why)
 {
-    std::fprintf(stderr, "script: line %d: %s\n", m_next + 1, qPrintable(why));
+    QString text = why;
+    // A question nobody answered is usually the reason.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        text += QStringLiteral(" (a message box is up: %1)").arg(box->text());
+    std::fprintf(stderr, "script: line %d: %s\n", m_next + 1, qPrintable(text));
     std::fflush(stderr);
     std::_Exit(3);
 }
@@ -126,11 +177,112 @@ bool ScriptHook::runLine(const QString& raw)
             fail(QStringLiteral("no visible widget '%1'").arg(n));
         return w;
     };
+    auto needView = [&](const QString& n) {
+        auto* view = qobject_cast<QAbstractItemView*>(need(n));
+        if (!view || !view->model())
+            fail(n + QStringLiteral(" is not an item view"));
+        return view;
+    };
+    // Clicks the item showing text in view, as a user picks it; its centre in the viewport.
+    auto pick = [&](QAbstractItemView* view, const QString& text) {
+        const QModelIndex index = findItem(view->model(), QModelIndex(), text);
+        if (!index.isValid())
+            return QPoint(-1, -1);
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return at;
+    };
     if (command == QLatin1String("wait"))
-        return findVisible(name) != nullptr;
+        return findVisible(name) != nullptr || actionButton(m_window, name) != nullptr;
     if (command == QLatin1String("click")) {
-        QWidget* w = need(name);
+        QWidget* w = findVisible(name);
+        if (!w)
+            w = actionButton(m_window, name);
+        if (!w)
+            fail(QStringLiteral("no visible widget '%1'").arg(name));
         QTest::mouseClick(w, Qt::LeftButton);
+        return true;
+    }
+    if (command == QLatin1String("select"))
+        return pick(needView(name), rest).x() >= 0;
+    if (command == QLatin1String("rowmenu")) {
+        QAbstractItemView* view = needView(name);
+        const QPoint at = pick(view, rest);
+        if (at.x() < 0)
+            return false;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        return true;
+    }
+    if (command == QLatin1String("drop")) {
+        QAbstractItemView* view = needView(name);
+        const QString text = rest.section(QLatin1Char(' '), 0, -2);
+        QAbstractItemView* target = needView(rest.section(QLatin1Char(' '), -1));
+        if (pick(view, text).x() < 0)
+            return false;
+        // What the view's own drag would carry.
+        std::unique_ptr<QMimeData> data(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+        if (!data)
+            fail(QStringLiteral("%1 gives no drag data for '%2'").arg(name, text));
+        QWidget* port = target->viewport();
+        const QPoint at(port->width() / 2, port->height() - 4);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &enter);
+        QDragMoveEvent move(at, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &move);
+        if (!move.isAccepted())
+            fail(QStringLiteral("%1 refuses '%2' from %3").arg(target->objectName(), text, name));
+        QDropEvent drop(QPointF(at), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &drop);
+        if (!drop.isAccepted())
+            fail(QStringLiteral("%1 refused the drop of '%2'").arg(target->objectName(), text));
+        return true;
+    }
+    if (command == QLatin1String("menu")) {
+        const QStringList path = afterCommand.split(QLatin1Char('/'));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        int step = 0;
+        if (!menu) {
+            QMenuBar* bar = m_window->menuBar();
+            QAction* top = findAction(bar->actions(), path.first());
+            if (!top || !top->menu())
+                fail(QStringLiteral("no menu '%1'").arg(path.first()));
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+            if (!waitFor([&] { return top->menu()->isVisible(); }))
+                fail(QStringLiteral("the menu '%1' did not open").arg(path.first()));
+            menu = top->menu();
+            step = 1;
+        }
+        for (; step < path.size(); ++step) {
+            QAction* a = findAction(menu->actions(), path[step]);
+            if (!a || !a->isEnabled())
+                fail(QStringLiteral("no enabled entry '%1' in the menu").arg(path[step]));
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            if (QMenu* sub = a->menu()) {
+                if (!waitFor([&] { return sub->isVisible(); }))
+                    fail(QStringLiteral("the menu '%1' did not open").arg(path[step]));
+                menu = sub;
+            }
+        }
+        return true;
+    }
+    if (command == QLatin1String("rows")) {
+        const QAbstractItemModel* model = needView(name)->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->index(r, c).data().toString();
+            say(QStringLiteral("ROW: ") + cells.join(QStringLiteral(" | ")));
+        }
+        return true;
+    }
+    if (command == QLatin1String("waitstatus")) {
+        const QString message = m_window->statusBar()->currentMessage();
+        if (!message.contains(afterCommand))
+            return false;
+        say(QStringLiteral("STATUS: ") + message);
         return true;
     }
     if (command == QLatin1String("type")) {
@@ -141,7 +293,13 @@ bool ScriptHook::runLine(const QString& raw)
         for (int i = 0; i < parts.size(); ++i) {
             if (i > 0)
                 QTest::keyClick(w, Qt::Key_Return);
-            QTest::keyClicks(w, parts[i]);
+            // QTest knows keys for ASCII only; other characters go as the text of a key event.
+            for (const QChar c : parts[i]) {
+                if (c.unicode() < 128)
+                    QTest::keyClick(w, c.toLatin1());
+                else
+                    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
         }
         return true;
     }

@@ -6,7 +6,7 @@
 // cannot reach into a separate process's widgets otherwise.
 //
 //   wait NAME            until a visible widget of that object name exists
-//   click NAME           left click on it
+//   click NAME           left click on it (or on the button of the action NAME)
 //   type NAME TEXT       focus it and type TEXT ("\n" presses Return)
 //   key NAME SEQUENCE    a key sequence to it ("Ctrl+S")
 //   choose NAME TEXT     a combo box: arrow keys to the item whose text is TEXT (trimmed)
@@ -15,6 +15,14 @@
 //   expect NAME TEXT     the widget's text is TEXT
 //   waitdraft TEXT       until a draft file holds TEXT
 //   waitlist TEXT        until the story list shows a title TEXT
+//   select VIEW TEXT     an item view: click the item showing TEXT (a tree is opened to it)
+//   drop VIEW TEXT TARGET  the item showing TEXT picked up in VIEW with the view's own
+//                        drag data, dropped (enter, move, drop events) on the empty
+//                        area below the rows of the view TARGET
+//   rows VIEW            prints each row of the view: "ROW: " and its cells joined by " | "
+//   rowmenu VIEW TEXT    the context menu of the item showing TEXT, as a right click opens it
+//   menu A/B/C           click through menus by caption: the open popup menu, else the menu bar
+//   waitstatus TEXT      until the status bar's message holds TEXT; prints it
 //   echo TEXT            print TEXT on standard output
 //   sleep MS
 //   quit                 close the window

@@ -16,6 +16,7 @@
 #include "model/cZezeAudio.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
+#include "publish/ShippedTemplates.h"
 #include "publish/cZezeTSW.h"
 
 #include <QCoreApplication>
@@ -678,40 +679,12 @@ QJsonObject Tool::BulletinJson(const cZezeBulletin& bulletin)
 
 QString Tool::ShippedTemplates()
 {
-    QStringList candidates;
-    const QString env = qEnvironmentVariable("ZEZE_TEMPLATES");
-    if (!env.isEmpty())
-        candidates << env;
-    const QString bin = QCoreApplication::applicationDirPath();
-    candidates << QDir(bin).filePath(QStringLiteral("../share/zeze/templates"))
-               << QDir(bin).filePath(QStringLiteral("../../share/templates"))
-               << QDir(bin).filePath(QStringLiteral("../../../share/templates"));
-#ifdef ZEZE_TEMPLATE_DIR
-    candidates << QStringLiteral(ZEZE_TEMPLATE_DIR);
-#endif
-    for (const QString& c : candidates)
-        if (QDir(c).exists() &&
-            !QDir(c).entryList({QStringLiteral("*.htm"), QStringLiteral("*.html")}, QDir::Files).isEmpty())
-            return QDir::cleanPath(c);
-    return QString();
+    return ShippedTemplatesFolder();
 }
 
 QStringList Tool::InstallTemplates()
 {
-    QStringList copied;
-    const QString from = ShippedTemplates();
-    const QString to = QDir(Location()).filePath(QStringLiteral("HTMLDocs"));
-    if (from.isEmpty() || !QDir().mkpath(to))
-        return copied;
-    QDir src(from);
-    for (const QFileInfo& fi : src.entryInfoList(QDir::Files)) {
-        const QString target = QDir(to).filePath(fi.fileName());
-        if (QFileInfo::exists(target))
-            continue;
-        if (QFile::copy(fi.absoluteFilePath(), target))
-            copied << fi.fileName();
-    }
-    return copied;
+    return InstallShippedTemplates(QDir(Location()).filePath(QStringLiteral("HTMLDocs")));
 }
 
 } // namespace zezetool

@@ -4,6 +4,10 @@
 // with zezetool.
 #include "EditAppFixture.h"
 
+#include "model/ZezeTypes.h"
+#include "support/SmtpTestServer.h"
+#include "support/TestFiles.h"
+
 #include <QTextStream>
 #include <algorithm>
 
@@ -133,6 +137,199 @@ TEST_P(EditApp, OffersSettingsChangedOnAnotherWorkstation)
     EXPECT_TRUE(out.contains(QStringLiteral("BOX: The news database settings were changed on another workstation.")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("RELOADED"))) << out.toStdString();
+}
+
+// The page texts as a browser shows them (entities decoded), by file name.
+const char* kPageText = R"(
+import html.parser, json, os, sys
+class T(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(); self.parts = []
+    def handle_data(self, d): self.parts.append(d)
+out = {}
+for root, dirs, files in os.walk(sys.argv[1]):
+    for f in files:
+        if f.endswith('.htm'):
+            t = T(); t.feed(open(os.path.join(root, f), encoding='utf-8').read()); out[f] = ' '.join(t.parts)
+print(json.dumps(out))
+)";
+
+const char* kParseMail = R"(
+import email, email.policy, json, sys
+msg = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)
+print(json.dumps({'subject': str(msg['Subject']), 'body': msg.get_content()}))
+)";
+
+QJsonObject python(const char* program, const QString& argument)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(program), argument});
+    p.waitForFinished(30000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// A bulletin built by dropping a saved story and a cart into the bulletin dock,
+// saved under a title typed in, published to a folder with the notice e-mail;
+// then, in a new run with the mail server gone, reopened, published again (the
+// notice reported, the publish done) and an audio item sent to a send-to location.
+TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
+{
+    ASSERT_TRUE(SmtpTestServer::Missing().isEmpty()) << SmtpTestServer::Missing().toStdString();
+    // The web title is HTML by design (its markup is cleaned, not escaped): plain text that needs escaping.
+    const QString storyTitle = QStringLiteral("Storm: river < 2 m & \"A1\" 'ring' road");
+    const QString bulletinTitle = QStringLiteral("Noon <News> & \"Flood\" caf\u00e9");
+    const QString sendTo = QStringLiteral("Desk MP3");
+    const qint32 story = addStory({QStringLiteral("--title"), storyTitle, QStringLiteral("--web-title"), storyTitle,
+                                   QStringLiteral("--body"), QStringLiteral("Drivers are told to keep away.")});
+    ASSERT_GT(story, 0);
+    // The audio item of cart 9002 (the demo has one; a server newsroom gets one here).
+    qint32 audio = 0;
+    QString audioTitle;
+    for (const QJsonValue& v : json({QStringLiteral("audio"), QStringLiteral("list")}).array())
+        if (v.toObject().value(QStringLiteral("Carts")).toArray().contains(QStringLiteral("9002"))) {
+            audio = v.toObject().value(QStringLiteral("Reference")).toInt();
+            audioTitle = v.toObject().value(QStringLiteral("Title")).toString();
+        }
+    if (audio == 0) {
+        audioTitle = QStringLiteral("Tone 9002");
+        const ToolRun r =
+            tool({QStringLiteral("audio"), QStringLiteral("add"), QStringLiteral("--cart"), QStringLiteral("9002"),
+                  QStringLiteral("--title"), audioTitle, QStringLiteral("--category"), QStringLiteral("100")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        audio = r.out.trimmed().toInt();
+    }
+    ASSERT_GT(audio, 0);
+
+    SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.Start()) << smtp.Error().toStdString();
+    const QString site = QDir(m_env.home()).filePath(QStringLiteral("site"));
+    const QString exports = QDir(m_env.home()).filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(site) && QDir().mkpath(exports));
+    const QList<QStringList> settings = {
+        {QStringLiteral("TSW.DestinationType"), QStringLiteral("2")}, // a folder
+        {QStringLiteral("TSW.DestinationLocation"), site},
+        {QStringLiteral("Email.Enabled"), QStringLiteral("on")},
+        {QStringLiteral("Email.Server"), smtp.Address()},
+        {QStringLiteral("TSW.PublishNotifyEmailAddress"), QStringLiteral("editor@radio.example")},
+        {QStringLiteral("TSW.RSSTitle"), QStringLiteral("Test FM News")},
+        {QStringLiteral("TSW.RSSDescription"), QStringLiteral("Test FM News")},
+    };
+    for (const QStringList& kv : settings)
+        ASSERT_EQ(tool(QStringList{QStringLiteral("settings"), QStringLiteral("set")} + kv).exitCode, 0);
+    ASSERT_EQ(tool({QStringLiteral("sendto"), QStringLiteral("add"), sendTo, QStringLiteral("--folder"), exports,
+                    QStringLiteral("--format"), QStringLiteral("type=4 rate=44100 channels=2 bitrate=128"),
+                    QStringLiteral("--prefix"), QString(), QStringLiteral("--name-format"),
+                    QStringLiteral("<CARTNUMBER> <TITLE>"), QStringLiteral("--suffix"), QString()})
+                  .exitCode,
+              0);
+
+    auto p = start(QStringLiteral("wait grdItems\n"
+                                  "waitlist %1\n"
+                                  "drop grdItems %1 lvwItems\n"
+                                  "drop lvwCarts 9002 lvwItems\n"
+                                  "click saveas\n"
+                                  "wait txtInput\n"
+                                  "key txtInput Ctrl+A\n"
+                                  "type txtInput %2\n"
+                                  "click cmdOK\n"
+                                  "menu Bulletin/Publish Bulletin\n"
+                                  "waitstatus notice\n"
+                                  "quit\n")
+                       .arg(storyTitle, bulletinTitle));
+    QString out;
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("STATUS: The publish notice was sent."))) << out.toStdString();
+
+    // Stored as dropped: the story, then the cart's audio item.
+    qint32 bulletin = 0;
+    for (const QJsonValue& v : json({QStringLiteral("bulletin"), QStringLiteral("list")}).array())
+        if (v.toObject().value(QStringLiteral("Title")).toString() == bulletinTitle)
+            bulletin = v.toObject().value(QStringLiteral("Reference")).toInt();
+    ASSERT_GT(bulletin, 0) << "the bulletin was not saved under its title";
+    const QJsonArray items = json({QStringLiteral("bulletin"), QStringLiteral("show"), QString::number(bulletin)})
+                                 .object()
+                                 .value(QStringLiteral("Items"))
+                                 .toArray();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toObject().value(QStringLiteral("ItemType")).toInt(), int(zeze::nitStory));
+    EXPECT_EQ(items[0].toObject().value(QStringLiteral("Reference")).toInt(), story);
+    EXPECT_EQ(items[1].toObject().value(QStringLiteral("ItemType")).toInt(), int(zeze::nitAudio));
+    EXPECT_EQ(items[1].toObject().value(QStringLiteral("Reference")).toInt(), audio);
+
+    // The published pages, read as a browser reads them: the titles as typed, no markup of theirs.
+    const QJsonObject pages = python(kPageText, site);
+    ASSERT_TRUE(pages.contains(QStringLiteral("bulletin.htm"))) << QJsonDocument(pages).toJson().toStdString();
+    EXPECT_TRUE(pages.value(QStringLiteral("bulletin.htm")).toString().contains(storyTitle));
+    bool storyPage = false;
+    for (auto it = pages.begin(); it != pages.end(); ++it)
+        storyPage =
+            storyPage || (it.key() != QLatin1String("bulletin.htm") && it.value().toString().contains(storyTitle));
+    EXPECT_TRUE(storyPage) << QJsonDocument(pages).toJson().toStdString();
+    for (const QString& file : zeze::test::filesBelow(site)) {
+        QFile f(QDir(site).filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains("< 2 m")) << file.toStdString();
+        EXPECT_FALSE(bytes.contains("<News>")) << file.toStdString();
+    }
+
+    // Exactly one notice, with the title and the bulletin's story.
+    const QList<QByteArray> messages = smtp.Messages();
+    ASSERT_EQ(messages.size(), 1);
+    QTemporaryDir mailDir;
+    const QString eml = mailDir.filePath(QStringLiteral("m.eml"));
+    ASSERT_TRUE(zeze::test::writeFile(eml, messages.first()));
+    const QJsonObject mail = python(kParseMail, eml);
+    EXPECT_EQ(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Bulletin published: ") + bulletinTitle);
+    EXPECT_TRUE(mail.value(QStringLiteral("body")).toString().contains(storyTitle))
+        << mail.value(QStringLiteral("body")).toString().toStdString();
+
+    // The mail server gone: reopened through the chooser, published, the notice reported; then the send.
+    smtp.Stop();
+    auto again = start(QStringLiteral("wait grdItems\n"
+                                      "click open\n"
+                                      "wait comboInput\n"
+                                      "choose comboInput %1\n"
+                                      "click cmdOK\n"
+                                      "rows lvwItems\n"
+                                      "menu Bulletin/Publish Bulletin\n"
+                                      "waitstatus notice\n"
+                                      "select treeCategories Audio Categories\n"
+                                      "rowmenu grdItems %2\n"
+                                      "menu Send To/%3\n"
+                                      "waitstatus sent to\n"
+                                      "quit\n")
+                           .arg(bulletinTitle, audioTitle, sendTo));
+    ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
+    const QStringList rows = out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^ROW: ")));
+    ASSERT_EQ(rows.size(), 2) << out.toStdString();
+    EXPECT_TRUE(rows[0].contains(storyTitle)) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].contains(audioTitle) && rows[1].contains(QStringLiteral("9002"))) << rows[1].toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("notice of the published bulletin was not sent"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("BOX:"))) << "the publish itself must not fail: " << out.toStdString();
+    EXPECT_EQ(smtp.Messages().size(), 1);
+
+    // The export, as ffprobe reads it: an MP3 of the cart's length, in the location's format.
+    const QString exported = QDir(exports).filePath(QStringLiteral("9002 ") + audioTitle + QStringLiteral(".mp3"));
+    ASSERT_TRUE(QFileInfo::exists(exported)) << QDir(exports).entryList().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("STATUS: '%1' sent to %2").arg(audioTitle, exported))) << out.toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+                 QStringLiteral("-show_streams"), QStringLiteral("-show_format"), exported});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QJsonObject info = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const QJsonObject stream = info.value(QStringLiteral("streams")).toArray().first().toObject();
+    EXPECT_EQ(stream.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mp3"));
+    EXPECT_EQ(stream.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
+    EXPECT_EQ(stream.value(QStringLiteral("channels")).toInt(), 2);
+    const double seconds =
+        info.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    const double expected = json({QStringLiteral("audio"), QStringLiteral("show"), QString::number(audio)})
+                                .object()
+                                .value(QStringLiteral("AudioDuration"))
+                                .toDouble();
+    EXPECT_NEAR(seconds, expected, 0.2);
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(EditApp);
