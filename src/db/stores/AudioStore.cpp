@@ -2,7 +2,6 @@
 
 #include "db/DbContext.h"
 #include "db/TraceEnd.h"
-#include "db/ado/Command.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
@@ -262,20 +261,18 @@ void AudioStore::InsertOrUpdateFromHDItem(const clsHDItem& item, bool allowInser
             WriteDebugLog(QStringLiteral("Setting Audio Item Title SoundEx"), 10);
             const QString soundEx =
                 m_ctx.settings && m_ctx.settings->SoundExTitle() ? SoundexPhrase(item.Title()) : QString();
-            Command insert(c, QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title],[TitleSoundEx],[Created],"
-                                             "[LastModified],[Category],[OutCue],[Author],[AudioDuration]) VALUES "
-                                             "(?,?,?,?,?,?,?,?,?)"));
-            insert.AddParameter(cart);
-            insert.AddParameter(item.Title().left(254));
-            insert.AddParameter(soundEx.left(254));
-            insert.AddParameter(now);
-            insert.AddParameter(now);
-            insert.AddParameter(qint32(category));
-            insert.AddParameter(item.OutCue().left(254));
-            insert.AddParameter(item.Author().left(254));
-            insert.AddParameter(double(item.Duration()));
+            RowValues row(QStringLiteral("Audio"));
+            row.set("HDReference", cart)
+                .set("Title", item.Title().left(254))
+                .set("TitleSoundEx", soundEx.left(254))
+                .set("Created", now)
+                .set("LastModified", now)
+                .set("Category", qint32(category))
+                .set("OutCue", item.OutCue().left(254))
+                .set("Author", item.Author().left(254))
+                .set("AudioDuration", double(item.Duration()));
             WriteDebugLog(QStringLiteral("Attempting INSERT Query"), 10);
-            inserted = insert.Execute();
+            inserted = c.Execute(row.insertSql(), row.values());
             if (inserted < 0) {
                 WriteDebugLog(QStringLiteral("Error INSERTing Record (potentially valid to error as maybe already be "
                                              "in DB): ") +
@@ -289,14 +286,13 @@ void AudioStore::InsertOrUpdateFromHDItem(const clsHDItem& item, bool allowInser
     }
     if (inserted == 0 && allowUpdate) {
         WriteDebugLog(QStringLiteral("No Records affected, switching to UPDATE query"), 10);
-        Command update(c, QStringLiteral("UPDATE [Audio] SET [Title]=?,[AudioDuration]=?,[Category]=?,"
-                                         "[LastModified]=? WHERE [HDReference]=?"));
-        update.AddParameter(item.Title().left(254));
-        update.AddParameter(double(item.Duration()));
-        update.AddParameter(qint32(category));
-        update.AddParameter(now);
-        update.AddParameter(cart);
-        const qint64 updated = update.Execute();
+        RowValues row(QStringLiteral("Audio"));
+        row.set("Title", item.Title().left(254))
+            .set("AudioDuration", double(item.Duration()))
+            .set("Category", qint32(category))
+            .set("LastModified", now);
+        const qint64 updated =
+            c.Execute(row.updateSql(QStringLiteral("[HDReference]=?")), row.values() + QVariantList{cart});
         if (updated < 0)
             WriteDebugLog(QStringLiteral("Error UPDATEing Record (possibly valid): ") + c.LastErrorDescription(), 10);
         else

@@ -5,6 +5,7 @@
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
 #include "db/cZezeDB.h"
+#include "db/stores/StoreSql.h"
 
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -70,10 +71,12 @@ CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, c
     }
     // The claim first: a second process waits here for the first to finish,
     // then finds the item taken.
-    const qint64 claimed = conn.Execute(QStringLiteral("INSERT INTO [CapturedFeedItems] ([FeedReference],[ItemKey],"
-                                                       "[StoryReference],[Captured]) VALUES (?,?,0,?) ON CONFLICT DO "
-                                                       "NOTHING"),
-                                        {feedReference, itemKey, Clock::Now()});
+    RowValues claim(QStringLiteral("CapturedFeedItems"));
+    claim.set("FeedReference", feedReference)
+        .set("ItemKey", itemKey)
+        .set("StoryReference", 0)
+        .set("Captured", Clock::Now());
+    const qint64 claimed = conn.Execute(claim.insertSql() + QStringLiteral(" ON CONFLICT DO NOTHING"), claim.values());
     if (claimed < 0) {
         *error = conn.LastErrorDescription();
         return FileResult::Failed;
@@ -131,13 +134,13 @@ bool CaptureStore::SaveFetchState(qint32 feedReference, const FeedFetchState& st
         return false;
     const QVariant attempt =
         state.lastAttempt.isValid() ? QVariant(state.lastAttempt) : QVariant(QMetaType::fromType<QDateTime>());
-    return m_ctx.connection->Execute(
-               QStringLiteral("INSERT INTO [FeedFetchState] ([FeedReference],[ETag],[HTTPLastModified],[LastAttempt],"
-                              "[LastError]) VALUES (?,?,?,?,?) ON CONFLICT ([FeedReference]) DO UPDATE SET "
-                              "[ETag]=excluded.[ETag],[HTTPLastModified]=excluded.[HTTPLastModified],"
-                              "[LastAttempt]=excluded.[LastAttempt],[LastError]=excluded.[LastError]"),
-               {feedReference, fitting(state.etag, 254), fitting(state.lastModified, 64), attempt,
-                state.lastError.left(254)}) >= 0;
+    RowValues row(QStringLiteral("FeedFetchState"));
+    row.set("FeedReference", feedReference)
+        .set("ETag", fitting(state.etag, 254))
+        .set("HTTPLastModified", fitting(state.lastModified, 64))
+        .set("LastAttempt", attempt)
+        .set("LastError", state.lastError.left(254));
+    return m_ctx.connection->Execute(row.upsertSql({QStringLiteral("FeedReference")}), row.values()) >= 0;
 }
 
 bool CaptureStore::ForgetFeed(qint32 feedReference)

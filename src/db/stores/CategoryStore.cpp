@@ -5,6 +5,7 @@
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
+#include "db/stores/StoreSql.h"
 
 #include "core/Log.h"
 
@@ -48,13 +49,15 @@ QList<DefaultNode> defaultStoryCategories()
     QList<DefaultNode> out;
     out.append({100, 0, QStringLiteral("Local Stories"), QString(), kGreen, 0, 0});
     for (int i = 1; i <= 3; ++i)
-        out.append({qint16(100 + i), 100, QStringLiteral("Local Stories ") + QString::number(i), QString(), kGreen, 0, 0});
+        out.append(
+            {qint16(100 + i), 100, QStringLiteral("Local Stories ") + QString::number(i), QString(), kGreen, 0, 0});
     out.append({200, 0, QStringLiteral("WireFeeds"), QString(), kWhite, 0, 0});
-    const QStringList wire = {QStringLiteral("Bulletin"),   QStringLiteral("Packages"),      QStringLiteral("City"),
-                              QStringLiteral("Sport"),      QStringLiteral("Entertainment"), QStringLiteral("Government"),
-                              QStringLiteral("Highlights"), QStringLiteral("Advisory"),      QStringLiteral("Prospects"),
-                              QStringLiteral("Headlines"),  QStringLiteral("Finance"),       QStringLiteral("International"),
-                              QStringLiteral("Weather")};
+    const QStringList wire = {
+        QStringLiteral("Bulletin"),   QStringLiteral("Packages"),      QStringLiteral("City"),
+        QStringLiteral("Sport"),      QStringLiteral("Entertainment"), QStringLiteral("Government"),
+        QStringLiteral("Highlights"), QStringLiteral("Advisory"),      QStringLiteral("Prospects"),
+        QStringLiteral("Headlines"),  QStringLiteral("Finance"),       QStringLiteral("International"),
+        QStringLiteral("Weather")};
     for (int i = 0; i < wire.size(); ++i)
         out.append({qint16(201 + i), 200, wire.at(i), QString(), kWhite, 240, 0});
     out.append({400, 0, QStringLiteral("Twitter"), QStringLiteral("Twitter"), kBlue, 0, 0});
@@ -69,8 +72,9 @@ QList<DefaultNode> defaultAudioCategories()
     QList<DefaultNode> out;
     const QString wave = QStringLiteral("Waveform");
     out.append({100, 0, QStringLiteral("Local Audio"), wave, kWhite, 0, 1});
-    const QStringList local = {QStringLiteral("Bulletin"), QStringLiteral("Preparation"), QStringLiteral("Interviews"),
-                               QStringLiteral("Sport"), QStringLiteral("Entertainment"), QStringLiteral("Weekend")};
+    const QStringList local = {QStringLiteral("Bulletin"),      QStringLiteral("Preparation"),
+                               QStringLiteral("Interviews"),    QStringLiteral("Sport"),
+                               QStringLiteral("Entertainment"), QStringLiteral("Weekend")};
     for (int i = 0; i < local.size(); ++i)
         out.append({qint16(101 + i), 100, local.at(i), wave, kWhite, 0, 1});
     out.append({200, 0, QStringLiteral("Captured Audio"), wave, kWhite, 0, 0});
@@ -92,15 +96,18 @@ QList<DefaultNode> defaultPriorities()
 
 const QStringList& iconKeys()
 {
-    static const QStringList keys = {QStringLiteral("Page"),    QStringLiteral("Waveform"), QStringLiteral("ClipboardClock"),
-                                     QStringLiteral("Twitter"), QStringLiteral("RSS"),      QStringLiteral("Filing")};
+    static const QStringList keys = {
+        QStringLiteral("Page"),    QStringLiteral("Waveform"), QStringLiteral("ClipboardClock"),
+        QStringLiteral("Twitter"), QStringLiteral("RSS"),      QStringLiteral("Filing")};
     return keys;
 }
 
 } // namespace
 
-
-qint32 CategoryStore::NumberCategoryIcons() { return qint32(iconKeys().size()); }
+qint32 CategoryStore::NumberCategoryIcons()
+{
+    return qint32(iconKeys().size());
+}
 
 CategoryIconPicture CategoryStore::CategoryIcon(qint32 Index)
 {
@@ -229,41 +236,32 @@ bool CategoryStore::writeNode(const QString& table, const clsCategory& node, con
         trace.Exit(QStringLiteral("No ZezeADO connection"));
         return false;
     }
-    QList<QPair<QString, QVariant>> values = {
-        {QStringLiteral("Description"), node.Description()},
-        {QStringLiteral("SortKey"), node.SortKey()},
-        {QStringLiteral("ParentItemNumber"), qint32(node.ParentItemNumber())},
-        {QStringLiteral("EndHours"), node.EndHours()},
-        {QStringLiteral("KillHours"), node.KillHours()},
-        {QStringLiteral("BackColour"), node.BackColour()},
-        {QStringLiteral("ForeColour"), node.ForeColour()},
-        {QStringLiteral("UserLong"), node.UserLong()},
-        {QStringLiteral("IconReference"), node.IconReference()},
-    };
+    RowValues row(table);
+    row.set("Description", node.Description())
+        .set("SortKey", node.SortKey())
+        .set("ParentItemNumber", qint32(node.ParentItemNumber()))
+        .set("EndHours", node.EndHours())
+        .set("KillHours", node.KillHours())
+        .set("BackColour", node.BackColour())
+        .set("ForeColour", node.ForeColour())
+        .set("UserLong", node.UserLong())
+        .set("IconReference", node.IconReference());
     // Not every table layout has these two; the node keeps them in memory then.
-    for (const auto& extra : {QPair<QString, QVariant>{QStringLiteral("AverageDuration"), node.AverageDuration()},
-                              QPair<QString, QVariant>{QStringLiteral("UserString"), node.UserString()}}) {
-        if (Catalog::FindColumn(columns, extra.first))
-            values.append(extra);
-    }
+    if (Catalog::FindColumn(columns, QStringLiteral("AverageDuration")))
+        row.set("AverageDuration", node.AverageDuration());
+    if (Catalog::FindColumn(columns, QStringLiteral("UserString")))
+        row.set("UserString", node.UserString());
     Connection& c = *m_ctx.connection;
-    QStringList sets, names, marks;
-    QVariantList parameters;
-    for (const auto& [name, value] : values) {
-        sets << QLatin1Char('[') + name + QStringLiteral("]=?");
-        names << QLatin1Char('[') + name + QLatin1Char(']');
-        marks << QStringLiteral("?");
-        parameters << value;
-    }
+    const qint32 number = node.ItemNumber();
     // The row is found by its number: rewritten when there, added when not.
-    qint64 rows = c.Execute(QStringLiteral("UPDATE [") + table + QStringLiteral("] SET ") + sets.join(QLatin1Char(',')) +
-                                QStringLiteral(" WHERE [ItemNumber]=?"),
-                            parameters + QVariantList{qint32(node.ItemNumber())});
-    if (rows == 0)
-        rows = c.Execute(QStringLiteral("INSERT INTO [") + table + QStringLiteral("] ([ItemNumber],") +
-                             names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (?,") + marks.join(QLatin1Char(',')) +
-                             QLatin1Char(')'),
-                         QVariantList{qint32(node.ItemNumber())} + parameters);
+    qint64 rows = c.Execute(row.updateSql(QStringLiteral("[ItemNumber]=?")), row.values() + QVariantList{number});
+    if (rows == 0) {
+        RowValues added(table);
+        added.set("ItemNumber", number);
+        for (qsizetype i = 0; i < row.columns().size(); ++i)
+            added.set(row.columns()[i], row.values()[i]);
+        rows = c.Execute(added.insertSql(), added.values());
+    }
     if (rows < 1) {
         const QString description = c.LastErrorDescription();
         ReportProblem(QStringLiteral("saving CAtegory ") + node.Description() + QStringLiteral(" to the database"),
@@ -306,11 +304,24 @@ void CategoryStore::seed(Kind kind)
     QList<DefaultNode> rows;
     QString table;
     switch (kind) {
-    case Kind::Story: rows = defaultStoryCategories(); table = QStringLiteral("StoryCategories"); break;
-    case Kind::Audio: rows = defaultAudioCategories(); table = QStringLiteral("AudioCategories"); break;
-    case Kind::Bulletin: rows = defaultBulletinCategories(); table = QStringLiteral("BulletinCategories"); break;
-    case Kind::Priority: rows = defaultPriorities(); table = QStringLiteral("StoryPriorities"); break;
-    case Kind::Destination: return; // no defaults
+    case Kind::Story:
+        rows = defaultStoryCategories();
+        table = QStringLiteral("StoryCategories");
+        break;
+    case Kind::Audio:
+        rows = defaultAudioCategories();
+        table = QStringLiteral("AudioCategories");
+        break;
+    case Kind::Bulletin:
+        rows = defaultBulletinCategories();
+        table = QStringLiteral("BulletinCategories");
+        break;
+    case Kind::Priority:
+        rows = defaultPriorities();
+        table = QStringLiteral("StoryPriorities");
+        break;
+    case Kind::Destination:
+        return; // no defaults
     }
     WriteDebugLog(QStringLiteral("Adding default ") + table, 5);
     const QList<CatalogColumn> columns = Catalog::Columns(*m_ctx.connection, table);

@@ -2,13 +2,15 @@
 
 #include "db/DbContext.h"
 #include "db/SettingsTable.h"
-#include "db/ado/Command.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
+#include "db/stores/StoreSql.h"
 
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/SqlText.h"
+
+#include <algorithm>
 
 namespace zeze {
 
@@ -17,10 +19,14 @@ namespace {
 QString tableOf(enZezeItemType type)
 {
     switch (type) {
-    case nitStory: return QStringLiteral("[Stories]");
-    case nitAudio: return QStringLiteral("[Audio]");
-    case nitBulletin: return QStringLiteral("[Bulletins]");
-    default: return QString();
+    case nitStory:
+        return QStringLiteral("[Stories]");
+    case nitAudio:
+        return QStringLiteral("[Audio]");
+    case nitBulletin:
+        return QStringLiteral("[Bulletins]");
+    default:
+        return QString();
     }
 }
 
@@ -29,10 +35,14 @@ QString tableOf(enZezeItemType type)
 QString HistoryStore::LastItemFiledKey(enZezeItemType ZezeItemType)
 {
     switch (ZezeItemType) {
-    case nitStory: return QStringLiteral("Stories.LastItemFiledXML");
-    case nitAudio: return QStringLiteral("Audio.LastItemFiledXML");
-    case nitBulletin: return QStringLiteral("Bulletins.LastItemFiledXML");
-    default: return QString();
+    case nitStory:
+        return QStringLiteral("Stories.LastItemFiledXML");
+    case nitAudio:
+        return QStringLiteral("Audio.LastItemFiledXML");
+    case nitBulletin:
+        return QStringLiteral("Bulletins.LastItemFiledXML");
+    default:
+        return QString();
     }
 }
 
@@ -46,20 +56,53 @@ bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, qint32 ItemReferenc
     }
     const QDateTime when = HistoryDate.isValid() ? HistoryDate : Clock::Now();
     const QString login = LoginName.isEmpty() ? m_ctx.LoginName() : LoginName;
-    Command insert(*m_ctx.connection,
-                   QStringLiteral("INSERT INTO [EditHistory] (ItemType,ItemReference,ActionDate,LoginName,ComputerName,"
-                                  "Notes) VALUES (?,?,?,?,?,?)"));
-    insert.AddParameter(qint32(ItemType));
-    insert.AddParameter(ItemReference);
-    insert.AddParameter(when);
-    insert.AddParameter(login);
-    insert.AddParameter(m_ctx.computerName);
-    insert.AddParameter(Notes);
+    const RowValues row = historyRow(ItemType, ItemReference, when, login, Notes);
     // The caller's save stands whatever happens here; the failure is only logged.
-    const qint64 rows = insert.Execute();
+    const qint64 rows = m_ctx.connection->Execute(row.insertSql(), row.values());
     if (rows < 0)
         trace.Line(QStringLiteral("Failed - ") + m_ctx.connection->LastErrorDescription(), 10);
     return rows > 0;
+}
+
+bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, const std::vector<qint32>& ItemReferences,
+                                    const QDateTime& HistoryDate, const QString& Notes)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:AddToEditHistory"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO connection"));
+        return false;
+    }
+    constexpr std::size_t kRowsPerInsert = 100; // 6 values a row
+    const QDateTime when = HistoryDate.isValid() ? HistoryDate : Clock::Now();
+    const QString login = m_ctx.LoginName();
+    bool ok = true;
+    for (std::size_t from = 0; from < ItemReferences.size(); from += kRowsPerInsert) {
+        QString sql;
+        QVariantList values;
+        for (std::size_t i = from; i < std::min(ItemReferences.size(), from + kRowsPerInsert); ++i) {
+            const RowValues row = historyRow(ItemType, ItemReferences[i], when, login, Notes);
+            sql += i == from ? row.insertHead() + row.marks() : QLatin1Char(',') + row.marks();
+            values += row.values();
+        }
+        if (m_ctx.connection->Execute(sql, values) < 0) {
+            trace.Line(QStringLiteral("Failed - ") + m_ctx.connection->LastErrorDescription(), 10);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+RowValues HistoryStore::historyRow(enZezeItemType type, qint32 reference, const QDateTime& when, const QString& login,
+                                   const QString& notes) const
+{
+    RowValues row(QStringLiteral("EditHistory"));
+    row.set("ItemType", qint32(type))
+        .set("ItemReference", reference)
+        .set("ActionDate", when)
+        .set("LoginName", login)
+        .set("ComputerName", m_ctx.computerName)
+        .set("Notes", notes);
+    return row;
 }
 
 RecordsetPtr HistoryStore::GetEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QString& LoginName,
@@ -107,10 +150,17 @@ QString HistoryStore::GetItemTitle(enZezeItemType ZezeItemType, const QString& I
         return QString();
     QString sql;
     switch (ZezeItemType) {
-    case nitStory: sql = QStringLiteral("SELECT [Title] FROM Stories WHERE Reference=?"); break;
-    case nitAudio: sql = QStringLiteral("SELECT [Title],[HDReference] FROM Audio WHERE Reference=?"); break;
-    case nitBulletin: sql = QStringLiteral("SELECT Title FROM Bulletins WHERE Reference=?"); break;
-    default: return QString();
+    case nitStory:
+        sql = QStringLiteral("SELECT [Title] FROM Stories WHERE Reference=?");
+        break;
+    case nitAudio:
+        sql = QStringLiteral("SELECT [Title],[HDReference] FROM Audio WHERE Reference=?");
+        break;
+    case nitBulletin:
+        sql = QStringLiteral("SELECT Title FROM Bulletins WHERE Reference=?");
+        break;
+    default:
+        return QString();
     }
     Recordset rs;
     if (!rs.Open(sql, *m_ctx.connection, Recordset::adLockReadOnly, {reference}) || rs.IsEOF())

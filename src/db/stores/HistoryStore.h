@@ -3,12 +3,14 @@
 // last-item-filed stamps (kept in the settings) and the highest stored reference.
 #include <QDateTime>
 #include <QString>
+#include <vector>
 
 #include "db/cZezeDB.h"
 
 namespace zeze {
 
 struct DbContext;
+class RowValues;
 
 class HistoryStore {
 public:
@@ -16,6 +18,10 @@ public:
 
     bool AddToEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QDateTime& HistoryDate,
                           const QString& LoginName, const QString& Notes);
+    // One line per item, by this user and computer, in a few statements;
+    // false when any of them failed (logged only, as above).
+    bool AddToEditHistory(enZezeItemType ItemType, const std::vector<qint32>& ItemReferences,
+                          const QDateTime& HistoryDate, const QString& Notes);
     RecordsetPtr GetEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QString& LoginName,
                                 const QString& ComputerName);
     QString GetItemTitle(enZezeItemType ZezeItemType, const QString& ItemReference, bool ExtendedTitle);
@@ -27,6 +33,9 @@ public:
     static QString LastItemFiledKey(enZezeItemType ZezeItemType);
 
 private:
+    RowValues historyRow(enZezeItemType type, qint32 reference, const QDateTime& when, const QString& login,
+                         const QString& notes) const;
+
     DbContext& m_ctx;
 };
 

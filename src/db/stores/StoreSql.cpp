@@ -8,6 +8,58 @@
 
 namespace zeze {
 
+namespace {
+
+QString bracketed(const QString& name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+} // namespace
+
+RowValues& RowValues::set(const QString& column, const QVariant& value)
+{
+    m_columns << column;
+    m_values << value;
+    return *this;
+}
+
+QString RowValues::insertHead() const
+{
+    QStringList names;
+    for (const QString& c : m_columns)
+        names << bracketed(c);
+    return QStringLiteral("INSERT INTO ") + bracketed(m_table) + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+           QStringLiteral(") VALUES ");
+}
+
+QString RowValues::marks() const
+{
+    return Placeholders(m_columns.size());
+}
+
+QString RowValues::upsertSql(const QStringList& keys) const
+{
+    QStringList keyNames, sets;
+    for (const QString& k : keys)
+        keyNames << bracketed(k);
+    for (const QString& c : m_columns)
+        if (!keys.contains(c))
+            sets << bracketed(c) + QStringLiteral("=excluded.") + bracketed(c);
+    return insertSql() + QStringLiteral(" ON CONFLICT (") + keyNames.join(QLatin1Char(',')) +
+           (sets.isEmpty() ? QStringLiteral(") DO NOTHING")
+                           : QStringLiteral(") DO UPDATE SET ") + sets.join(QLatin1Char(',')));
+}
+
+QString RowValues::updateSql(const QString& where) const
+{
+    QStringList sets;
+    for (const QString& c : m_columns)
+        sets << bracketed(c) + QStringLiteral("=?");
+    return QStringLiteral("UPDATE ") + bracketed(m_table) + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+           QStringLiteral(" WHERE ") + where;
+}
+
 QString WithWhereOrder(QString sql, const QString& SQLWhere, const QString& SQLOrder)
 {
     if (!SQLWhere.isEmpty())

@@ -1,17 +1,52 @@
 #pragma once
-// Small pieces the stores share: reading display recordsets, IN lists of
-// references, the guard before a change, reporting a failed change.
+// Small pieces the stores share: rows bound by column name, reading display
+// recordsets, IN lists of references, the guard before a change, reporting a
+// failed change.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace zeze {
 
 struct DbContext;
 class LogTrace;
 class Recordset;
+
+// A row's values, each given beside its column's name, so that two values
+// cannot change places unnoticed; the statements are made from the names.
+//   RowValues row(QStringLiteral("Audio"));
+//   row.set("Title", title).set("Category", category);
+//   conn.Execute(row.insertSql(), row.values());
+class RowValues {
+public:
+    explicit RowValues(QString table) : m_table(std::move(table)) {}
+
+    RowValues& set(const char* column, const QVariant& value) { return set(QLatin1String(column), value); }
+    RowValues& set(const QString& column, const QVariant& value);
+
+    const QStringList& columns() const { return m_columns; }
+    const QVariantList& values() const { return m_values; }
+
+    // "INSERT INTO [T] ([a],[b]) VALUES " and "(?,?)": a multi-row INSERT is
+    // the head once and the marks once per row.
+    QString insertHead() const;
+    QString marks() const;
+    // "INSERT INTO [T] ([a],[b]) VALUES (?,?)".
+    QString insertSql() const { return insertHead() + marks(); }
+    // The INSERT, on a clash of `keys` rewriting the other columns from the new row.
+    QString upsertSql(const QStringList& keys) const;
+    // "UPDATE [T] SET [a]=?,[b]=? WHERE " + where; the where clause's values
+    // follow values().
+    QString updateSql(const QString& where) const;
+
+private:
+    QString m_table;
+    QStringList m_columns;
+    QVariantList m_values;
+};
 
 // `sql` with the host's filter and order appended; either may be empty. They
 // are SQL by contract and pass through as they are.
