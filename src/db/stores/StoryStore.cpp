@@ -51,64 +51,30 @@ public:
     HourglassScope& operator=(const HourglassScope&) = delete;
 };
 
-// A story row's values, each given with its column's name, so that two values
-// cannot change places unnoticed. The statements are made from the names.
-class StoryRow {
-public:
-    void set(const char* column, const QVariant& value)
-    {
-        m_columns << QLatin1String(column);
-        m_values << value;
-    }
-    const QVariantList& values() const { return m_values; }
-    QString insertSql() const
-    {
-        QStringList names, marks;
-        for (const QString& c : m_columns) {
-            names << QLatin1Char('[') + c + QLatin1Char(']');
-            marks << QStringLiteral("?");
-        }
-        return QStringLiteral("INSERT INTO [Stories] (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-               marks.join(QLatin1Char(',')) + QStringLiteral(") RETURNING [Reference]");
-    }
-    QString updateSql() const
-    {
-        QStringList sets;
-        for (const QString& c : m_columns)
-            sets << QLatin1Char('[') + c + QStringLiteral("]=?");
-        return QStringLiteral("UPDATE [Stories] SET ") + sets.join(QLatin1Char(',')) +
-               QStringLiteral(" WHERE [Reference]=?");
-    }
-
-private:
-    QStringList m_columns;
-    QVariantList m_values;
-};
-
-// The texts SaveStory writes, cleaned and uncleaned.
-struct StoryTexts {
-    QString body, bodyShort, webBody, webBodyShort, notes;
-};
-
-StoryTexts cleaned(const StoryTexts& raw, bool stripEdges)
-{
-    auto clean = [stripEdges](const QString& html) {
-        if (html.isEmpty())
-            return html;
-        bool ok = true;
-        const QString c = CleanHtml(html, stripEdges, &ok);
-        return ok ? c : html; // text the cleaner could not take is kept as it is
-    };
-    return {clean(raw.body), clean(raw.bodyShort), clean(raw.webBody), clean(raw.webBodyShort), clean(raw.notes)};
-}
-
-bool operator==(const StoryTexts& a, const StoryTexts& b)
-{
-    return a.body == b.body && a.bodyShort == b.bodyShort && a.webBody == b.webBody &&
-           a.webBodyShort == b.webBodyShort && a.notes == b.notes;
-}
-
 } // namespace
+
+// The texts a save writes, cleaned or as the editor gave them.
+struct StoryStore::StoryTexts {
+    QString body, bodyShort, webBody, webBodyShort, notes;
+
+    StoryTexts cleaned(bool stripEdges) const
+    {
+        auto clean = [stripEdges](const QString& html) {
+            if (html.isEmpty())
+                return html;
+            bool ok = true;
+            const QString c = CleanHtml(html, stripEdges, &ok);
+            return ok ? c : html; // text the cleaner could not take is kept as it is
+        };
+        return {clean(body), clean(bodyShort), clean(webBody), clean(webBodyShort), clean(notes)};
+    }
+    bool operator==(const StoryTexts&) const = default;
+};
+
+// The sound-alike keys of a save ("" where the setting is off).
+struct StoryStore::StoryKeys {
+    QString title, body, webTitle, webSubTitle, webBody, webBodyShort, notes;
+};
 
 // ---- state --------------------------------------------------------------------
 
@@ -133,7 +99,7 @@ QString StoryStore::AttachmentFile(qint32 reference, const QString& name) const
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::number(reference) + QLatin1Char('-') + name);
 }
 
-qint32 StoryStore::ColumnSize(const QString& column)
+qint32 StoryStore::columnSize(const QString& column)
 {
     Connection& c = *m_ctx.connection;
     if (m_sizesConnection != c.ConnectionName()) {
@@ -450,6 +416,23 @@ bool StoryStore::ReadStoryDestinations(const std::shared_ptr<cZezeStory>& clsSto
 
 // ---- saving ----------------------------------------------------------------------
 
+// One save's state, handed from step to step.
+struct StoryStore::Save {
+    Save(const std::shared_ptr<cZezeStory>& object, LogTrace& trace) : object(object), story(*object), trace(trace) {}
+
+    const std::shared_ptr<cZezeStory>& object;
+    cZezeStory& story;
+    LogTrace& trace;
+    bool wasEdited = false; // what the StorySaved event reports
+    QDateTime now;
+    QString body;     // marked with today's highlight words
+    QString bodyText; // its plain text
+    qint32 reference = 0;
+    qint32 oldReference = 0;
+    bool isNew = false;
+    QString error;
+};
+
 bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
 {
     WriteDebugLog(QStringLiteral("Start cZezeDB:SaveStory : ") +
@@ -457,324 +440,28 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
                                 : QString()),
                   10, liStart);
     TraceEnd trace(QStringLiteral("cZezeDB:SaveStory"), 10);
-
-    // 1. Refusals.
-    if (!m_ctx.databaseInfo || !m_ctx.HasConnection()) {
-        ReportInEditor(m_ctx, QStringLiteral("saving a story because no Story Database has been opened"), QString());
-        trace.Exit(QStringLiteral("No Database File so exiting"));
+    if (!canSave(clsStory.get(), trace))
         return false;
-    }
-    if (!clsStory) {
-        ReportInEditor(m_ctx, QStringLiteral("saving a story because no Story was supplied to save"), QString());
-        trace.Exit(QStringLiteral("No Story Object supplied"));
-        return false;
-    }
-    cZezeStory& story = *clsStory;
-    if (!story.FullStory()) {
-        ReportInEditor(m_ctx, QStringLiteral("saving a story because the supplied Story was not a 'Full' story"),
-                       QString());
-        trace.Exit(QStringLiteral("Not full story so can't save"));
-        return false;
-    }
-    cZezeDBSettings* settings = m_ctx.settings;
-    Connection& conn = *m_ctx.connection;
-
-    // 2. Dates and the flag the event reports.
-    const bool wasEdited = story.Edited();
-    const QDateTime now = nowToSecond();
-    story.setLastModified(now);
-    QString reason;
-    if (!story.Created().isValid())
-        story.setCreated(now);
-
-    // 3. Title.
-    if (!TrimBlanks(story.Title()).isEmpty()) {
-        reason += InvalidCharacterEntry(story.Title(), QStringLiteral("Invalid characters in title"), false);
-    } else {
-        reason += QStringLiteral("No story title, ");
-        story.setTitle(QStringLiteral("Untitled Story"));
-    }
-
-    // 4. GUID.
-    if (story.GUID().trimmed().isEmpty())
-        story.setGUID(NewGuidText());
-
-    // 5. Highlight words: the body is marked afresh (earlier marks removed first).
-    QString body = RemoveHighlightMarkup(story.Body());
-    if (settings && !settings->HighlightWords().isEmpty()) {
-        trace.Line(QStringLiteral("Checking for Highlight words"));
-        story.setHasHighlightWords(settings->MarkHighlightWords(body));
-    }
-
-    // 6. Empty and invalid body text.
-    trace.Line(QStringLiteral("Checking for Empty Story"));
-    const QString bodyText = body.isEmpty() ? QString() : HtmlToPlainText(body);
-    if (bodyText.trimmed().isEmpty()) {
-        reason += QStringLiteral("No story body, ");
-        trace.Line(QStringLiteral("Story body text is empty"));
-    }
-    trace.Line(QStringLiteral("Checking for invalid characters"));
-    QString bodyEntry = InvalidCharacterEntry(bodyText, QStringLiteral("Invalid character in story body"), true);
-    // The HTML parser drops control characters from the text it yields; the
-    // source is checked too, HTML white space (tab, form feed) aside.
-    if (bodyEntry.isEmpty())
-        bodyEntry = InvalidCharacterEntry(QString(body).remove(QChar(9)).remove(QChar(12)),
-                                          QStringLiteral("Invalid character in story body"), true);
-    reason += bodyEntry;
-
-    // 7. Without the trailing ", ".
-    if (!reason.isEmpty())
-        reason.chop(2);
-    story.setCorruptedReason(reason);
-
+    Save save(clsStory, trace);
+    checkStory(save);
     HourglassScope hourglass;
 
-    // 10. The column values. Sound-alike keys of texts from their plain text.
-    const bool sxTitle = settings ? settings->SoundExTitle() : true;
-    const bool sxBody = settings && settings->SoundExBody();
-    const bool sxWebTitle = settings ? settings->SoundExWebTitle() : true;
-    const bool sxWebSubTitle = settings ? settings->SoundExWebSubTitle() : true;
-    const bool sxWebBody = settings && settings->SoundExWebBody();
-    const bool sxWebBodyShort = settings && settings->SoundExWebBodyShort();
-    const bool sxNotes = settings && settings->SoundExNotes();
-    auto plainKey = [](const QString& html) {
-        return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html));
-    };
-
-    trace.Line(QStringLiteral("Setting Title"));
-    // Never cut: a text longer than its column is refused by the database and
-    // the report names the field (one rule for every limited column).
-    const QString title = story.Title();
-    QString titleKey;
-    if (sxTitle) {
-        trace.Line(QStringLiteral("Setting Title SoundEx"));
-        titleKey = CutKeyToSize(SoundexPhrase(title), ColumnSize(QStringLiteral("TitleSoundEx")));
-    }
-    const StoryTexts raw{body, story.BodyShort(), story.WebBody(), story.WebBodyShort(), story.Notes()};
-    const StoryTexts clean = cleaned(raw, settings ? settings->StripEmptyEdgeParagraphs() : true);
-
-    StoryRow row;
-    auto fill = [&](const StoryTexts& t) {
-        row = StoryRow();
-        row.set("Title", title);
-        row.set("TitleSoundEx", titleKey);
-        trace.Line(QStringLiteral("Setting Category"));
-        row.set("Category", qint32(story.Category()));
-        row.set("Type", qint32(story.StoryType()));
-        row.set("Priority", qint32(story.Priority()));
-        row.set("OutCue", story.OutCue());
-        row.set("Cut", story.Cut());
-        row.set("OriginalAudioFile", story.OriginalAudioFile());
-        row.set("Created", dateOrNull(story.Created()));
-        row.set("LastModified", dateOrNull(story.LastModified()));
-        row.set("StartDate", dateOrNull(story.StartDate()));
-        row.set("EndDate", dateOrNull(story.EndDate()));
-        row.set("KillDate", dateOrNull(story.KillDate()));
-        row.set("ExternalReference", story.ExternalReference());
-        row.set("GUID", story.GUID());
-        row.set("SourceReference", story.SourceReference());
-        row.set("Author", story.Author());
-        row.set("Hyperlink", story.Hyperlink());
-        trace.Line(QStringLiteral("Setting Body"));
-        row.set("Body", t.body);
-        if (sxBody)
-            trace.Line(QStringLiteral("Setting Body SoundEx"));
-        row.set("BodySoundEx", sxBody ? SoundexPhrase(bodyText) : QString());
-        trace.Line(QStringLiteral("Setting Short Body"));
-        row.set("BodyShort", t.bodyShort);
-        row.set("DABBody", story.DABBody());
-        trace.Line(QStringLiteral("Setting Web Title"));
-        row.set("WebTitle", story.WebTitle());
-        if (sxWebTitle)
-            trace.Line(QStringLiteral("Setting Web Title Soundex"));
-        row.set("WebTitleSoundEx", sxWebTitle ? CutKeyToSize(SoundexPhrase(story.WebTitle()),
-                                                             ColumnSize(QStringLiteral("WebTitleSoundEx")))
-                                              : QString());
-        trace.Line(QStringLiteral("Setting Web SubTitle"));
-        row.set("WebSubTitle", story.WebSubTitle());
-        if (sxWebSubTitle)
-            trace.Line(QStringLiteral("Setting Web SubTitle SoundEx"));
-        row.set("WebSubTitleSoundEx", sxWebSubTitle ? CutKeyToSize(SoundexPhrase(story.WebSubTitle()),
-                                                                   ColumnSize(QStringLiteral("WebSubTitleSoundEx")))
-                                                    : QString());
-        trace.Line(QStringLiteral("Setting Web Body"));
-        row.set("WebBody", t.webBody);
-        if (sxWebBody)
-            trace.Line(QStringLiteral("Setting Web Body SoundEx"));
-        row.set("WebBodySoundEx", sxWebBody ? plainKey(t.webBody) : QString());
-        trace.Line(QStringLiteral("Setting Web Body Short"));
-        row.set("WebBodyShort", t.webBodyShort);
-        if (sxWebBodyShort)
-            trace.Line(QStringLiteral("Setting Web Body Short SoundEx"));
-        row.set("WebBodyShortSoundEx", sxWebBodyShort ? plainKey(t.webBodyShort) : QString());
-        trace.Line(QStringLiteral("Setting Flags"));
-        row.set("Flags", story.flags());
-        row.set("HasHighlightWords", qint32(story.HasHighlightWords() ? 1 : 0));
-        trace.Line(QStringLiteral("Setting Notes"));
-        row.set("Notes", t.notes);
-        if (sxNotes)
-            trace.Line(QStringLiteral("Setting Notes SoundEx"));
-        row.set("NotesSoundEx", sxNotes ? plainKey(t.notes) : QString());
-    };
-
-    // 8-16 in one transaction: the row, destinations, linked audio and history
-    // stand or fall together.
+    // The row, its lists and the history stand or fall together.
     trace.Line(QStringLiteral("Opening Stories table in database"));
+    Connection& conn = *m_ctx.connection;
     Transaction tx(conn);
     if (!tx.IsActive()) {
         ReportInEditor(m_ctx, QStringLiteral("saving the Story"), conn.LastErrorDescription());
         trace.Exit(QStringLiteral("Couldn't open Story Records - ") + conn.LastErrorDescription());
         return false;
     }
-
-    // 9/12. Update the row, or add it when it is new (or no longer there). When
-    // the cleaned texts are refused, the texts as the editor gave them are tried.
-    qint32 reference = story.Reference();
-    const qint32 oldReference = reference;
-    bool isNew = reference <= 0;
-    QString error;
-    auto writeRow = [&](const StoryTexts& t) -> bool {
-        fill(t);
-        trace.Line(QStringLiteral("Saving Story in database (Recordset.Update)"));
-        if (!isNew) {
-            QVariantList p = row.values();
-            p << reference;
-            const qint64 rows = conn.Execute(row.updateSql(), p);
-            if (rows > 0)
-                return true;
-            if (rows < 0) {
-                error = conn.LastErrorDescription();
-                return false;
-            }
-            isNew = true; // the row has gone: store the story as a new one
-        }
-        trace.Line(QStringLiteral("Create new Story record"));
-        Recordset rs;
-        if (!rs.Open(row.insertSql(), conn, Recordset::adLockReadOnly, row.values()) || rs.IsEOF()) {
-            error = rs.LastErrorDescription();
-            return false;
-        }
-        reference = rs.Fields(0).Int();
-        return reference > 0;
-    };
-    bool written = writeRow(clean);
-    if (!written && !(clean == raw)) {
-        trace.Line(QStringLiteral("Failed - ") + error);
-        written = writeRow(raw);
-    }
-    if (!written) {
-        // Name what is too long; the database's own message follows.
-        QStringList tooLong;
-        const std::pair<const char*, QString> limited[] = {{"Title", story.Title()},
-                                                           {"Author", story.Author()},
-                                                           {"WebTitle", story.WebTitle()},
-                                                           {"WebSubTitle", story.WebSubTitle()},
-                                                           {"OutCue", story.OutCue()},
-                                                           {"Cut", story.Cut()},
-                                                           {"OriginalAudioFile", story.OriginalAudioFile()},
-                                                           {"ExternalReference", story.ExternalReference()},
-                                                           {"GUID", story.GUID()}};
-        for (const auto& [column, text] : limited) {
-            const qint32 size = ColumnSize(QLatin1String(column));
-            const qsizetype length = text.toUcs4().size();
-            if (size > 0 && length > size)
-                tooLong << QStringLiteral("the %1 is longer than its limit of %2 characters (%3)")
-                               .arg(QLatin1String(column))
-                               .arg(size)
-                               .arg(length);
-        }
-        if (!tooLong.isEmpty())
-            error = tooLong.join(QStringLiteral(", ")) + QStringLiteral(" - ") + error;
-        ReportInEditor(m_ctx,
-                       isNew ? QStringLiteral("creating a new blank record in the Zeze Database")
-                             : QStringLiteral("saving the Story"),
-                       error);
-        trace.Exit(QStringLiteral("Couldn't save story - ") + error);
+    if (!writeStoryRow(save))
         return false;
-    }
-    const QVariant ref(reference);
-    auto fail = [&](const QString& what) {
-        const QString description = conn.LastErrorDescription();
-        ReportInEditor(m_ctx, what, description);
-        trace.Exit(QStringLiteral("Couldn't save story - ") + description);
-        return false;
-    };
-
-    // 13. Destinations: one upsert per destination (no failing statement inside
-    // the transaction), then the rows of destinations no longer listed go.
-    const qint16 destinationCount = story.NumberDestinations();
-    if (destinationCount == 0) {
-        if (!isNew &&
-            conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=?"), {ref}) < 0)
-            return fail(QStringLiteral("saving the Story's destinations"));
-    } else {
-        QStringList marks;
-        QVariantList keep{ref};
-        for (qint16 i = 1; i <= destinationCount; ++i) {
-            const auto d = story.Destination(i);
-            if (!d)
-                continue;
-            if (conn.Execute(QStringLiteral("INSERT INTO [StoryDestinations] "
-                                            "([StoryReference],[DestinationItemNumber],[DateSent],[Status]) VALUES "
-                                            "(?,?,?,?) ON CONFLICT ([StoryReference],[DestinationItemNumber]) DO "
-                                            "UPDATE SET [DateSent]=excluded.[DateSent],[Status]=excluded.[Status]"),
-                             {ref, qint32(d->DestinationItemNumber()), dateOrNull(d->DateSent()), d->Status()}) < 0)
-                return fail(QStringLiteral("saving the Story's destinations"));
-            marks << QStringLiteral("?");
-            keep << qint32(d->DestinationItemNumber());
-        }
-        if (!isNew && conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=? AND "
-                                                  "[DestinationItemNumber] NOT IN (") +
-                                       marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                   keep) < 0)
-            return fail(QStringLiteral("saving the Story's destinations"));
-    }
-
-    // 14. Linked audio rows in list order, and an Audio row for each cart the
-    // newsroom may alter that has none yet.
-    clsHDItems* items = story.HDItems();
-    const qint32 itemCount = items->Count();
-    if (itemCount == 0) {
-        if (!isNew && conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=?"), {ref}) < 0)
-            return fail(QStringLiteral("saving the Story's audio"));
-    } else {
-        qint16 audioCategory = qint16(dacLocal);
-        if (!m_ctx.audioCategories.Exists(audioCategory) && m_ctx.audioCategories.Count() > 0)
-            audioCategory = m_ctx.audioCategories.ItemByIndex(1)->ItemNumber();
-        for (qint32 i = 1; i <= itemCount; ++i) {
-            const auto item = items->Item(i);
-            const QString hd = item ? item->HDReference() : QString();
-            if (conn.Execute(QStringLiteral("INSERT INTO [StoriesAudio] ([StoryReference],[HDReference],[Position]) "
-                                            "VALUES (?,?,?) ON CONFLICT ([StoryReference],[Position]) DO UPDATE SET "
-                                            "[HDReference]=excluded.[HDReference]"),
-                             {ref, hd, i}) < 0)
-                return fail(QStringLiteral("saving the Story's audio"));
-            if (hd.isEmpty() || !m_ctx.db->CanAutoAlterAudio(hd))
-                continue;
-            trace.Line(QStringLiteral("Check/Inserting Audio ") + hd);
-            if (sxTitle)
-                trace.Line(QStringLiteral("Setting Audio Item Title SoundEx"));
-            // A cart that already has its row keeps it (one row per cart).
-            if (conn.Execute(QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title],[TitleSoundEx],[Created],"
-                                            "[LastModified],[Category],[OutCue],[Author],[AudioDuration]) VALUES "
-                                            "(?,?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"),
-                             {hd, title, titleKey, now, now, qint32(audioCategory), story.OutCue(), story.Author(),
-                              double(item->Duration())}) < 0)
-                return fail(QStringLiteral("saving the Story's audio"));
-        }
-        if (!isNew &&
-            conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=? AND [Position]>?"),
-                         {ref, itemCount}) < 0)
-            return fail(QStringLiteral("saving the Story's audio"));
-    }
-
-    // 15. Bookkeeping rides in the same transaction (one commit); its own
-    // failures do not undo the save.
-    trace.Line(QStringLiteral("Adding to Edit History"));
-    m_ctx.db->AddToEditHistory(nitStory, reference, now, QString(), QStringLiteral("Story Saved"));
-    trace.Line(QStringLiteral("Setting LastStoryFiled"));
-    m_ctx.db->SetLastItemFiled(nitStory, now);
-
+    if (!writeDestinations(save))
+        return saveFailed(save, QStringLiteral("saving the Story's destinations"));
+    if (!writeStoryAudio(save))
+        return saveFailed(save, QStringLiteral("saving the Story's audio"));
+    addSaveHistory(save);
     if (!tx.Commit()) {
         // The connection has ended a refused transaction (SQLite keeps it open).
         const QString description = conn.LastErrorDescription();
@@ -782,7 +469,334 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         trace.Exit(QStringLiteral("Couldn't save story - ") + description);
         return false;
     }
+    afterStorySaved(save);
+    return true;
+}
 
+bool StoryStore::canSave(const cZezeStory* story, LogTrace& trace)
+{
+    if (!m_ctx.databaseInfo || !m_ctx.HasConnection()) {
+        ReportInEditor(m_ctx, QStringLiteral("saving a story because no Story Database has been opened"), QString());
+        trace.Exit(QStringLiteral("No Database File so exiting"));
+        return false;
+    }
+    if (!story) {
+        ReportInEditor(m_ctx, QStringLiteral("saving a story because no Story was supplied to save"), QString());
+        trace.Exit(QStringLiteral("No Story Object supplied"));
+        return false;
+    }
+    if (!story->FullStory()) {
+        ReportInEditor(m_ctx, QStringLiteral("saving a story because the supplied Story was not a 'Full' story"),
+                       QString());
+        trace.Exit(QStringLiteral("Not full story so can't save"));
+        return false;
+    }
+    return true;
+}
+
+void StoryStore::checkStory(Save& save)
+{
+    cZezeStory& story = save.story;
+    LogTrace& trace = save.trace;
+    cZezeDBSettings* settings = m_ctx.settings;
+
+    save.wasEdited = story.Edited();
+    save.now = nowToSecond();
+    save.reference = save.oldReference = story.Reference();
+    save.isNew = save.reference <= 0;
+    story.setLastModified(save.now);
+    if (!story.Created().isValid())
+        story.setCreated(save.now);
+
+    QString reason;
+    if (!TrimBlanks(story.Title()).isEmpty()) {
+        reason += InvalidCharacterEntry(story.Title(), QStringLiteral("Invalid characters in title"), false);
+    } else {
+        reason += QStringLiteral("No story title, ");
+        story.setTitle(QStringLiteral("Untitled Story"));
+    }
+    if (story.GUID().trimmed().isEmpty())
+        story.setGUID(NewGuidText());
+
+    // The body is marked afresh (earlier marks removed first).
+    save.body = RemoveHighlightMarkup(story.Body());
+    if (settings && !settings->HighlightWords().isEmpty()) {
+        trace.Line(QStringLiteral("Checking for Highlight words"));
+        story.setHasHighlightWords(settings->MarkHighlightWords(save.body));
+    }
+
+    trace.Line(QStringLiteral("Checking for Empty Story"));
+    save.bodyText = save.body.isEmpty() ? QString() : HtmlToPlainText(save.body);
+    if (save.bodyText.trimmed().isEmpty()) {
+        reason += QStringLiteral("No story body, ");
+        trace.Line(QStringLiteral("Story body text is empty"));
+    }
+    trace.Line(QStringLiteral("Checking for invalid characters"));
+    QString bodyEntry = InvalidCharacterEntry(save.bodyText, QStringLiteral("Invalid character in story body"), true);
+    // The HTML parser drops control characters from the text it yields; the
+    // source is checked too, HTML white space (tab, form feed) aside.
+    if (bodyEntry.isEmpty())
+        bodyEntry = InvalidCharacterEntry(QString(save.body).remove(QChar(9)).remove(QChar(12)),
+                                          QStringLiteral("Invalid character in story body"), true);
+    reason += bodyEntry;
+    if (!reason.isEmpty())
+        reason.chop(2); // the trailing ", "
+    story.setCorruptedReason(reason);
+}
+
+StoryStore::StoryKeys StoryStore::makeKeys(const Save& save, const StoryTexts& texts)
+{
+    // Sound-alike keys of formatted texts come from their plain text. A key is
+    // cut to its column; the texts themselves never are (see reportRowRefused).
+    const cZezeDBSettings* settings = m_ctx.settings;
+    const cZezeStory& story = save.story;
+    auto plainKey = [](const QString& html) {
+        return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html));
+    };
+    auto cutKey = [this](const QString& text, const QString& column) {
+        return CutKeyToSize(SoundexPhrase(text), columnSize(column));
+    };
+    StoryKeys keys;
+    if (settings ? settings->SoundExTitle() : true)
+        keys.title = cutKey(story.Title(), QStringLiteral("TitleSoundEx"));
+    if (settings && settings->SoundExBody())
+        keys.body = SoundexPhrase(save.bodyText);
+    if (settings ? settings->SoundExWebTitle() : true)
+        keys.webTitle = cutKey(story.WebTitle(), QStringLiteral("WebTitleSoundEx"));
+    if (settings ? settings->SoundExWebSubTitle() : true)
+        keys.webSubTitle = cutKey(story.WebSubTitle(), QStringLiteral("WebSubTitleSoundEx"));
+    if (settings && settings->SoundExWebBody())
+        keys.webBody = plainKey(texts.webBody);
+    if (settings && settings->SoundExWebBodyShort())
+        keys.webBodyShort = plainKey(texts.webBodyShort);
+    if (settings && settings->SoundExNotes())
+        keys.notes = plainKey(texts.notes);
+    return keys;
+}
+
+RowValues StoryStore::storyRow(const Save& save, const StoryTexts& texts)
+{
+    const cZezeStory& story = save.story;
+    const StoryKeys keys = makeKeys(save, texts);
+    RowValues row(QStringLiteral("Stories"));
+    row.set("Title", story.Title())
+        .set("TitleSoundEx", keys.title)
+        .set("Category", qint32(story.Category()))
+        .set("Type", qint32(story.StoryType()))
+        .set("Priority", qint32(story.Priority()))
+        .set("OutCue", story.OutCue())
+        .set("Cut", story.Cut())
+        .set("OriginalAudioFile", story.OriginalAudioFile())
+        .set("Created", dateOrNull(story.Created()))
+        .set("LastModified", dateOrNull(story.LastModified()))
+        .set("StartDate", dateOrNull(story.StartDate()))
+        .set("EndDate", dateOrNull(story.EndDate()))
+        .set("KillDate", dateOrNull(story.KillDate()))
+        .set("ExternalReference", story.ExternalReference())
+        .set("GUID", story.GUID())
+        .set("SourceReference", story.SourceReference())
+        .set("Author", story.Author())
+        .set("Hyperlink", story.Hyperlink())
+        .set("Body", texts.body)
+        .set("BodySoundEx", keys.body)
+        .set("BodyShort", texts.bodyShort)
+        .set("DABBody", story.DABBody())
+        .set("WebTitle", story.WebTitle())
+        .set("WebTitleSoundEx", keys.webTitle)
+        .set("WebSubTitle", story.WebSubTitle())
+        .set("WebSubTitleSoundEx", keys.webSubTitle)
+        .set("WebBody", texts.webBody)
+        .set("WebBodySoundEx", keys.webBody)
+        .set("WebBodyShort", texts.webBodyShort)
+        .set("WebBodyShortSoundEx", keys.webBodyShort)
+        .set("Flags", story.flags())
+        .set("HasHighlightWords", qint32(story.HasHighlightWords() ? 1 : 0))
+        .set("Notes", texts.notes)
+        .set("NotesSoundEx", keys.notes);
+    return row;
+}
+
+bool StoryStore::writeStoryRow(Save& save)
+{
+    // When the cleaned texts are refused, the texts as the editor gave them are tried.
+    const cZezeStory& story = save.story;
+    const StoryTexts raw{save.body, story.BodyShort(), story.WebBody(), story.WebBodyShort(), story.Notes()};
+    const StoryTexts clean = raw.cleaned(m_ctx.settings ? m_ctx.settings->StripEmptyEdgeParagraphs() : true);
+    bool written = writeRow(save, storyRow(save, clean));
+    if (!written && !(clean == raw)) {
+        save.trace.Line(QStringLiteral("Failed - ") + save.error);
+        written = writeRow(save, storyRow(save, raw));
+    }
+    if (!written)
+        reportRowRefused(save);
+    return written;
+}
+
+bool StoryStore::writeRow(Save& save, const RowValues& row)
+{
+    // Update the row, or add it when it is new (or no longer there).
+    Connection& conn = *m_ctx.connection;
+    save.trace.Line(QStringLiteral("Saving Story in database (Recordset.Update)"));
+    if (!save.isNew) {
+        const qint64 rows =
+            conn.Execute(row.updateSql(QStringLiteral("[Reference]=?")), row.values() + QVariantList{save.reference});
+        if (rows > 0)
+            return true;
+        if (rows < 0) {
+            save.error = conn.LastErrorDescription();
+            return false;
+        }
+        save.isNew = true; // the row has gone: store the story as a new one
+    }
+    save.trace.Line(QStringLiteral("Create new Story record"));
+    Recordset rs;
+    if (!rs.Open(row.insertSql() + QStringLiteral(" RETURNING [Reference]"), conn, Recordset::adLockReadOnly,
+                 row.values()) ||
+        rs.IsEOF()) {
+        save.error = rs.LastErrorDescription();
+        return false;
+    }
+    save.reference = rs.Fields(0).Int();
+    return save.reference > 0;
+}
+
+void StoryStore::reportRowRefused(Save& save)
+{
+    // Name what is too long; the database's own message follows.
+    const cZezeStory& story = save.story;
+    QStringList tooLong;
+    const std::pair<const char*, QString> limited[] = {{"Title", story.Title()},
+                                                       {"Author", story.Author()},
+                                                       {"WebTitle", story.WebTitle()},
+                                                       {"WebSubTitle", story.WebSubTitle()},
+                                                       {"OutCue", story.OutCue()},
+                                                       {"Cut", story.Cut()},
+                                                       {"OriginalAudioFile", story.OriginalAudioFile()},
+                                                       {"ExternalReference", story.ExternalReference()},
+                                                       {"GUID", story.GUID()}};
+    for (const auto& [column, text] : limited) {
+        const qint32 size = columnSize(QLatin1String(column));
+        const qsizetype length = text.toUcs4().size();
+        if (size > 0 && length > size)
+            tooLong << QStringLiteral("the %1 is longer than its limit of %2 characters (%3)")
+                           .arg(QLatin1String(column))
+                           .arg(size)
+                           .arg(length);
+    }
+    QString error = save.error;
+    if (!tooLong.isEmpty())
+        error = tooLong.join(QStringLiteral(", ")) + QStringLiteral(" - ") + error;
+    ReportInEditor(m_ctx,
+                   save.isNew ? QStringLiteral("creating a new blank record in the Zeze Database")
+                              : QStringLiteral("saving the Story"),
+                   error);
+    save.trace.Exit(QStringLiteral("Couldn't save story - ") + error);
+}
+
+bool StoryStore::saveFailed(Save& save, const QString& what)
+{
+    const QString description = m_ctx.connection->LastErrorDescription();
+    ReportInEditor(m_ctx, what, description);
+    save.trace.Exit(QStringLiteral("Couldn't save story - ") + description);
+    return false;
+}
+
+bool StoryStore::writeDestinations(Save& save)
+{
+    // One upsert per destination (no failing statement inside the
+    // transaction), then the rows of destinations no longer listed go.
+    Connection& conn = *m_ctx.connection;
+    const QVariant ref(save.reference);
+    const qint16 count = save.story.NumberDestinations();
+    if (count == 0)
+        return save.isNew ||
+               conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=?"), {ref}) >= 0;
+    QVariantList keep{ref};
+    for (qint16 i = 1; i <= count; ++i) {
+        const auto d = save.story.Destination(i);
+        if (!d)
+            continue;
+        RowValues row(QStringLiteral("StoryDestinations"));
+        row.set("StoryReference", ref)
+            .set("DestinationItemNumber", qint32(d->DestinationItemNumber()))
+            .set("DateSent", dateOrNull(d->DateSent()))
+            .set("Status", d->Status());
+        if (conn.Execute(row.upsertSql({QStringLiteral("StoryReference"), QStringLiteral("DestinationItemNumber")}),
+                         row.values()) < 0)
+            return false;
+        keep << qint32(d->DestinationItemNumber());
+    }
+    return save.isNew || conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=? AND "
+                                                     "[DestinationItemNumber] NOT IN ") +
+                                          Placeholders(keep.size() - 1),
+                                      keep) >= 0;
+}
+
+bool StoryStore::writeStoryAudio(Save& save)
+{
+    // Linked audio rows in list order, and an Audio row for each cart the
+    // newsroom may alter that has none yet.
+    Connection& conn = *m_ctx.connection;
+    const cZezeStory& story = save.story;
+    const QVariant ref(save.reference);
+    clsHDItems* items = save.story.HDItems();
+    const qint32 itemCount = items->Count();
+    if (itemCount == 0)
+        return save.isNew ||
+               conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=?"), {ref}) >= 0;
+    const bool titleKey = m_ctx.settings ? m_ctx.settings->SoundExTitle() : true;
+    qint16 audioCategory = qint16(dacLocal);
+    if (!m_ctx.audioCategories.Exists(audioCategory) && m_ctx.audioCategories.Count() > 0)
+        audioCategory = m_ctx.audioCategories.ItemByIndex(1)->ItemNumber();
+    for (qint32 i = 1; i <= itemCount; ++i) {
+        const auto item = items->Item(i);
+        const QString hd = item ? item->HDReference() : QString();
+        RowValues link(QStringLiteral("StoriesAudio"));
+        link.set("StoryReference", ref).set("HDReference", hd).set("Position", i);
+        if (conn.Execute(link.upsertSql({QStringLiteral("StoryReference"), QStringLiteral("Position")}),
+                         link.values()) < 0)
+            return false;
+        if (hd.isEmpty() || !m_ctx.db->CanAutoAlterAudio(hd))
+            continue;
+        save.trace.Line(QStringLiteral("Check/Inserting Audio ") + hd);
+        if (titleKey)
+            save.trace.Line(QStringLiteral("Setting Audio Item Title SoundEx"));
+        // A cart that already has its row keeps it (one row per cart).
+        RowValues audio(QStringLiteral("Audio"));
+        audio.set("HDReference", hd)
+            .set("Title", story.Title())
+            .set("TitleSoundEx",
+                 titleKey ? CutKeyToSize(SoundexPhrase(story.Title()), columnSize(QStringLiteral("TitleSoundEx")))
+                          : QString())
+            .set("Created", save.now)
+            .set("LastModified", save.now)
+            .set("Category", qint32(audioCategory))
+            .set("OutCue", story.OutCue())
+            .set("Author", story.Author())
+            .set("AudioDuration", double(item->Duration()));
+        if (conn.Execute(audio.insertSql() + QStringLiteral(" ON CONFLICT DO NOTHING"), audio.values()) < 0)
+            return false;
+    }
+    return save.isNew ||
+           conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=? AND [Position]>?"),
+                        {ref, itemCount}) >= 0;
+}
+
+void StoryStore::addSaveHistory(Save& save)
+{
+    // Bookkeeping rides in the save's transaction (one commit); its own
+    // failures do not undo the save.
+    save.trace.Line(QStringLiteral("Adding to Edit History"));
+    m_ctx.db->AddToEditHistory(nitStory, save.reference, save.now, QString(), QStringLiteral("Story Saved"));
+    save.trace.Line(QStringLiteral("Setting LastStoryFiled"));
+    m_ctx.db->SetLastItemFiled(nitStory, save.now);
+}
+
+void StoryStore::afterStorySaved(Save& save)
+{
+    cZezeStory& story = save.story;
+    LogTrace& trace = save.trace;
+    const qint32 reference = save.reference;
     // Only now does the object learn its reference; the lists the reference
     // change would empty were just stored, so they are kept.
     if (story.Reference() != reference) {
@@ -798,39 +812,44 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         for (const auto& d : destinations)
             story.AddDestination(d);
     }
-
-    // 11. The playout system is told after the database has the story, so a
-    // failed save changes nothing there.
-    if (itemCount > 0 && settings && settings->UpdateAudioWithStoryDetails() && m_ctx.playout) {
-        for (qint32 i = 1; i <= itemCount; ++i) {
-            const auto item = items->Item(i);
-            if (!item || item->HDReference().isEmpty() || !m_ctx.db->CanAutoAlterAudio(item->HDReference()))
-                continue;
-            std::shared_ptr<clsHDItem> hd = m_ctx.playout->GetHDItem(item->HDReference(), hdmFull);
-            if (!hd)
-                continue;
-            hd->setTitle(story.Title());
-            if (!story.Author().isEmpty())
-                hd->setAuthor(story.Author());
-            hd->setOutCue(story.OutCue());
-            if (!m_ctx.playout->SaveHDItem(item->HDReference(), *hd, hdmFull, hdfTriggerCallbacks))
-                trace.Line(QStringLiteral("Couldn't update cart ") + item->HDReference());
-        }
-    }
-
+    updateCarts(story, trace);
     story.setEdited(false);
-    if (oldReference > 0 && reference != oldReference) {
-        trace.Line(QStringLiteral("Story ") + QString::number(oldReference) +
+    if (save.oldReference > 0 && reference != save.oldReference) {
+        trace.Line(QStringLiteral("Story ") + QString::number(save.oldReference) +
                    QStringLiteral(" had been deleted; saved as new Story ") + QString::number(reference));
-        emit m_ctx.db->StorySavedAsNew(oldReference, reference, clsStory);
+        emit m_ctx.db->StorySavedAsNew(save.oldReference, reference, save.object);
     }
     trace.Line(QStringLiteral("Adding Story to User Read list"));
     if (m_ctx.currentUser)
         m_ctx.currentUser->AddReadStory(reference);
 
     trace.Line(QStringLiteral("Raising StorySaved Event"));
-    emit m_ctx.db->StorySaved(reference, clsStory, wasEdited);
-    return true;
+    emit m_ctx.db->StorySaved(reference, save.object, save.wasEdited);
+}
+
+void StoryStore::updateCarts(const cZezeStory& story, LogTrace& trace)
+{
+    // The playout system is told after the database has the story, so a failed
+    // save changes nothing there.
+    clsHDItems* items = story.HDItems();
+    const qint32 itemCount = items->Count();
+    const cZezeDBSettings* settings = m_ctx.settings;
+    if (itemCount == 0 || !settings || !settings->UpdateAudioWithStoryDetails() || !m_ctx.playout)
+        return;
+    for (qint32 i = 1; i <= itemCount; ++i) {
+        const auto item = items->Item(i);
+        if (!item || item->HDReference().isEmpty() || !m_ctx.db->CanAutoAlterAudio(item->HDReference()))
+            continue;
+        std::shared_ptr<clsHDItem> hd = m_ctx.playout->GetHDItem(item->HDReference(), hdmFull);
+        if (!hd)
+            continue;
+        hd->setTitle(story.Title());
+        if (!story.Author().isEmpty())
+            hd->setAuthor(story.Author());
+        hd->setOutCue(story.OutCue());
+        if (!m_ctx.playout->SaveHDItem(item->HDReference(), *hd, hdmFull, hdfTriggerCallbacks))
+            trace.Line(QStringLiteral("Couldn't update cart ") + item->HDReference());
+    }
 }
 
 // ---- deleting and priority -------------------------------------------------------

@@ -19,6 +19,7 @@ namespace zeze {
 struct DbContext;
 class LogTrace;
 class Recordset;
+class RowValues;
 
 class StoryStore {
 public:
@@ -81,8 +82,32 @@ private:
     QString AttachmentFile(qint32 reference, const QString& name) const;
     // DeleteStories' work once the database and the references were checked.
     bool deleteStories(const std::vector<qint32>& references, LogTrace& trace);
-    // Defined sizes of the Stories text columns that SaveStory cuts to fit.
-    qint32 ColumnSize(const QString& column);
+    // Defined sizes of the Stories text columns (0: no useful limit).
+    qint32 columnSize(const QString& column);
+
+    // SaveStory's steps, in the order it takes them.
+    struct Save;
+    struct StoryTexts;
+    struct StoryKeys;
+    // False, reported, without an open database or a full story to save.
+    bool canSave(const cZezeStory* story, LogTrace& trace);
+    // Dates, default title and GUID, highlight marks and the corrupted reason.
+    void checkStory(Save& save);
+    StoryKeys makeKeys(const Save& save, const StoryTexts& texts);
+    RowValues storyRow(const Save& save, const StoryTexts& texts);
+    // The row with cleaned texts, else with the texts as given; reported when refused.
+    bool writeStoryRow(Save& save);
+    bool writeRow(Save& save, const RowValues& row);
+    void reportRowRefused(Save& save);
+    bool writeDestinations(Save& save);
+    bool writeStoryAudio(Save& save);
+    void addSaveHistory(Save& save);
+    // Reports a failed list write (the transaction rolls back as it goes).
+    bool saveFailed(Save& save, const QString& what);
+    // After the commit: the object takes its reference, the carts and the
+    // user's read list are updated and the events raised.
+    void afterStorySaved(Save& save);
+    void updateCarts(const cZezeStory& story, LogTrace& trace);
 
     DbContext& m_ctx;
     QString m_sizesConnection; // the connection the cached sizes were read from
