@@ -43,16 +43,6 @@ private:
     cZezeBulletin& m_bulletin;
 };
 
-struct ItemRow {
-    qint32 type = 0;
-    bool referenceNull = false;
-    qint32 reference = 0;
-    bool locked = false;
-    QString amends;
-    QVariant referenceTime;
-    QVariant duration;
-};
-
 } // namespace
 
 std::shared_ptr<cZezeBulletin> BulletinStore::GetNewBulletin()
@@ -64,6 +54,23 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetNewBulletin()
 
 // ---- Reading --------------------------------------------------------------------------
 
+// One stored item row of a bulletin.
+struct BulletinStore::ItemRow {
+    qint32 type = 0;
+    bool referenceNull = false;
+    qint32 reference = 0;
+    bool locked = false;
+    QString amends;
+    QVariant referenceTime;
+    QVariant duration;
+};
+
+// The stories and audio items the rows name, each read once.
+struct BulletinStore::StoredItems {
+    QHash<qint32, std::shared_ptr<cZezeStory>> stories;
+    QHash<qint32, std::shared_ptr<cZezeAudio>> audios;
+};
+
 std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
 {
     LogTrace trace(QStringLiteral("cZezeDB:GetBulletin"), 10);
@@ -71,88 +78,100 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
         trace.Exit(QStringLiteral("No DBInfo, Connection or Reference"));
         return nullptr;
     }
-    Connection& c = *m_ctx.connection;
     auto bulletin = std::make_shared<cZezeBulletin>();
-    // Filling is not editing.
-    bulletin->setRaiseEditedEvents(false);
-    {
-        Recordset rs;
-        if (!rs.Open(QStringLiteral("SELECT * FROM [Bulletins] WHERE [Reference]=?"), c, Recordset::adLockReadOnly,
-                     {Reference})) {
-            ReportProblem(QStringLiteral("reading Bulletin Reference ") + QString::number(Reference),
-                          rs.LastErrorDescription(), m_ctx.silentMode);
-            trace.Exit(QStringLiteral("failed to read the Bulletin"));
-            return nullptr;
-        }
-        if (rs.IsEOF()) {
-            trace.Exit(QStringLiteral("Bulletin not found"));
-            return nullptr;
-        }
-        auto field = [&](const char* column) { return rs.Fields(QLatin1String(column)); };
-        bulletin->setReference(Reference);
-        if (const Field f = field("Category"); !f.IsNull())
-            bulletin->setCategory(qint16(f.Int()));
-        // The time goes first: set after the title, it could regenerate a stored
-        // title that happens to equal the default one.
-        if (const Field f = field("BulletinTime"); !f.IsNull())
-            bulletin->setBulletinTime(float(f.Double()));
-        if (const Field f = field("Title"); !f.IsNull())
-            bulletin->setTitle(f.Text());
-        if (const Field f = field("BulletinType"); !f.IsNull())
-            bulletin->setBulletinType(enBulletinType(f.Int()));
-        if (const Field f = field("RecordHDReference"); !f.IsNull())
-            bulletin->setRecordHDReference(f.Text());
-        if (const Field f = field("MaxRecordingLength"); !f.IsNull())
-            bulletin->setMaxRecordingLength(float(f.Double()));
-        if (const Field f = field("PostRecordingTasks"); !f.IsNull())
-            bulletin->setPostRecordingTasks(f.Text());
-        if (const Field f = field("Created"); !f.IsNull())
-            bulletin->setCreated(f.Date());
-        if (const Field f = field("LastModified"); !f.IsNull())
-            bulletin->setLastModified(f.Date());
-        if (const Field f = field("ImportAdverts"); !f.IsNull())
-            bulletin->setImportAdverts(f.Int() != 0);
-        if (const Field f = field("StationDatabase"); !f.IsNull())
-            bulletin->setStationDatabase(f.Text());
-        if (const Field f = field("PadList"); !f.IsNull())
-            bulletin->setPadList(f.Text());
-        if (const Field f = field("PadPauses"); !f.IsNull())
-            bulletin->setPadPauses(qint16(f.Int()));
-        if (const Field f = field("UsedCount"); !f.IsNull())
-            bulletin->setUsedCount(f.Int());
-        if (const Field f = field("UsedHistory"); !f.IsNull())
-            bulletin->setUsedHistory(f.Text());
-        if (const Field f = field("Locked"); !f.IsNull())
-            bulletin->setLocked(f.Int() != 0);
-    }
+    bulletin->setRaiseEditedEvents(false); // filling is not editing
+    QList<ItemRow> rows;
+    if (!readBulletinRow(Reference, *bulletin, trace) || !readItemRows(Reference, rows, trace))
+        return nullptr;
+    // Every story and audio item in a few batched reads rather than a round trip per item.
+    appendItems(*bulletin, rows, readStoredItems(rows));
+    bulletin->setRaiseEditedEvents(true);
+    bulletin->setEdited(false);
+    return bulletin;
+}
 
-    // The item rows first, then every story and audio item in a few batched reads
-    // rather than a round trip per item.
-    QList<ItemRow> items;
-    {
-        Recordset rs;
-        if (!rs.Open(QStringLiteral("SELECT * FROM [BulletinItems] WHERE BulletinReference=? ORDER BY Position"), c,
-                     Recordset::adLockReadOnly, {Reference})) {
-            ReportProblem(QStringLiteral("reading the items of Bulletin Reference ") + QString::number(Reference),
-                          rs.LastErrorDescription(), m_ctx.silentMode);
-            trace.Exit(QStringLiteral("failed to read the Bulletin items"));
-            return nullptr;
-        }
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            ItemRow row;
-            row.type = rs.Fields(QStringLiteral("ItemType")).Int();
-            const Field reference = rs.Fields(QStringLiteral("ItemReference"));
-            row.referenceNull = reference.IsNull();
-            row.reference = reference.Int();
-            row.locked = rs.Fields(QStringLiteral("Locked")).Int() != 0;
-            row.amends = rs.Fields(QStringLiteral("BulletinAmends")).Text();
-            row.referenceTime = rs.Value(QStringLiteral("ReferenceTime"));
-            row.duration = rs.Value(QStringLiteral("AudioDuration"));
-            items.append(row);
-        }
+bool BulletinStore::readBulletinRow(qint32 reference, cZezeBulletin& bulletin, LogTrace& trace)
+{
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT * FROM [Bulletins] WHERE [Reference]=?"), *m_ctx.connection,
+                 Recordset::adLockReadOnly, {reference})) {
+        ReportProblem(QStringLiteral("reading Bulletin Reference ") + QString::number(reference),
+                      rs.LastErrorDescription(), m_ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to read the Bulletin"));
+        return false;
     }
+    if (rs.IsEOF()) {
+        trace.Exit(QStringLiteral("Bulletin not found"));
+        return false;
+    }
+    auto field = [&](const char* column) { return rs.Fields(QLatin1String(column)); };
+    bulletin.setReference(reference);
+    if (const Field f = field("Category"); !f.IsNull())
+        bulletin.setCategory(qint16(f.Int()));
+    // The time goes first: set after the title, it could regenerate a stored
+    // title that happens to equal the default one.
+    if (const Field f = field("BulletinTime"); !f.IsNull())
+        bulletin.setBulletinTime(float(f.Double()));
+    if (const Field f = field("Title"); !f.IsNull())
+        bulletin.setTitle(f.Text());
+    if (const Field f = field("BulletinType"); !f.IsNull())
+        bulletin.setBulletinType(enBulletinType(f.Int()));
+    if (const Field f = field("RecordHDReference"); !f.IsNull())
+        bulletin.setRecordHDReference(f.Text());
+    if (const Field f = field("MaxRecordingLength"); !f.IsNull())
+        bulletin.setMaxRecordingLength(float(f.Double()));
+    if (const Field f = field("PostRecordingTasks"); !f.IsNull())
+        bulletin.setPostRecordingTasks(f.Text());
+    if (const Field f = field("Created"); !f.IsNull())
+        bulletin.setCreated(f.Date());
+    if (const Field f = field("LastModified"); !f.IsNull())
+        bulletin.setLastModified(f.Date());
+    if (const Field f = field("ImportAdverts"); !f.IsNull())
+        bulletin.setImportAdverts(f.Int() != 0);
+    if (const Field f = field("StationDatabase"); !f.IsNull())
+        bulletin.setStationDatabase(f.Text());
+    if (const Field f = field("PadList"); !f.IsNull())
+        bulletin.setPadList(f.Text());
+    if (const Field f = field("PadPauses"); !f.IsNull())
+        bulletin.setPadPauses(qint16(f.Int()));
+    if (const Field f = field("UsedCount"); !f.IsNull())
+        bulletin.setUsedCount(f.Int());
+    if (const Field f = field("UsedHistory"); !f.IsNull())
+        bulletin.setUsedHistory(f.Text());
+    if (const Field f = field("Locked"); !f.IsNull())
+        bulletin.setLocked(f.Int() != 0);
+    return true;
+}
+
+bool BulletinStore::readItemRows(qint32 reference, QList<ItemRow>& rows, LogTrace& trace)
+{
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT * FROM [BulletinItems] WHERE BulletinReference=? ORDER BY Position"),
+                 *m_ctx.connection, Recordset::adLockReadOnly, {reference})) {
+        ReportProblem(QStringLiteral("reading the items of Bulletin Reference ") + QString::number(reference),
+                      rs.LastErrorDescription(), m_ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to read the Bulletin items"));
+        return false;
+    }
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        ItemRow row;
+        row.type = rs.Fields(QStringLiteral("ItemType")).Int();
+        const Field itemReference = rs.Fields(QStringLiteral("ItemReference"));
+        row.referenceNull = itemReference.IsNull();
+        row.reference = itemReference.Int();
+        row.locked = rs.Fields(QStringLiteral("Locked")).Int() != 0;
+        row.amends = rs.Fields(QStringLiteral("BulletinAmends")).Text();
+        row.referenceTime = rs.Value(QStringLiteral("ReferenceTime"));
+        row.duration = rs.Value(QStringLiteral("AudioDuration"));
+        rows.append(row);
+    }
+    return true;
+}
+
+BulletinStore::StoredItems BulletinStore::readStoredItems(const QList<ItemRow>& rows)
+{
     QList<qint32> storyRefs, audioRefs;
-    for (const ItemRow& row : items) {
+    for (const ItemRow& row : rows) {
         if (row.referenceNull || row.reference <= 0)
             continue;
         if (row.type == nitStory && !storyRefs.contains(row.reference))
@@ -160,7 +179,7 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
         else if (row.type == nitAudio && !audioRefs.contains(row.reference))
             audioRefs.append(row.reference);
     }
-    QHash<qint32, std::shared_ptr<cZezeStory>> stories;
+    StoredItems stored;
     for (int i = 0; i < storyRefs.size(); i += kReferencesPerQuery) {
         const auto found = m_ctx.db->GetStories(
             QStringLiteral("SELECT * FROM [Stories] WHERE [Reference] IN (") +
@@ -168,23 +187,26 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
             true);
         for (const auto& story : found)
             if (story)
-                stories.insert(story->Reference(), story);
+                stored.stories.insert(story->Reference(), story);
     }
-    QHash<qint32, std::shared_ptr<cZezeAudio>> audios;
     for (int i = 0; i < audioRefs.size(); i += kReferencesPerQuery) {
         Recordset rs;
         const QVariantList chunk = Slice(audioRefs, i, kReferencesPerQuery);
-        if (!rs.Open(QStringLiteral("SELECT * FROM [Audio] WHERE [Reference] IN ") + Placeholders(chunk.size()), c,
-                     Recordset::adLockReadOnly, chunk))
+        if (!rs.Open(QStringLiteral("SELECT * FROM [Audio] WHERE [Reference] IN ") + Placeholders(chunk.size()),
+                     *m_ctx.connection, Recordset::adLockReadOnly, chunk))
             continue;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             auto audio = AudioFromRow(rs);
-            audios.insert(audio->Reference(), audio);
+            stored.audios.insert(audio->Reference(), audio);
         }
     }
+    return stored;
+}
 
+void BulletinStore::appendItems(cZezeBulletin& bulletin, const QList<ItemRow>& rows, const StoredItems& stored)
+{
     QSet<qint32> storiesUsed, audiosUsed;
-    for (const ItemRow& row : items) {
+    for (const ItemRow& row : rows) {
         std::shared_ptr<iZezeItem> item;
         switch (row.type) {
         case nitStory: {
@@ -192,11 +214,11 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
             // An empty placeholder is stored with reference 0 (or none).
             if (row.referenceNull || row.reference <= 0) {
                 story = m_ctx.db->GetNewStory();
-            } else if (stories.contains(row.reference)) {
+            } else if (stored.stories.contains(row.reference)) {
                 // Each place in the running order has its own object (its own amends
                 // and lock), so a story used twice is read again.
                 story = storiesUsed.contains(row.reference) ? m_ctx.db->GetStory(row.reference)
-                                                            : stories.value(row.reference);
+                                                            : stored.stories.value(row.reference);
                 storiesUsed.insert(row.reference);
             }
             if (story) {
@@ -210,9 +232,9 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
             std::shared_ptr<cZezeAudio> audio;
             if (row.referenceNull || row.reference <= 0) {
                 audio = m_ctx.db->GetNewAudio();
-            } else if (audios.contains(row.reference)) {
+            } else if (stored.audios.contains(row.reference)) {
                 audio = audiosUsed.contains(row.reference) ? m_ctx.db->GetAudio(row.reference)
-                                                           : audios.value(row.reference);
+                                                           : stored.audios.value(row.reference);
                 audiosUsed.insert(row.reference);
             }
             item = audio;
@@ -233,11 +255,8 @@ std::shared_ptr<cZezeBulletin> BulletinStore::GetBulletin(qint32 Reference)
         if (!item)
             continue; // the story or audio item no longer exists
         item->setLocked(row.locked);
-        bulletin->AppendItem(item);
+        bulletin.AppendItem(item);
     }
-    bulletin->setRaiseEditedEvents(true);
-    bulletin->setEdited(false);
-    return bulletin;
 }
 
 RecordsetPtr BulletinStore::GetBulletinsDisplayRS(const QString& SQLWhere, const QString& SQLOrder)
@@ -267,10 +286,68 @@ RecordsetPtr BulletinStore::GetBulletinDisplayRS(qint32 Reference)
 
 // ---- Saving and deleting ----------------------------------------------------------
 
+// One save's state, handed from step to step; a failed step leaves what failed and why.
+struct BulletinStore::Save {
+    Save(cZezeBulletin& bulletin, LogTrace& trace) : bulletin(bulletin), trace(trace) {}
+
+    cZezeBulletin& bulletin;
+    LogTrace& trace;
+    QDateTime now;
+    bool wasEdited = false; // what the BulletinSaved event reports
+    qint32 reference = 0;
+    QString what, error;
+
+    bool failed(const QString& failedWhat, const QString& failedError)
+    {
+        what = failedWhat;
+        error = failedError;
+        return false;
+    }
+};
+
 bool BulletinStore::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
 {
     WriteDebugLog(QStringLiteral("Start cZezeDB:SaveBulletin"), 5, liStart);
     TraceEnd trace(QStringLiteral("cZezeDB:SaveBulletin"), 5);
+    if (!canSave(Bulletin.get(), trace))
+        return false;
+    EditedEventsOff eventsOff(*Bulletin);
+    Save save(*Bulletin, trace);
+    checkBulletin(save);
+
+    // The row and all its items in one transaction: a failure leaves the stored
+    // bulletin as it was. On SQLite the transaction takes the write lock at once,
+    // waiting for other workstations within the connection's busy timeout.
+    Connection& c = *m_ctx.connection;
+    trace.Line(QStringLiteral("SaveBulletin BeginTrans"), 10);
+    Transaction tx(c);
+    if (!tx.IsActive()) {
+        ReportProblem(QStringLiteral("opening a Database Transaction to save the Bulletin so the Bulletin was not "
+                                     "saved. It may save if you try again "),
+                      c.LastErrorDescription(), m_ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to begin a transaction"));
+        return false;
+    }
+    if (!writeBulletinRow(save) || !writeItems(save)) {
+        ReportProblem(save.what, save.error, m_ctx.silentMode);
+        trace.Line(QStringLiteral("SaveBulletin RollbackTrans"), 10);
+        tx.Rollback();
+        trace.Exit(QStringLiteral("failed - ") + save.error);
+        return false;
+    }
+    trace.Line(QStringLiteral("SaveBulletin CommitTrans"), 10);
+    if (!tx.Commit()) {
+        const QString error = c.LastErrorDescription();
+        ReportProblem(QStringLiteral("committing the bulletin to the database"), error, m_ctx.silentMode);
+        trace.Exit(QStringLiteral("commit failed - ") + error);
+        return false;
+    }
+    afterBulletinSaved(save, Bulletin);
+    return true;
+}
+
+bool BulletinStore::canSave(const cZezeBulletin* bulletin, LogTrace& trace)
+{
     if (!m_ctx.HasConnection()) {
         trace.Exit(QStringLiteral("No DB Connection"));
         return false;
@@ -283,164 +360,146 @@ bool BulletinStore::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
         trace.Exit(QStringLiteral("No DBInfoName"));
         return false;
     }
-    if (!Bulletin) {
+    if (!bulletin) {
         trace.Exit(QStringLiteral("No Bulletin Object"));
         return false;
     }
-    trace.Line(QStringLiteral("Ref:") + QString::number(Bulletin->Reference()) + QStringLiteral(", Title:") +
-                   Bulletin->Title(),
+    trace.Line(QStringLiteral("Ref:") + QString::number(bulletin->Reference()) + QStringLiteral(", Title:") +
+                   bulletin->Title(),
                10);
-    Connection& c = *m_ctx.connection;
-    EditedEventsOff eventsOff(*Bulletin);
-    const bool wasEdited = Bulletin->Edited();
-    const QDateTime now = Clock::Now();
-    Bulletin->setLastModified(now);
-    if (!Bulletin->Created().isValid() || ToOleDate(Bulletin->Created()) <= 0)
-        Bulletin->setCreated(now);
-    if (Bulletin->Title().isEmpty())
-        Bulletin->setTitle(QStringLiteral("Untitled Bulletin"));
+    return true;
+}
 
-    // The row and all its items in one transaction: a failure leaves the stored
-    // bulletin as it was. On SQLite the transaction takes the write lock at once,
-    // waiting for other workstations within the connection's busy timeout.
-    trace.Line(QStringLiteral("SaveBulletin BeginTrans"), 10);
-    Transaction tx(c);
-    if (!tx.IsActive()) {
-        ReportProblem(QStringLiteral("opening a Database Transaction to save the Bulletin so the Bulletin was not "
-                                     "saved. It may save if you try again "),
-                      c.LastErrorDescription(), m_ctx.silentMode);
-        trace.Exit(QStringLiteral("failed to begin a transaction"));
-        return false;
-    }
-    auto fail = [&](const QString& what, const QString& error) {
-        ReportProblem(what, error, m_ctx.silentMode);
-        trace.Line(QStringLiteral("SaveBulletin RollbackTrans"), 10);
-        tx.Rollback();
-        trace.Exit(QStringLiteral("failed - ") + error);
-        return false;
-    };
-    const QList<QPair<QString, QVariant>> columns = {
-        {QStringLiteral("Category"), qint32(Bulletin->Category())},
-        {QStringLiteral("Created"), Bulletin->Created()},
-        {QStringLiteral("LastModified"), Bulletin->LastModified()},
-        {QStringLiteral("Title"), Bulletin->Title()},
-        {QStringLiteral("BulletinType"), qint32(Bulletin->BulletinType())},
-        {QStringLiteral("BulletinTime"), double(Bulletin->BulletinTime())},
-        {QStringLiteral("RecordHDReference"), Bulletin->RecordHDReference()},
-        {QStringLiteral("MaxRecordingLength"), double(Bulletin->MaxRecordingLength())},
-        {QStringLiteral("PostRecordingTasks"), Bulletin->PostRecordingTasks()},
-        {QStringLiteral("ImportAdverts"), Bulletin->ImportAdverts() ? 1 : 0},
-        {QStringLiteral("StationDatabase"), Bulletin->StationDatabase()},
-        {QStringLiteral("PadList"), Bulletin->PadList()},
-        {QStringLiteral("PadPauses"), qint32(Bulletin->PadPauses())},
-        {QStringLiteral("Locked"), Bulletin->Locked() ? 1 : 0},
-        {QStringLiteral("UsedCount"), Bulletin->UsedCount()},
-        {QStringLiteral("UsedHistory"), Bulletin->UsedHistory()},
-    };
+void BulletinStore::checkBulletin(Save& save)
+{
+    cZezeBulletin& bulletin = save.bulletin;
+    save.wasEdited = bulletin.Edited();
+    save.now = Clock::Now();
+    save.reference = bulletin.Reference();
+    bulletin.setLastModified(save.now);
+    if (!bulletin.Created().isValid() || ToOleDate(bulletin.Created()) <= 0)
+        bulletin.setCreated(save.now);
+    if (bulletin.Title().isEmpty())
+        bulletin.setTitle(QStringLiteral("Untitled Bulletin"));
+}
+
+bool BulletinStore::writeBulletinRow(Save& save)
+{
+    const cZezeBulletin& bulletin = save.bulletin;
+    Connection& c = *m_ctx.connection;
+    RowValues row(QStringLiteral("Bulletins"));
+    row.set("Category", qint32(bulletin.Category()))
+        .set("Created", bulletin.Created())
+        .set("LastModified", bulletin.LastModified())
+        .set("Title", bulletin.Title())
+        .set("BulletinType", qint32(bulletin.BulletinType()))
+        .set("BulletinTime", double(bulletin.BulletinTime()))
+        .set("RecordHDReference", bulletin.RecordHDReference())
+        .set("MaxRecordingLength", double(bulletin.MaxRecordingLength()))
+        .set("PostRecordingTasks", bulletin.PostRecordingTasks())
+        .set("ImportAdverts", bulletin.ImportAdverts() ? 1 : 0)
+        .set("StationDatabase", bulletin.StationDatabase())
+        .set("PadList", bulletin.PadList())
+        .set("PadPauses", qint32(bulletin.PadPauses()))
+        .set("Locked", bulletin.Locked() ? 1 : 0)
+        .set("UsedCount", bulletin.UsedCount())
+        .set("UsedHistory", bulletin.UsedHistory());
+    const QString saving = QStringLiteral("saving the Bulletin");
     // An existing row is updated in place: the statement waits for another
     // workstation's lock on the row and then writes (last save wins), where a
     // read-then-compare update would be refused after the wait. The reference is
     // copied into the bulletin only once everything is committed.
-    qint32 reference = Bulletin->Reference();
-    bool isNew = reference <= 0;
-    if (!isNew) {
-        QStringList sets;
-        QVariantList values;
-        for (const auto& column : columns) {
-            sets << QLatin1Char('[') + column.first + QStringLiteral("]=?");
-            values << column.second;
-        }
-        values << reference;
-        const qint64 rows = c.Execute(QStringLiteral("UPDATE [Bulletins] SET ") + sets.join(QLatin1Char(',')) +
-                                          QStringLiteral(" WHERE [Reference]=?"),
-                                      values);
+    if (save.reference > 0) {
+        const qint64 rows =
+            c.Execute(row.updateSql(QStringLiteral("[Reference]=?")), row.values() + QVariantList{save.reference});
         if (rows < 0)
-            return fail(QStringLiteral("saving the Bulletin"), c.LastErrorDescription());
-        isNew = rows == 0; // the row has gone: stored again as a new one
+            return save.failed(saving, c.LastErrorDescription());
+        if (rows > 0)
+            return true;
+        // The row has gone: stored again as a new one.
     }
-    if (isNew) {
-        Recordset rs;
-        if (!rs.Open(QStringLiteral("SELECT * FROM [Bulletins] WHERE [Reference]=?"), c, Recordset::adLockOptimistic,
-                     {0})) {
-            ReportProblem(QStringLiteral("opening the Bulletins Records to save a bulletin"), rs.LastErrorDescription(),
-                          m_ctx.silentMode);
-            tx.Rollback();
-            trace.Exit(QStringLiteral("failed to open recordset"));
-            return false;
-        }
-        if (!rs.AddNew())
-            return fail(QStringLiteral("saving the Bulletin"), rs.LastErrorDescription());
-        for (const auto& column : columns)
-            if (!rs.setValue(column.first, column.second))
-                return fail(QStringLiteral("saving the Bulletin"), rs.LastErrorDescription());
-        if (!rs.Update()) {
-            const QString error = rs.LastErrorDescription();
-            rs.CancelUpdate();
-            return fail(QStringLiteral("saving the Bulletin"), error);
-        }
-        reference = rs.Fields(QStringLiteral("Reference")).Int();
-        rs.Close();
-        if (reference <= 0)
-            return fail(QStringLiteral("saving the Bulletin"), QStringLiteral("no reference was given to the new row"));
+    Recordset rs;
+    if (!rs.Open(QStringLiteral("SELECT * FROM [Bulletins] WHERE [Reference]=?"), c, Recordset::adLockOptimistic, {0}))
+        return save.failed(QStringLiteral("opening the Bulletins Records to save a bulletin"),
+                           rs.LastErrorDescription());
+    if (!rs.AddNew())
+        return save.failed(saving, rs.LastErrorDescription());
+    for (qsizetype i = 0; i < row.columns().size(); ++i)
+        if (!rs.setValue(row.columns()[i], row.values()[i]))
+            return save.failed(saving, rs.LastErrorDescription());
+    if (!rs.Update()) {
+        const QString error = rs.LastErrorDescription();
+        rs.CancelUpdate();
+        return save.failed(saving, error);
     }
+    save.reference = rs.Fields(QStringLiteral("Reference")).Int();
+    rs.Close();
+    if (save.reference <= 0)
+        return save.failed(saving, QStringLiteral("no reference was given to the new row"));
+    return true;
+}
 
-    if (c.Execute(QStringLiteral("DELETE FROM BulletinItems WHERE BulletinReference=?"), {reference}) < 0)
-        return fail(QStringLiteral("saving the Bulletin"), c.LastErrorDescription());
+bool BulletinStore::writeItems(Save& save)
+{
+    Connection& c = *m_ctx.connection;
+    const QString saving = QStringLiteral("saving the Bulletin");
+    if (c.Execute(QStringLiteral("DELETE FROM BulletinItems WHERE BulletinReference=?"), {save.reference}) < 0)
+        return save.failed(saving, c.LastErrorDescription());
     // Every value is bound; the rows go in a few multi-row statements.
-    const QString insertHead = QStringLiteral("INSERT INTO BulletinItems (BulletinReference,Position,ItemReference,"
-                                              "ItemType,Locked,BulletinAmends,ReferenceTime,AudioDuration) VALUES ");
+    QString head, marks;
     QStringList tuples;
     QVariantList values;
     auto flush = [&]() {
         if (tuples.isEmpty())
             return true;
-        const bool ok = c.Execute(insertHead + tuples.join(QLatin1Char(',')), values) >= 0;
+        const bool ok = c.Execute(head + tuples.join(QLatin1Char(',')), values) >= 0;
         tuples.clear();
         values.clear();
         return ok;
     };
-    const qint32 count = Bulletin->NumberItems();
+    const qint32 count = save.bulletin.NumberItems();
     for (qint32 position = 1; position <= count; ++position) {
-        const auto item = Bulletin->ZezeItem(position);
+        const auto item = save.bulletin.ZezeItem(position);
         if (!item)
             continue;
-        values << reference << position;
-        if (item->ItemType() == nitAdvert) {
-            const auto* advert = dynamic_cast<const cZezeAdvert*>(item.get());
-            values << item->Reference() << qint32(nitAdvert) << (item->Locked() ? 1 : 0) << QVariant()
-                   << (advert ? double(advert->ReferenceTime()) : 0.0)
-                   << (advert ? double(advert->AudioDuration()) : 0.0);
-        } else {
-            QString amends;
-            if (const auto* story = dynamic_cast<const cZezeStory*>(item.get()))
-                amends = story->BulletinAmends();
-            values << item->Reference() << qint32(item->ItemType()) << (item->Locked() ? 1 : 0) << amends << QVariant()
-                   << QVariant();
+        const auto* advert = dynamic_cast<const cZezeAdvert*>(item.get());
+        const auto* story = dynamic_cast<const cZezeStory*>(item.get());
+        const bool isAdvert = item->ItemType() == nitAdvert;
+        RowValues row(QStringLiteral("BulletinItems"));
+        row.set("BulletinReference", save.reference)
+            .set("Position", position)
+            .set("ItemReference", item->Reference())
+            .set("ItemType", qint32(item->ItemType()))
+            .set("Locked", item->Locked() ? 1 : 0)
+            .set("BulletinAmends", isAdvert ? QVariant() : QVariant(story ? story->BulletinAmends() : QString()))
+            .set("ReferenceTime", isAdvert ? QVariant(advert ? double(advert->ReferenceTime()) : 0.0) : QVariant())
+            .set("AudioDuration", isAdvert ? QVariant(advert ? double(advert->AudioDuration()) : 0.0) : QVariant());
+        if (head.isEmpty()) {
+            head = row.insertHead();
+            marks = row.marks();
         }
-        tuples << QStringLiteral("(?,?,?,?,?,?,?,?)");
+        tuples << marks;
+        values += row.values();
         if (tuples.size() >= kItemRowsPerInsert && !flush())
-            return fail(QStringLiteral("saving the Bulletin"), c.LastErrorDescription());
+            return save.failed(saving, c.LastErrorDescription());
     }
     if (!flush())
-        return fail(QStringLiteral("saving the Bulletin"), c.LastErrorDescription());
-
-    trace.Line(QStringLiteral("SaveBulletin CommitTrans"), 10);
-    if (!tx.Commit()) {
-        const QString error = c.LastErrorDescription();
-        ReportProblem(QStringLiteral("committing the bulletin to the database"), error, m_ctx.silentMode);
-        trace.Exit(QStringLiteral("commit failed - ") + error);
-        return false;
-    }
-    // Committed: only now does the object take the reference and lose its Edited flag.
-    Bulletin->setReference(reference);
-    Bulletin->setRaiseEditedEvents(true);
-    Bulletin->setEdited(false);
-
-    m_ctx.db->SetLastItemFiled(nitBulletin, now);
-    trace.Line(QStringLiteral("Adding to Edit History"), 10);
-    m_ctx.db->AddToEditHistory(nitBulletin, reference, now, QString(), QStringLiteral("Bulletin Saved"));
-    emit m_ctx.db->BulletinSaved(reference, Bulletin, wasEdited);
+        return save.failed(saving, c.LastErrorDescription());
     return true;
+}
+
+void BulletinStore::afterBulletinSaved(Save& save, const std::shared_ptr<cZezeBulletin>& object)
+{
+    // Committed: only now does the object take the reference and lose its Edited flag.
+    cZezeBulletin& bulletin = save.bulletin;
+    bulletin.setReference(save.reference);
+    bulletin.setRaiseEditedEvents(true);
+    bulletin.setEdited(false);
+
+    m_ctx.db->SetLastItemFiled(nitBulletin, save.now);
+    save.trace.Line(QStringLiteral("Adding to Edit History"), 10);
+    m_ctx.db->AddToEditHistory(nitBulletin, save.reference, save.now, QString(), QStringLiteral("Bulletin Saved"));
+    emit m_ctx.db->BulletinSaved(save.reference, object, save.wasEdited);
 }
 
 bool BulletinStore::DeleteBulletin(qint32 Reference)

@@ -1,5 +1,6 @@
 #pragma once
 // Bulletin rows with their items, the bulletin display queries and the lock flag.
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -8,6 +9,7 @@
 namespace zeze {
 
 struct DbContext;
+class LogTrace;
 
 class BulletinStore {
 public:
@@ -25,6 +27,25 @@ public:
     bool IsZezeItemLocked(enZezeItemType ZezeItemType, qint32 ItemReference);
 
 private:
+    // GetBulletin's steps: the row, the item rows, the stories and audio items
+    // they name, then the items in running order.
+    struct ItemRow;
+    struct StoredItems;
+    bool readBulletinRow(qint32 reference, cZezeBulletin& bulletin, LogTrace& trace);
+    bool readItemRows(qint32 reference, QList<ItemRow>& rows, LogTrace& trace);
+    StoredItems readStoredItems(const QList<ItemRow>& rows);
+    void appendItems(cZezeBulletin& bulletin, const QList<ItemRow>& rows, const StoredItems& stored);
+
+    // SaveBulletin's steps, in the order it takes them.
+    struct Save;
+    bool canSave(const cZezeBulletin* bulletin, LogTrace& trace);
+    // Dates and the default title.
+    void checkBulletin(Save& save);
+    bool writeBulletinRow(Save& save);
+    bool writeItems(Save& save);
+    // After the commit: the object takes its reference; history and the event.
+    void afterBulletinSaved(Save& save, const std::shared_ptr<cZezeBulletin>& object);
+
     DbContext& m_ctx;
 };
 
