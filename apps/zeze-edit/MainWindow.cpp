@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
 #include "CartBrowser.h"
+#include "CartPlayer.h"
 #include "ConnectDialog.h"
+#include "ItemCommands.h"
 #include "StoryEditor.h"
 
 #include "components/directory/clsCategories.h"
@@ -18,6 +20,7 @@
 #include "dialogs/QtUiServices.h"
 #include "dialogs/frmDatabaseSettings.h"
 #include "dialogs/frmGoodInputBox.h"
+#include "model/cZezeAudio.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
 #include "publish/PublishJob.h"
@@ -75,6 +78,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(std::make_un
     setCentralWidget(tabEditors);
     buildDocks();
     buildMenus();
+    m_items = new ItemCommands(this, ctlCartPlayer);
+    m_items->Attach(menuBar());
     lblDatabase = new QLabel;
     lblUser = new QLabel;
     lblConnection = new QLabel;
@@ -120,6 +125,9 @@ void MainWindow::buildDocks()
             ctlStoryList->InitProperties();
             // In a dock beside the editor the list is narrow: the tree goes above it.
             ctlStoryList->setWideMode(false);
+            // The editor works on audio items and bulletins too (edit, delete, open).
+            ctlStoryList->setDisplayAudio(true);
+            ctlStoryList->setDisplayBulletins(true);
         } else
             ctlStoryList->ReadProperties(bag);
     }
@@ -155,9 +163,15 @@ void MainWindow::buildDocks()
     addDockWidget(Qt::RightDockWidgetArea, bulletinDock);
 
     lvwCarts = new CartBrowser;
+    ctlCartPlayer = new CartPlayer;
+    auto* cartPane = new QWidget;
+    auto* cartLayout = new QVBoxLayout(cartPane);
+    cartLayout->setContentsMargins(0, 0, 0, 0);
+    cartLayout->addWidget(lvwCarts, 1);
+    cartLayout->addWidget(ctlCartPlayer);
     auto* cartDock = new QDockWidget(QStringLiteral("Carts"), this);
     cartDock->setObjectName(QStringLiteral("dockCarts"));
-    cartDock->setWidget(lvwCarts);
+    cartDock->setWidget(cartPane);
     addDockWidget(Qt::RightDockWidgetArea, cartDock);
     m_listDock = listDock;
     m_bulletinDock = bulletinDock;
@@ -244,6 +258,7 @@ bool MainWindow::OpenDatabase(const DatabaseChoice& choice, const QString& login
     ctlBulletin->setZezeDatabase(nullptr);
     ctlStoryList->setZezeDatabase(nullptr);
     lvwCarts->setCartStore(nullptr);
+    ctlCartPlayer->setCartStore(nullptr);
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_database.Open(choice, login, password, &error);
@@ -266,6 +281,7 @@ bool MainWindow::OpenDatabase(const DatabaseChoice& choice, const QString& login
     ctlStoryList->SetCategory(nitStory, 0, true);
     ctlBulletin->setZezeDatabase(db);
     lvwCarts->setCartStore(m_database.Carts());
+    ctlCartPlayer->setCartStore(m_database.Carts());
     addRecent(choice);
     updateStatus();
     return true;
@@ -283,6 +299,8 @@ void MainWindow::openItem(enZezeItemType type, qint32 ref)
         return;
     if (type == nitStory)
         OpenStory(ref);
+    else if (type == nitAudio)
+        m_items->EditAudio(m_database.Db()->GetAudio(ref));
     else if (type == nitBulletin) {
         if (auto b = m_database.Db()->GetBulletin(ref))
             ctlBulletin->setBulletin(b);

@@ -32,6 +32,8 @@ class iZezeItem;
 namespace zezeedit {
 
 class CartBrowser;
+class CartPlayer;
+class ItemCommands;
 class StoryEditor;
 
 class MainWindow : public QMainWindow {
@@ -54,6 +56,8 @@ public:
     zeze::uStoryList* ctlStoryList = nullptr;
     zeze::uBulletin* ctlBulletin = nullptr;
     CartBrowser* lvwCarts = nullptr;
+    CartPlayer* ctlCartPlayer = nullptr;
+    ItemCommands* Items() const { return m_items; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -98,6 +102,7 @@ private:
     bool m_layoutRestored = false; // a saved layout was found; else the first show sizes the docks
     QDockWidget* m_listDock = nullptr;
     QDockWidget* m_bulletinDock = nullptr;
+    ItemCommands* m_items = nullptr;
 };
 
 } // namespace zezeedit

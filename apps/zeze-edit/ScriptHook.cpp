@@ -382,6 +382,8 @@ bool ScriptHook::runLine(const QString& raw)
         QTest::qWait(afterCommand.toInt());
         return true;
     }
+    if (bool done = false; runItemLine(command, name, rest, done))
+        return done;
     if (command == QLatin1String("quit")) {
         m_window->close();
         return true;

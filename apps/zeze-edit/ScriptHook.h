@@ -23,6 +23,9 @@
 //   rowmenu VIEW TEXT    the context menu of the item showing TEXT, as a right click opens it
 //   menu A/B/C           click through menus by caption: the open popup menu, else the menu bar
 //   waitstatus TEXT      until the status bar's message holds TEXT; prints it
+//   waittext NAME TEXT   until the widget's text (a label's too) contains TEXT
+//   show NAME            print "SHOW NAME: " and the widget's text
+//   waitfile PATH        until the file exists and is not empty
 //   echo TEXT            print TEXT on standard output
 //   sleep MS
 //   quit                 close the window
@@ -47,6 +50,8 @@ private:
     void tick();
     // true: done; false: try again later.
     bool runLine(const QString& line);
+    // The item commands' lines (ScriptHookItems.cpp); false when not one of them.
+    bool runItemLine(const QString& command, const QString& name, const QString& rest, bool& done);
     [[noreturn]] void fail(const QString& why);
 
     MainWindow* m_window;

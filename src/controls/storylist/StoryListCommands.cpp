@@ -5,6 +5,7 @@
 #include "components/playout/clsPlayoutSysAudio.h"
 #include "core/Log.h"
 #include "db/cZezeDB.h"
+#include "model/cStoryDestination.h"
 #include "model/cZezeAudio.h"
 #include "model/cZezeBulletin.h"
 #include "model/cZezeStory.h"
@@ -101,15 +102,8 @@ bool StoryListCommands::CopyToCategory(cZezeDB& db, const ZezeItemDrag& item, qi
     if (category <= 0)
         return false;
     switch (item.ItemType) {
-    case nitStory: {
-        auto story = db.GetStory(item.Reference);
-        if (!story)
-            return false;
-        story->ClearReference();
-        story->ResetDates();
-        story->setCategory(category);
-        return db.SaveStory(story);
-    }
+    case nitStory:
+        return CopyStory(db, item.Reference, category) != nullptr;
     case nitAudio: {
         auto audio = db.GetAudio(item.Reference);
         if (!audio)
@@ -131,6 +125,40 @@ bool StoryListCommands::CopyToCategory(cZezeDB& db, const ZezeItemDrag& item, qi
     default:
         return false;
     }
+}
+
+std::shared_ptr<cZezeStory> StoryListCommands::CopyStory(cZezeDB& db, qint32 reference, qint16 category)
+{
+    LogTrace trace(QStringLiteral("uStoryList:CopyStory"), 10);
+    auto story = db.GetStory(reference);
+    if (!story)
+        return nullptr;
+    // A new reference empties these lists (they belong to the old row): kept here.
+    QList<qint16> destinations;
+    for (qint16 i = 1; i <= story->NumberDestinations(); ++i)
+        if (const auto d = story->Destination(i))
+            destinations << d->DestinationItemNumber();
+    QList<QPair<QString, QString>> attachments; // the original's file, the name
+    for (qint16 i = 1; i <= story->NumberAttachments(); ++i)
+        attachments.append({story->AttachmentFullFileName(i), story->AttachmentFileName(i)});
+    story->ClearReference();
+    story->ResetDates();
+    // Its own item in feeds and on the web, and open to editing.
+    story->setGUID(QString());
+    story->setflags(story->flags() & ~qint32(sfLocked));
+    story->setLocked(false);
+    if (category > 0)
+        story->setCategory(category);
+    for (const qint16 number : destinations)
+        story->AddDestinationByNumber(number);
+    if (!db.SaveStory(story)) {
+        trace.Exit(QStringLiteral("Copy not saved"));
+        return nullptr;
+    }
+    for (const auto& [file, name] : attachments)
+        if (!db.AddAttachmentToStory(story, file, name))
+            trace.Line(QStringLiteral("Attachment not copied: ") + name, 5);
+    return story;
 }
 
 bool StoryListCommands::Archive(cZezeDB& db, enZezeItemType type, qint32 reference)

@@ -16,6 +16,7 @@ class QMimeData;
 namespace zeze {
 
 class cZezeDB;
+class cZezeStory;
 
 class StoryListCommands {
 public:
@@ -40,6 +41,12 @@ public:
     // A Ctrl-drop of a move: a new copy of the item in that category, saved;
     // the original stays where it was.
     static bool CopyToCategory(cZezeDB& db, const ZezeItemDrag& item, qint16 category);
+
+    // A saved copy of the story as a new item (category 0: the original's):
+    // the texts, carts, destinations (not yet sent) and attached files, with a
+    // new GUID and without the lock. Nothing, with nothing stored, when the
+    // story cannot be read or the copy cannot be saved.
+    static std::shared_ptr<cZezeStory> CopyStory(cZezeDB& db, qint32 reference, qint16 category = 0);
 
     // Moves the item to the archive (900).
     static bool Archive(cZezeDB& db, enZezeItemType type, qint32 reference);

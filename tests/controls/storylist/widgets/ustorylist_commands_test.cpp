@@ -356,7 +356,13 @@ TEST_P(StoryListCommandsWidget, DropsOnTheTreeAndCartsOnRows)
     EXPECT_EQ(categoryOf("Stories", s), 650);
     ASSERT_TRUE(waitIdle());
 
-    // With Ctrl held, a copy goes there and the original stays.
+    // With Ctrl held, a copy goes there and the original stays, with its
+    // destinations and a GUID of its own (feeds tell the two apart).
+    {
+        auto original = db->GetStory(s);
+        original->AddDestinationByNumber(5);
+        ASSERT_TRUE(db->SaveStory(original));
+    }
     auto copied = dragAndDrop(tree, nodePoint(nitStory, 611), itemText(s, nitStory), Qt::CopyAction | Qt::MoveAction,
                               Qt::ControlModifier);
     EXPECT_TRUE(copied.first);
@@ -364,6 +370,16 @@ TEST_P(StoryListCommandsWidget, DropsOnTheTreeAndCartsOnRows)
     EXPECT_EQ(categoryOf("Stories", s), 650);
     EXPECT_EQ(
         count(c, QStringLiteral("SELECT COUNT(*) FROM [Stories] WHERE [Category]=611 AND [Title]='Harbour fire'")), 1);
+    const qint64 copyRef =
+        count(c, QStringLiteral("SELECT [Reference] FROM [Stories] WHERE [Category]=611 AND [Title]='Harbour fire'"));
+    EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM [StoryDestinations] WHERE [StoryReference]=%1 AND "
+                                      "[DestinationItemNumber]=5")
+                           .arg(copyRef)),
+              1);
+    EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM [Stories] WHERE [GUID]=(SELECT [GUID] FROM [Stories] "
+                                      "WHERE [Reference]=%1)")
+                           .arg(s)),
+              1);
     ASSERT_TRUE(waitIdle());
 
     // 2. Audio on a story category: a new, unsaved story for the host to open.
