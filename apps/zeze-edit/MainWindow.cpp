@@ -186,7 +186,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // First run: docks only take sizes once the window has its own. The running
     // order needs room for its titles beside the times and carts.
     const int w = width();
-    resizeDocks({m_listDock, m_bulletinDock}, {w * 30 / 100, w * 32 / 100}, Qt::Horizontal);
+    resizeDocks({m_listDock, m_bulletinDock}, {w * 30 / 100, w * 30 / 100}, Qt::Horizontal);
 }
 
 void MainWindow::buildMenus()

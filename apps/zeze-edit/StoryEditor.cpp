@@ -230,20 +230,23 @@ void StoryEditor::build()
     edtCart = named(new QLineEdit, "edtCart");
     edtCart->setPlaceholderText(QStringLiteral("Cart"));
     edtCart->setMinimumWidth(70);
-    edtCart->setMaximumWidth(100);
+    edtCart->setMaximumWidth(90);
     cmdAddCart = named(new QPushButton(QStringLiteral("Add")), "cmdAddCart");
     cmdRemoveCart = named(new QPushButton(QStringLiteral("Remove")), "cmdRemoveCart");
     cmdCartUp = named(new QPushButton(QStringLiteral("Up")), "cmdCartUp");
     cmdCartDown = named(new QPushButton(QStringLiteral("Down")), "cmdCartDown");
+    // Buttons in a column beside each list: in a row they made the editor wider
+    // than the room left between the story list and the bulletin.
     auto* cartBox = new QGroupBox(QStringLiteral("Carts"));
-    auto* cartLayout = new QVBoxLayout(cartBox);
-    cartLayout->addWidget(lstCarts);
-    auto* cartButtons = new QHBoxLayout;
+    auto* cartLayout = new QHBoxLayout(cartBox);
+    cartLayout->addWidget(lstCarts, 1);
+    auto* cartButtons = new QVBoxLayout;
     cartButtons->addWidget(edtCart);
     for (QPushButton* b : {cmdAddCart, cmdRemoveCart, cmdCartUp, cmdCartDown}) {
         b->setAutoDefault(false);
         cartButtons->addWidget(b);
     }
+    cartButtons->addStretch();
     cartLayout->addLayout(cartButtons);
 
     lstDestinations = named(new QListWidget, "lstDestinations");
@@ -258,14 +261,15 @@ void StoryEditor::build()
     cmdAttachmentDown = named(new QPushButton(QStringLiteral("Down")), "cmdAttachmentDown");
     cmdOpenAttachment = named(new QPushButton(QStringLiteral("Open")), "cmdOpenAttachment");
     auto* attBox = new QGroupBox(QStringLiteral("Attachments"));
-    auto* attLayout = new QVBoxLayout(attBox);
-    attLayout->addWidget(lstAttachments);
-    auto* attButtons = new QHBoxLayout;
+    auto* attLayout = new QHBoxLayout(attBox);
+    attLayout->addWidget(lstAttachments, 1);
+    auto* attButtons = new QVBoxLayout;
     for (QPushButton* b :
          {cmdAddAttachment, cmdRemoveAttachment, cmdAttachmentUp, cmdAttachmentDown, cmdOpenAttachment}) {
         b->setAutoDefault(false);
         attButtons->addWidget(b);
     }
+    attButtons->addStretch();
     attLayout->addLayout(attButtons);
 
     ctlImages = named(new uStoryImages, "ctlImages");

@@ -33,6 +33,6 @@ int main(int argc, char** argv)
         if (s.Db().BulletinTitleExists(QStringLiteral("Breakfast News 08:00"), bulletin))
             window.ctlBulletin->setBulletin(window.Db().Db()->GetBulletin(bulletin));
         zeze::shots::Shots::Settle(800);
-        return s.Save(window, QStringLiteral("zeze-edit"), 1440, 880);
+        return s.Save(window, QStringLiteral("zeze-edit"), 1600, 900);
     });
 }

@@ -352,8 +352,8 @@ uBulletin::uBulletin(QWidget* parent) : QWidget(parent), m_editor(std::make_uniq
     header->setSectionResizeMode(BulletinItemsModel::ColCarts, QHeaderView::Interactive);
     header->setSectionResizeMode(BulletinItemsModel::ColCartDuration, QHeaderView::Interactive);
     header->setSectionResizeMode(BulletinItemsModel::ColOnAir, QHeaderView::Interactive);
-    header->resizeSection(BulletinItemsModel::ColCarts, 80);
-    header->resizeSection(BulletinItemsModel::ColCartDuration, 70);
+    header->resizeSection(BulletinItemsModel::ColCarts, 60);
+    header->resizeSection(BulletinItemsModel::ColCartDuration, 64);
     header->resizeSection(BulletinItemsModel::ColOnAir, 92);
     // The time on air reads first, as on a running order.
     header->moveSection(BulletinItemsModel::ColOnAir, 0);
