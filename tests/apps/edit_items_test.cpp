@@ -70,6 +70,18 @@ TEST_P(EditItems, DeleteAsksAndTheDatabaseHasTheLastWord)
                                     QStringLiteral("Hands off.")});
     ASSERT_GT(story, 0);
     ASSERT_EQ(tool({QStringLiteral("story"), QStringLiteral("lock"), QString::number(locked)}).exitCode, 0);
+    const qint32 open = addStory({QStringLiteral("--title"), QStringLiteral("Open story"), QStringLiteral("--body"),
+                                  QStringLiteral("Being edited.")});
+    const auto bulletin = [&](const QString& name) {
+        const ToolRun r = tool({QStringLiteral("bulletin"), QStringLiteral("create"), QStringLiteral("--title"), name,
+                                QStringLiteral("--item"), QStringLiteral("story:%1").arg(locked)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.out.trimmed().toInt();
+    };
+    const qint32 oldBulletin = bulletin(QStringLiteral("Old bulletin"));
+    const qint32 lockedBulletin = bulletin(QStringLiteral("Locked bulletin"));
+    ASSERT_GT(oldBulletin, 0);
+    ASSERT_EQ(tool({QStringLiteral("bulletin"), QStringLiteral("lock"), QString::number(lockedBulletin)}).exitCode, 0);
     // A cart no story uses.
     const QString spare = QStringLiteral("9051");
     const QString wav = QDir(m_env.home()).filePath(QStringLiteral("spare.wav"));
@@ -101,6 +113,25 @@ TEST_P(EditItems, DeleteAsksAndTheDatabaseHasTheLastWord)
                                   "rowmenu grdItems %2\n"
                                   "menu Delete\n"
                                   "box Yes\n"
+                                  // Open with changes not saved: the question says so,
+                                  // and the editor and its draft go with the story.
+                                  "rowmenu grdItems Open story\n"
+                                  "menu Open\n"
+                                  "wait edtTitle\n"
+                                  "key edtTitle End\n"
+                                  "type edtTitle  changed\n"
+                                  "waitdraft Open story changed\n"
+                                  "select grdItems Open story\n"
+                                  "key grdItems Delete\n"
+                                  "box Yes\n"
+                                  "select treeCategories Bulletin Categories\n"
+                                  "waitlist Old bulletin\n"
+                                  "rowmenu grdItems Locked bulletin\n"
+                                  "menu Delete\n"
+                                  "box OK\n"
+                                  "rowmenu grdItems Old bulletin\n"
+                                  "menu Delete\n"
+                                  "box Yes\n"
                                   "sleep 300\n"
                                   "echo DONE\n"
                                   "quit\n")
@@ -109,7 +140,7 @@ TEST_P(EditItems, DeleteAsksAndTheDatabaseHasTheLastWord)
     ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
     ASSERT_TRUE(out.contains(QStringLiteral("DONE"))) << out.toStdString();
     const QStringList asked = boxes(out);
-    ASSERT_EQ(asked.size(), 6) << out.toStdString();
+    ASSERT_EQ(asked.size(), 9) << out.toStdString();
     EXPECT_EQ(asked[0], QStringLiteral("Are you sure you want to delete the audio item '%1'?  Cart %2 will be deleted "
                                        "from the playout system too.")
                             .arg(kAudioTitle, kCart));
@@ -121,6 +152,11 @@ TEST_P(EditItems, DeleteAsksAndTheDatabaseHasTheLastWord)
                                        "the playout system too, unless another story uses it.")
                             .arg(title, kCart));
     EXPECT_EQ(asked[5], asked[4]);
+    EXPECT_EQ(asked[6], QStringLiteral("Are you sure you want to delete the story 'Open story'?  The story is open "
+                                       "with changes that are not saved; they will be lost."));
+    EXPECT_EQ(asked[7], QStringLiteral("The bulletin 'Locked bulletin' is locked. Unlock it before deleting it."));
+    EXPECT_EQ(asked[8], QStringLiteral("Are you sure you want to delete the bulletin 'Old bulletin'?"));
+    EXPECT_TRUE(draftFiles().isEmpty()) << draftFiles().join(QLatin1Char(' ')).toStdString();
 
     const auto storyThere = [&](qint32 ref) {
         return tool({QStringLiteral("--json"), QStringLiteral("story"), QStringLiteral("show"), QString::number(ref)})
@@ -128,6 +164,14 @@ TEST_P(EditItems, DeleteAsksAndTheDatabaseHasTheLastWord)
     };
     EXPECT_FALSE(storyThere(story));
     EXPECT_TRUE(storyThere(locked));
+    EXPECT_FALSE(storyThere(open));
+    const auto bulletinThere = [&](qint32 ref) {
+        return tool(
+                   {QStringLiteral("--json"), QStringLiteral("bulletin"), QStringLiteral("show"), QString::number(ref)})
+                   .exitCode == 0;
+    };
+    EXPECT_FALSE(bulletinThere(oldBulletin));
+    EXPECT_TRUE(bulletinThere(lockedBulletin));
     // The story's own cart went with it, as the database does for the newsroom's range.
     EXPECT_EQ(audioRef(), 0);
     EXPECT_FALSE(cartExists(kCart));
