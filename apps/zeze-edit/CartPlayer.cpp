@@ -57,6 +57,7 @@ CartPlayer::CartPlayer(QWidget* parent) : QWidget(parent)
     connect(cmdStopCart, &QPushButton::clicked, this, &CartPlayer::Stop);
 #ifdef ZEZE_HAVE_MULTIMEDIA
     cmdStopCart->setEnabled(false);
+    show(QStringLiteral("Double-click a cart, or select it and press Play."));
 #else
     cmdPlayCart->setEnabled(false);
     cmdStopCart->setEnabled(false);
