@@ -6,6 +6,7 @@
 #include "db/ado/SqlDialect.h"
 #include "db/cZezeDB.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,8 +19,13 @@ namespace {
 constexpr int kCachePageRows = 256;
 constexpr int kCachedPages = 16;
 // Page statements start at the pause count and double up to this many rows:
-// each one sorts the whole list again where no index serves the order.
+// each one sorts the whole list again where no index serves the order. A page
+// is read within one turn of the event loop, so the next one is sized from the
+// time the last took per row to take about kPageNanos (down to kMinPageRows),
+// unless its statement alone took half of that: then pages double.
 constexpr qint32 kMaxPageRows = 16384;
+constexpr qint32 kMinPageRows = 32;
+constexpr double kPageNanos = 15e6;
 
 const char* const kRegistryKey = "Software\\Tarvex\\Corvane Zeze v4\\Edit\\StoriesList";
 
@@ -46,6 +52,8 @@ struct StoryListModel::Fill {
     qsizetype taken = 0;
     bool cancel = false;
     qint32 percent = 0;
+    // How long the last page's statement took to give its first row.
+    double openNanos = 0;
 };
 
 StoryListModel::StoryListModel(QObject* parent)
@@ -188,12 +196,23 @@ void StoryListModel::runSlice(quint64 generation)
             return;
         }
         const qint32 limit = f.nextLimit;
-        f.nextLimit = std::min(kMaxPageRows, limit * 2);
         f.page.clear();
         f.taken = 0;
+        QElapsedTimer took;
+        took.start();
         if (!readPage(limit, f.page)) {
             finishFill(false);
             return;
+        }
+        const double all = double(took.nsecsElapsed());
+        if (f.openNanos > kPageNanos / 2 || f.page.isEmpty()) {
+            // A statement slow to give its first row (a sort) is paid per page:
+            // fewer, larger pages.
+            f.nextLimit = std::min(kMaxPageRows, limit * 2);
+        } else {
+            const double perRow = std::max(1.0, (all - f.openNanos) / double(f.page.size()));
+            f.nextLimit =
+                qBound(kMinPageRows, qint32(std::min((kPageNanos - f.openNanos) / perRow, 2.0 * limit)), kMaxPageRows);
         }
         f.phaseDone = f.page.size() < limit;
     }
@@ -230,6 +249,8 @@ bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
     const QString order =
         column + direction + QStringLiteral(", [Reference]") + direction + SqlDialect::LimitClause(limit);
 
+    QElapsedTimer opening;
+    opening.start();
     RecordsetPtr rs;
     switch (m_shownType) {
     case nitStory:
@@ -244,6 +265,7 @@ bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
     }
     if (!rs)
         return false;
+    f.openNanos = double(opening.nsecsElapsed());
     const QDateTime now = rowNow();
     while (rs->IsOpen() && !rs->IsEOF()) {
         PageRow r;

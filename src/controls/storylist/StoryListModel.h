@@ -5,7 +5,8 @@
 // Filling reads pages, each one statement that is read to its end and closed
 // (keyset on the ORDER column plus Reference), so no record set stays open
 // while other statements run on the connection. Pages start at the pause count
-// and double (each statement may sort the whole list again). The rows come
+// and at most double (each statement may sort the whole list again), each
+// sized to take about 15 ms at the rate the last one was read. The rows come
 // into the model in slices of "PauseEveryItemCount" with a return to the event
 // loop in between, the first slice within UpdateDisplay itself, so the first
 // screen shows at once, the window stays responsive and a fill can be
