@@ -9,9 +9,15 @@
 //
 // Every benchmark is named "<workload>/ours" or "<workload>/base"; its manual time
 // is the time of one operation (or of the whole batch for the bulk workloads).
-// Counters: rows (rows read), peak_mb (memory above idle, M1), median_ms (W10:
-// commit elsewhere to the listener's event), block_ms (W11: the longest stretch
-// the event loop was held while a job ran).
+// Counters: rows (rows read), peak_mb (memory above idle, M1), held_mb (M2: the
+// resident size a filled story list adds, read from statm after the fill),
+// median_ms (W10: commit elsewhere to the listener's event; W9: one pan step),
+// block_ms (W8-fill, W11, W12: the longest stretch the event loop was held while
+// a job ran).
+//
+// The quick run scales the data down: W8's category holds 100,000 stories
+// instead of 1,000,000 (the fill still stops at 50,000 rows; M2 then holds
+// 100,000), W12 runs 2 capture rounds instead of 5, W9 150 pan steps instead of 400.
 #include "audio/AudioExportJob.h"
 #include "audio/cCopyAudioFileNCT.h"
 #include "components/directory/clsCategories.h"
