@@ -50,10 +50,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <thread>
 
 namespace zezeedit {
 
@@ -100,6 +99,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(std::make_un
 
 MainWindow::~MainWindow()
 {
+    waitForNotices(false);
     // Editors hold stories of the database; they go first.
     while (tabEditors->count() > 0) {
         QWidget* w = tabEditors->widget(0);
@@ -237,6 +237,8 @@ void MainWindow::buildMenus()
         ->setObjectName(QStringLiteral("mnuSaveBulletinAs"));
     bulletin->addAction(QStringLiteral("&View Bulletin"), this, &MainWindow::viewBulletin)
         ->setObjectName(QStringLiteral("mnuViewBulletin"));
+    bulletin->addAction(QStringLiteral("&Lock or Unlock Bulletin..."), this, &MainWindow::lockBulletin)
+        ->setObjectName(QStringLiteral("mnuLockBulletin"));
     bulletin->addAction(QStringLiteral("&Publish Bulletin"), this, &MainWindow::publishBulletin)
         ->setObjectName(QStringLiteral("mnuPublishBulletin"));
 
@@ -374,14 +376,61 @@ void MainWindow::publishBulletin()
         *m_database.Db()->Settings(), *b, QDir(tsw->PreparationPath()).relativeFilePath(generated), files);
     if (!notice.result.wanted)
         return;
-    std::thread([notice, window = QPointer<MainWindow>(this)] {
+    QThread* sender = QThread::create([notice, window = QPointer<MainWindow>(this)] {
         const PublishNoticeResult r = SendPreparedPublishNotice(notice);
         QMetaObject::invokeMethod(qApp, [r, window] {
             if (window)
                 window->statusBar()->showMessage(r.sent ? QStringLiteral("The publish notice was sent.") : r.report,
                                                  10000);
         });
-    }).detach();
+    });
+    connect(sender, &QThread::finished, sender, &QObject::deleteLater);
+    m_noticeSenders.append(sender);
+    sender->start();
+}
+
+void MainWindow::waitForNotices(bool showing)
+{
+    // A notice still on its way when the window closes is finished, not dropped;
+    // the sender gives up after its own timeout.
+    for (const QPointer<QThread>& t : std::as_const(m_noticeSenders))
+        if (t && t->isRunning()) {
+            if (!showing) {
+                t->wait();
+                continue;
+            }
+            statusBar()->showMessage(QStringLiteral("Sending the publish notice..."));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            while (t && !t->wait(100))
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QApplication::restoreOverrideCursor();
+        }
+    m_noticeSenders.clear();
+}
+
+void MainWindow::lockBulletin()
+{
+    auto b = ctlBulletin->Bulletin();
+    if (!m_database.IsOpen() || !b)
+        return;
+    if (b->Reference() <= 0) {
+        ShowMessage(QStringLiteral("Save the bulletin before locking it."), MsgButtons::OK, MsgIcon::Information,
+                    QStringLiteral("Lock bulletin"));
+        return;
+    }
+    cZezeDB* db = m_database.Db();
+    // The stored state decides: another workstation may have changed it.
+    const bool locked = db->IsZezeItemLocked(nitBulletin, b->Reference());
+    const QString question = locked ? QStringLiteral("Are you sure you want un-lock this Bulletin?")
+                                    : QStringLiteral("Are you sure you want lock this Bulletin?");
+    if (ShowMessage(question, MsgButtons::YesNo, MsgIcon::Question, QString(), 2) != MsgResult::Yes)
+        return;
+    if (!db->SetBulletinLock(b->Reference(), !locked))
+        return;
+    if (b->Edited())
+        b->setLocked(!locked); // the running order being edited stays as it is
+    else if (auto again = db->GetBulletin(b->Reference()))
+        ctlBulletin->setBulletin(again);
 }
 
 void MainWindow::updateStatus()
@@ -580,6 +629,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     settings.beginGroup(QStringLiteral("StoryList"));
     ctlStoryList->WriteProperties(settings);
     settings.endGroup();
+    waitForNotices(true);
     event->accept();
 }
 

@@ -6,7 +6,9 @@
 #include "Drafts.h"
 #include "model/ZezeTypes.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -17,6 +19,7 @@ class QTabWidget;
 class QTableView;
 class QLineEdit;
 class QComboBox;
+class QThread;
 class QDockWidget;
 class QModelIndex;
 
@@ -82,6 +85,10 @@ private:
     void databaseSettings();
     void publishStory();
     void publishBulletin();
+    // Waits for notice e-mails still being sent (at close); showing: with the
+    // status line and events drawn meanwhile.
+    void waitForNotices(bool showing);
+    void lockBulletin();
     // Runs the prepared files' publishing as a job with progress and cancel.
     bool publishPrepared(const QString& what);
     void newBulletin();
@@ -99,6 +106,7 @@ private:
     QLabel* lblUser = nullptr;
     QLabel* lblConnection = nullptr;
     bool m_askingSettings = false;
+    QList<QPointer<QThread>> m_noticeSenders;
     bool m_layoutRestored = false; // a saved layout was found; else the first show sizes the docks
     QDockWidget* m_listDock = nullptr;
     QDockWidget* m_bulletinDock = nullptr;

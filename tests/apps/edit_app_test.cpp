@@ -171,7 +171,8 @@ QJsonObject python(const char* program, const QString& argument)
 // A bulletin built by dropping a saved story and a cart into the bulletin dock,
 // saved under a title typed in, published to a folder with the notice e-mail;
 // then, in a new run with the mail server gone, reopened, published again (the
-// notice reported, the publish done) and an audio item sent to a send-to location.
+// notice reported, the publish done), an audio item sent to a send-to location
+// and the bulletin locked.
 TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
 {
     ASSERT_TRUE(SmtpTestServer::Missing().isEmpty()) << SmtpTestServer::Missing().toStdString();
@@ -298,6 +299,8 @@ TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
                                       "rowmenu grdItems %2\n"
                                       "menu Send To/%3\n"
                                       "waitstatus sent to\n"
+                                      "menu Bulletin/Lock or Unlock Bulletin...\n"
+                                      "box Yes\n"
                                       "quit\n")
                            .arg(bulletinTitle, audioTitle, sendTo));
     ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
@@ -306,7 +309,14 @@ TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
     EXPECT_TRUE(rows[0].contains(storyTitle)) << rows[0].toStdString();
     EXPECT_TRUE(rows[1].contains(audioTitle) && rows[1].contains(QStringLiteral("9002"))) << rows[1].toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("notice of the published bulletin was not sent"))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("BOX:"))) << "the publish itself must not fail: " << out.toStdString();
+    // The only question is the lock's: the publish itself did not fail.
+    EXPECT_EQ(out.split(QLatin1Char('\n')).filter(QStringLiteral("BOX:")),
+              QStringList{QStringLiteral("BOX: Are you sure you want lock this Bulletin?")})
+        << out.toStdString();
+    EXPECT_TRUE(json({QStringLiteral("bulletin"), QStringLiteral("show"), QString::number(bulletin)})
+                    .object()
+                    .value(QStringLiteral("Locked"))
+                    .toBool());
     EXPECT_EQ(smtp.Messages().size(), 1);
 
     // The export, as ffprobe reads it: an MP3 of the cart's length, in the location's format.
