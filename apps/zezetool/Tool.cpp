@@ -144,10 +144,13 @@ int Tool::Open(bool createOnServer)
     if (rc != 0) {
         // The library keeps why (a damaged file, an unreadable folder, a lost server).
         const QString why = LastProblem().Text();
-        return Fail(QStringLiteral("could not open the news database '%1' in '%2' (%3)%4")
-                        .arg(DBName(), IsServer() ? MaskConnectionText(DBConnect()) : Location())
-                        .arg(rc)
-                        .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+        // Its reason in words when the library has one; the bare number only without.
+        const QString where = IsServer() ? MaskConnectionText(DBConnect()) : Location();
+        if (why.isEmpty())
+            return Fail(QStringLiteral("could not open the news database '%1' in '%2' (error %3)")
+                            .arg(DBName(), where)
+                            .arg(rc));
+        return Fail(QStringLiteral("could not open the news database '%1' in '%2': %3").arg(DBName(), where, why));
     }
     if (!m_db->ReadOnlyReason().isEmpty())
         Err(m_db->ReadOnlyReason() + QStringLiteral("; it is open for reading only"));

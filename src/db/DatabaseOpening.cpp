@@ -10,6 +10,7 @@
 #include "db/ado/ConnectionText.h"
 #include "db/ado/Recordset.h"
 #include "db/cZezeDB.h"
+#include "db/schema/EmbeddedFileCheck.h"
 #include "db/schema/NewsTables.h"
 #include "db/stores/CategoryStore.h"
 
@@ -102,7 +103,10 @@ bool embeddedDatabaseMayOpen(const QString& connectionText, bool silent)
 
 } // namespace
 
-QString DatabaseOpening::SoftwareText() { return QStringLiteral("Zeze Core v4.23.0"); }
+QString DatabaseOpening::SoftwareText()
+{
+    return QStringLiteral("Zeze Core v4.23.0");
+}
 
 void DatabaseOpening::notifyHost(qint32 subType, const QString& title, const QString& text)
 {
@@ -141,6 +145,20 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
     if (!embeddedDatabaseMayOpen(catalogText(DBConnect, DBName), m_ctx.silentMode)) {
         trace.End(QStringLiteral("Exit: Embedded database on a network file system"));
         return adErrProviderFailed;
+    }
+
+    // A file of another kind under the database's name is not touched (a host may
+    // bring its own information provider, so this does not rely on ours).
+    {
+        ConnectionText parsed;
+        if (ConnectionText::Parse(catalogText(DBConnect, DBName), parsed) && parsed.backend == Backend::SQLite) {
+            const QString problem = EmbeddedFileProblem(parsed.FilePath());
+            if (!problem.isEmpty()) {
+                NoteProblem(QStringLiteral("opening the news database ") + parsed.FilePath(), problem);
+                trace.End(QStringLiteral("Exit: Not a news database"));
+                return adErrProviderFailed;
+            }
+        }
     }
 
     trace.Line(QStringLiteral("Validating Database (General)"), 5);
@@ -200,7 +218,8 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
         const qint32 result = ValidateDatabaseStructure(connection.get(), isJet, m_ctx.silentMode);
         if (result != 0) {
             notifyHost(actDatabaseOpened, kOpenedTitle,
-                       QLatin1Char('\'') + info->Title() + QStringLiteral("' - Couldn't validate the Database's Structure"));
+                       QLatin1Char('\'') + info->Title() +
+                           QStringLiteral("' - Couldn't validate the Database's Structure"));
             trace.End(QStringLiteral("Exit: Couldn't validate Full DB Structure"));
             // The connection stays assigned; the next open or close drops it.
             m_ctx.databaseInfo = nullptr;
@@ -265,7 +284,8 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
     m_ctx.db->AppendToLog(QStringLiteral("Database opened ") + DBLocation);
     m_ctx.db->ReadDatabaseSettings();
 
-    notifyHost(actDatabaseOpened, kOpenedTitle, QLatin1Char('\'') + QDir(DBLocation).filePath(DBName) + QLatin1Char('\''));
+    notifyHost(actDatabaseOpened, kOpenedTitle,
+               QLatin1Char('\'') + QDir(DBLocation).filePath(DBName) + QLatin1Char('\''));
     trace.Line(QStringLiteral("Adding Default Stories"), 5);
     if (!readOnly)
         addSampleStory();
@@ -360,9 +380,9 @@ qint16 UpdateDatabaseLastAccessed(const QString& Location, const QString& Connec
         return qint16(failureNumber(connection.LastErrorNumber()));
     }
     const QString update = QStringLiteral("UPDATE [Description] SET [LastAccessed] = ?, [LastAccessedSoftware] = ?");
-    const QString where = SubType < 1 ? QStringLiteral(" WHERE (([SubType] is null) or ([SubType]=0))")
-                                      : QStringLiteral(" WHERE ([SubType]=") + QString::number(SubType) +
-                                            QLatin1Char(')');
+    const QString where = SubType < 1
+                              ? QStringLiteral(" WHERE (([SubType] is null) or ([SubType]=0))")
+                              : QStringLiteral(" WHERE ([SubType]=") + QString::number(SubType) + QLatin1Char(')');
     const QString place = QDir(Location).filePath(DBName);
     qint16 result = 0;
     Command command(connection, update + where);

@@ -7,6 +7,7 @@
 #include "db/ado/DatabaseAdmin.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/SqlDialect.h"
+#include "db/schema/EmbeddedFileCheck.h"
 #include "db/schema/NewsTables.h"
 #include "db/schema/TableBuilder.h"
 
@@ -39,6 +40,14 @@ bool openDatabase(Connection& connection, const QString& DBConnect, const QStrin
     }
     const bool embedded = SqlDialect::Create(parsed.backend)->hasFeature(SqlDialect::EmbeddedDatabase);
     const QString place = embedded ? parsed.FilePath() : DBName;
+    // Another kind of file named like the database is refused before anything writes to it.
+    if (embedded) {
+        const QString problem = EmbeddedFileProblem(place);
+        if (!problem.isEmpty()) {
+            NoteProblem(QStringLiteral("opening the news database ") + place, problem);
+            return false;
+        }
+    }
     if (createSqlite && embedded && !DatabaseExists(text)) {
         if (!CreateDatabase(text, &error)) {
             NoteProblem(QStringLiteral("creating the news database ") + place, error);

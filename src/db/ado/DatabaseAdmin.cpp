@@ -7,12 +7,17 @@
 #include "db/ado/Recordset.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace zeze {
 
@@ -102,12 +107,18 @@ bool CreateDatabase(const QString& connectionText, QString* error)
         }
         if (QFileInfo::exists(file))
             return true;
-        // Opening creates the file; WAL is set once and stays with the file.
-        const QString name = QStringLiteral("zeze-admin-%1").arg(++g_adminCounter);
+        // The file is made whole under another name and then linked into place, so
+        // no other process ever finds an empty file by the database's name (which
+        // it would refuse as not a news database). WAL is set once and stays with
+        // the file.
+        const quint64 number = ++g_adminCounter;
+        const QString name = QStringLiteral("zeze-admin-%1").arg(number);
+        const QString temporary =
+            file + QStringLiteral(".new-%1-%2").arg(QCoreApplication::applicationPid()).arg(number);
         bool ok = false;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(file);
+            db.setDatabaseName(temporary);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.busyTimeoutMs));
             if (db.open()) {
                 QSqlQuery q(db);
@@ -121,6 +132,15 @@ bool CreateDatabase(const QString& connectionText, QString* error)
             }
         }
         QSqlDatabase::removeDatabase(name);
+        if (ok && ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData()) != 0 &&
+            errno != EEXIST) {
+            setError(
+                error,
+                QStringLiteral("Cannot create \"%1\": %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+            ok = false;
+        }
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(temporary + QLatin1String(suffix));
         return ok;
     }
     const QString database = s.ServerDatabaseName();
