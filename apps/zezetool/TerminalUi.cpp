@@ -149,9 +149,10 @@ MsgResult TerminalUi::MessageBox(const zeze::MessageBoxRequest& request)
             names << (b == def ? buttonName(b).toUpper() : buttonName(b));
         for (;;) {
             QString reply;
+            // End of input is no consent: the cautious answer, where there is one.
             if (!ReadLine(text + QStringLiteral("\n[") + names.join(QLatin1Char('/')) + QStringLiteral("] "), false,
                           reply)) {
-                answer = def;
+                answer = pick({MsgResult::No, MsgResult::Cancel, MsgResult::Abort});
                 break;
             }
             reply = reply.trimmed().toLower();
@@ -297,24 +298,55 @@ void TerminalUi::clearProgress()
     m_drawnWidth = 0;
 }
 
+namespace {
+
+// The terminal's settings while a secret is read without echo: put back when
+// the read ends, and also when Ctrl-C or a kill ends the program meanwhile, so
+// the shell is not left typing blind.
+termios g_savedTerminal{};
+volatile std::sig_atomic_t g_echoOff = 0;
+
+extern "C" void restoreTerminalAndDie(int sig)
+{
+    if (g_echoOff)
+        tcsetattr(0, TCSANOW, &g_savedTerminal);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace
+
 bool TerminalUi::ReadLine(const QString& prompt, bool secret, QString& value)
 {
     const bool tty = isatty(0) == 1;
+    bool echoOff = false;
+    using Handler = void (*)(int);
+    Handler oldInt = SIG_DFL, oldTerm = SIG_DFL, oldHup = SIG_DFL;
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed.
+    if (secret && tty && tcgetattr(0, &g_savedTerminal) == 0) {
+        termios quiet = g_savedTerminal;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        g_echoOff = 1;
+        oldInt = std::signal(SIGINT, restoreTerminalAndDie);
+        oldTerm = std::signal(SIGTERM, restoreTerminalAndDie);
+        oldHup = std::signal(SIGHUP, restoreTerminalAndDie);
+        echoOff = tcsetattr(0, TCSAFLUSH, &quiet) == 0;
+        if (!echoOff)
+            g_echoOff = 0;
+    }
     if (tty)
         writeErr(TerminalText(prompt, true));
-    termios saved{};
-    bool echoOff = false;
-    if (secret && tty && tcgetattr(0, &saved) == 0) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        echoOff = tcsetattr(0, TCSAFLUSH, &quiet) == 0;
-    }
     std::string line;
     const bool ok = static_cast<bool>(std::getline(std::cin, line));
-    if (echoOff) {
-        tcsetattr(0, TCSAFLUSH, &saved);
-        writeErr(QStringLiteral("\n"));
+    if (secret && g_echoOff) {
+        tcsetattr(0, TCSANOW, &g_savedTerminal);
+        g_echoOff = 0;
+        std::signal(SIGINT, oldInt);
+        std::signal(SIGTERM, oldTerm);
+        std::signal(SIGHUP, oldHup);
     }
+    if (echoOff || (tty && !ok))
+        writeErr(QStringLiteral("\n")); // the Enter (or Ctrl-D) the terminal did not show
     if (!ok)
         return false;
     if (!line.empty() && line.back() == '\r')
