@@ -7,6 +7,7 @@
 #include "StoryEditor.h"
 #include "StoryPrint.h"
 
+#include "components/playout/cFolderCartStore.h"
 #include "components/playout/clsHDItem.h"
 #include "components/playout/clsHDItems.h"
 #include "controls/bulletin/widgets/uBulletin.h"
@@ -125,7 +126,7 @@ void ItemCommands::Attach(QMenuBar* bar)
         const auto item = selectedItem();
         const enZezeItemType type = item ? item->ItemType() : nitUnknown;
         menu->findChild<QAction*>(QStringLiteral("mnuItemEditAudio"))->setEnabled(type == nitAudio);
-        menu->findChild<QAction*>(QStringLiteral("mnuItemCopy"))->setEnabled(type == nitStory);
+        menu->findChild<QAction*>(QStringLiteral("mnuItemCopy"))->setEnabled(type == nitStory || type == nitAudio);
         menu->findChild<QAction*>(QStringLiteral("mnuItemDelete"))->setEnabled(item != nullptr);
         const bool printable = storyToPrint() != nullptr;
         menu->findChild<QAction*>(QStringLiteral("mnuItemPrint"))->setEnabled(printable);
@@ -318,7 +319,11 @@ void ItemCommands::closeEditorsOf(qint32 reference)
 std::shared_ptr<iZezeItem> ItemCommands::Copy(std::shared_ptr<iZezeItem> item)
 {
     cZezeDB* db = m_window->Db().Db();
-    if (!db || !item || item->ItemType() != nitStory || item->Reference() <= 0)
+    if (!db || !item || item->Reference() <= 0)
+        return nullptr;
+    if (auto audio = std::dynamic_pointer_cast<cZezeAudio>(item))
+        return copyAudio(audio);
+    if (item->ItemType() != nitStory)
         return nullptr;
     auto copy = StoryListCommands::CopyStory(*db, item->Reference());
     if (!copy)
@@ -326,6 +331,69 @@ std::shared_ptr<iZezeItem> ItemCommands::Copy(std::shared_ptr<iZezeItem> item)
     m_window->statusBar()->showMessage(
         QStringLiteral("Story %1 copied as story %2.").arg(quoted(copy->Title())).arg(copy->Reference()), 5000);
     m_window->OpenStory(copy->Reference());
+    return copy;
+}
+
+std::shared_ptr<cZezeAudio> ItemCommands::copyAudio(const std::shared_ptr<cZezeAudio>& audio)
+{
+    cZezeDB* db = m_window->Db().Db();
+    cFolderCartStore* carts = m_window->Db().Carts();
+    const cZezeDBSettings* settings = db->Settings();
+    if (!carts || !settings)
+        return nullptr;
+    const QString source = carts->AudioFilename(audio->HDReference());
+    if (source.isEmpty()) {
+        ShowMessage(QStringLiteral("Cart %1 holds no audio to copy.").arg(audio->HDReference()), MsgButtons::OK,
+                    MsgIcon::Exclamation, QStringLiteral("Copy audio"));
+        return nullptr;
+    }
+    // The copy's audio goes into a free cart of the newsroom's own range. Another
+    // workstation may fill the same cart first: the import refuses a cart that
+    // holds audio, and the next free one is tried.
+    const QString start = QString::number(settings->AlterAudioRangeStart());
+    const QString end = QString::number(settings->AlterAudioRangeEnd());
+    const bool silent = carts->SilentMode();
+    carts->setSilentMode(true);
+    QString cart, why;
+    bool existed = false;
+    for (int attempt = 0; attempt < 5 && cart.isEmpty(); ++attempt) {
+        const QString candidate = carts->FindFreeHDRef(start, end);
+        if (candidate.isEmpty()) {
+            why = QStringLiteral("There is no free cart from %1 to %2.").arg(start, end);
+            break;
+        }
+        existed = carts->GetHDItem(candidate) != nullptr;
+        if (carts->ImportAudioFile(source, candidate, audio->Title(), audio->Author(), audio->Category(), QString(),
+                                   false, hdfNone))
+            cart = candidate;
+        else
+            why = carts->LastError();
+    }
+    carts->setSilentMode(silent);
+    if (cart.isEmpty()) {
+        ShowMessage(QStringLiteral("The audio item %1 could not be copied. %2").arg(quoted(audio->Title()), why),
+                    MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Copy audio"));
+        return nullptr;
+    }
+    auto copy = db->GetNewAudio();
+    copy->setHDReference(cart);
+    copy->setTitle(audio->Title());
+    copy->setAuthor(audio->Author());
+    copy->setOutCue(audio->OutCue());
+    copy->setCategory(audio->Category());
+    const auto made = carts->GetHDItem(cart);
+    copy->setAudioDuration(made ? made->Duration() : audio->AudioDuration());
+    if (!db->SaveAudio(copy, false)) {
+        // Nothing half made: a cart made for the copy goes again.
+        if (!existed)
+            carts->DeleteHDItem(cart, hdfNone);
+        m_window->lvwCarts->Refresh();
+        return nullptr;
+    }
+    m_window->lvwCarts->Refresh();
+    selectCart(cart);
+    m_window->statusBar()->showMessage(
+        QStringLiteral("Audio item %1 copied to cart %2.").arg(quoted(copy->Title()), cart), 5000);
     return copy;
 }
 

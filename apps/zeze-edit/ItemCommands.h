@@ -35,7 +35,8 @@ public:
     // Each asks and reports through the window; false when nothing was done.
     bool EditAudio(std::shared_ptr<zeze::cZezeAudio> audio);
     bool Delete(std::shared_ptr<zeze::iZezeItem> item);
-    // The saved copy (opened in an editor), or nothing.
+    // The saved copy, or nothing: a story opens in an editor; an audio item's
+    // audio goes into a free cart of the newsroom's range.
     std::shared_ptr<zeze::iZezeItem> Copy(std::shared_ptr<zeze::iZezeItem> item);
     // To a printer chosen in the print dialog, or to a PDF file chosen by name.
     bool Print(std::shared_ptr<zeze::cZezeStory> story);
@@ -58,6 +59,8 @@ private:
     bool deleteStory(const std::shared_ptr<zeze::cZezeStory>& story);
     bool deleteAudio(const std::shared_ptr<zeze::cZezeAudio>& audio);
     bool deleteBulletin(qint32 reference);
+    // The audio copied into a free cart of the newsroom's range, with its own item.
+    std::shared_ptr<zeze::cZezeAudio> copyAudio(const std::shared_ptr<zeze::cZezeAudio>& audio);
     // Shows the cart in the cart list (refreshed once when it is not there).
     QTreeWidgetItem* selectCart(const QString& cart);
 

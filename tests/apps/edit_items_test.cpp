@@ -231,6 +231,10 @@ TEST_P(EditItems, CopiesPrintsEditsAudioAndPlaysACart)
                                   "type edtAudioTitle %5\n"
                                   "click cmdAudioSave\n"
                                   "waitlist %5\n"
+                                  // A copy of the audio item: its audio in a free cart of its own.
+                                  "select grdItems %5\n"
+                                  "menu Item/Copy\n"
+                                  "waitstatus copied to cart\n"
                                   "quit\n")
                        .arg(title, pdf, kCart, kAudioTitle, newAudioTitle));
     QString out;
@@ -281,6 +285,23 @@ TEST_P(EditItems, CopiesPrintsEditsAudioAndPlaysACart)
     const QJsonObject a = json({QStringLiteral("audio"), QStringLiteral("show"), QString::number(audioRef())}).object();
     EXPECT_EQ(a.value(QStringLiteral("Title")).toString(), newAudioTitle);
     EXPECT_EQ(cartOf(kCart).value(QStringLiteral("Title")).toString(), newAudioTitle);
+    QList<QJsonObject> named;
+    for (const QJsonValue& v : json({QStringLiteral("audio"), QStringLiteral("list")}).array())
+        if (v.toObject().value(QStringLiteral("Title")).toString() == newAudioTitle)
+            named << v.toObject();
+    ASSERT_EQ(named.size(), 2) << out.toStdString();
+    QString copyCart;
+    for (const QJsonObject& o : named)
+        if (o.value(QStringLiteral("CartText")).toString() != kCart)
+            copyCart = o.value(QStringLiteral("CartText")).toString();
+    ASSERT_FALSE(copyCart.isEmpty());
+    EXPECT_TRUE(out.contains(QStringLiteral("copied to cart ") + copyCart)) << out.toStdString();
+    const QJsonObject copiedCart = cartOf(copyCart);
+    EXPECT_EQ(copiedCart.value(QStringLiteral("Title")).toString(), newAudioTitle);
+    EXPECT_NEAR(copiedCart.value(QStringLiteral("Duration")).toDouble(),
+                cartOf(kCart).value(QStringLiteral("Duration")).toDouble(), 0.05);
+    EXPECT_NE(copiedCart.value(QStringLiteral("AudioFile")).toString(),
+              cartOf(kCart).value(QStringLiteral("AudioFile")).toString());
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(EditItems);
