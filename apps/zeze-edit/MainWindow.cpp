@@ -750,6 +750,7 @@ void MainWindow::viewBulletin()
     QDialog dialog(this);
     dialog.setWindowTitle(b->Title());
     auto* browser = new QTextBrowser;
+    browser->setObjectName(QStringLiteral("brwBulletin"));
     browser->setSearchPaths({QFileInfo(page).absolutePath()});
     browser->setHtml(QString::fromUtf8(f.readAll()));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);

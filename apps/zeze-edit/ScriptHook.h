@@ -23,7 +23,7 @@
 //   rowmenu VIEW TEXT    the context menu of the item showing TEXT, as a right click opens it
 //   menu A/B/C           click through menus by caption: the open popup menu, else the menu bar
 //   waitstatus TEXT      until the status bar's message holds TEXT; prints it
-//   waittext NAME TEXT   until the widget's text (a label's too) contains TEXT
+//   waittext NAME TEXT   until the widget's text (a label's, a text box's too) contains TEXT
 //   show NAME            print "SHOW NAME: " and the widget's text
 //   waitfile PATH        until the file exists and is not empty
 //   echo TEXT            print TEXT on standard output

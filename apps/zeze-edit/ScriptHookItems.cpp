@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextEdit>
 
 #include <cstdio>
 
@@ -31,6 +32,8 @@ QString shownText(QWidget* w)
         return e->text();
     if (auto* c = qobject_cast<CartBrowser*>(w))
         return c->CurrentCart();
+    if (auto* t = qobject_cast<QTextEdit*>(w))
+        return t->toPlainText();
     return QString();
 }
 

@@ -171,8 +171,8 @@ QJsonObject python(const char* program, const QString& argument)
 // A bulletin built by dropping a saved story and a cart into the bulletin dock,
 // saved under a title typed in, published to a folder with the notice e-mail;
 // then, in a new run with the mail server gone, reopened, published again (the
-// notice reported, the publish done), an audio item sent to a send-to location
-// and the bulletin locked.
+// notice reported, the publish done), viewed as its page, an audio item sent to
+// a send-to location and the bulletin locked.
 TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
 {
     ASSERT_TRUE(SmtpTestServer::Missing().isEmpty()) << SmtpTestServer::Missing().toStdString();
@@ -293,6 +293,9 @@ TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
                                       "choose comboInput %1\n"
                                       "click cmdOK\n"
                                       "rows lvwItems\n"
+                                      "click bulletin\n"
+                                      "waittext brwBulletin %4\n"
+                                      "key brwBulletin Escape\n"
                                       "menu Bulletin/Publish Bulletin\n"
                                       "waitstatus notice\n"
                                       "select treeCategories Audio Categories\n"
@@ -302,7 +305,7 @@ TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
                                       "menu Bulletin/Lock or Unlock Bulletin...\n"
                                       "box Yes\n"
                                       "quit\n")
-                           .arg(bulletinTitle, audioTitle, sendTo));
+                           .arg(bulletinTitle, audioTitle, sendTo, storyTitle));
     ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
     const QStringList rows = out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^ROW: ")));
     ASSERT_EQ(rows.size(), 2) << out.toStdString();
