@@ -22,8 +22,8 @@ class SqlDialect;
 class CategoryStore;
 
 struct DbContext {
-    // The facade: raise its signals (emit ctx.db->StorySaved(...)) and call the
-    // operations of other stores through it.
+    // The facade, for the opening steps. Stores do not call it: each is given
+    // the few collaborators it uses (see cZezeDB's Private).
     cZezeDB* db = nullptr;
 
     // Open state: both set by a successful OpenZezeDatabase, cleared by closing.

@@ -8,11 +8,13 @@
 #include "db/cZezeDBSettings.h"
 #include "db/stores/AudioStore.h"
 #include "db/stores/BulletinStore.h"
+#include "db/stores/CartRules.h"
 #include "db/stores/CategoryStore.h"
 #include "db/stores/FeedStore.h"
 #include "db/stores/HistoryStore.h"
 #include "db/stores/HousekeepingStore.h"
 #include "db/stores/SendToStore.h"
+#include "db/stores/StoreEvents.h"
 #include "db/stores/StoryStore.h"
 
 #include "components/playout/DatabaseInfoService.h"
@@ -49,8 +51,15 @@ QString loggedOnUserName()
 } // namespace
 
 struct cZezeDB::Private {
+    // Each store gets only the collaborators it uses.
     explicit Private(cZezeDB* owner)
-        : history(ctx), categories(ctx), stories(ctx), audio(ctx), bulletins(ctx), housekeeping(ctx, stories),
+        : carts(ctx), history(ctx), categories(ctx), audio(ctx, history, carts, events),
+          stories(ctx, history, carts, audio, events), bulletins(ctx, stories, audio, history, events),
+          housekeeping(
+              ctx, stories, history, events,
+              [owner](const QString& location, const QString& connect, const QString& name, enZezeAppType application) {
+                  return owner->OpenZezeDatabase(location, connect, name, application);
+              }),
           feeds(ctx), sendTo(ctx)
     {
         ctx.db = owner;
@@ -60,10 +69,12 @@ struct cZezeDB::Private {
     DbContext ctx;
     std::unique_ptr<cZezeDBSettings> settings;
     mutable std::shared_ptr<cZezeTSW> tsw;
+    StoreEvents events; // passed on as this object's signals
+    CartRules carts;
     HistoryStore history;
     CategoryStore categories;
-    StoryStore stories;
     AudioStore audio;
+    StoryStore stories;
     BulletinStore bulletins;
     HousekeepingStore housekeeping;
     FeedStore feeds;
@@ -83,6 +94,15 @@ cZezeDB::cZezeDB(QObject* parent) : QObject(parent), d(std::make_unique<Private>
         d->tsw = tswFactory()(*this);
     d->ctx.computerName = QSysInfo::machineHostName();
     d->ctx.defaultLoginName = loggedOnUserName();
+    const StoreEvents* events = &d->events;
+    connect(events, &StoreEvents::AudioSaved, this, &cZezeDB::AudioSaved);
+    connect(events, &StoreEvents::BulletinSaved, this, &cZezeDB::BulletinSaved);
+    connect(events, &StoreEvents::StorySaved, this, &cZezeDB::StorySaved);
+    connect(events, &StoreEvents::StorySavedAsNew, this, &cZezeDB::StorySavedAsNew);
+    connect(events, &StoreEvents::ItemDeleted, this, &cZezeDB::ItemDeleted);
+    connect(events, &StoreEvents::HouseKeepingStarted, this, &cZezeDB::HouseKeepingStarted);
+    connect(events, &StoreEvents::HouseKeepingCategory, this, &cZezeDB::HouseKeepingCategory);
+    connect(events, &StoreEvents::HouseKeepingFinished, this, &cZezeDB::HouseKeepingFinished);
     InstallDescriptionProvider();
 }
 
@@ -415,11 +435,11 @@ bool cZezeDB::UpdateAudioFromHDRange(const QString& StartHDRef, const QString& E
 }
 bool cZezeDB::CanAutoAlterAudio(const QString& HDReference)
 {
-    return d->audio.CanAutoAlterAudio(HDReference);
+    return d->carts.CanAutoAlterAudio(HDReference);
 }
 bool cZezeDB::AudioInCaptureAudioRange(const QString& HDReference)
 {
-    return d->audio.AudioInCaptureAudioRange(HDReference);
+    return d->carts.AudioInCaptureAudioRange(HDReference);
 }
 void cZezeDB::SetLastCapturedAudio(const QString& HDReference)
 {

@@ -7,6 +7,9 @@
 #include "db/ado/Transaction.h"
 #include "db/cZezeDBSettings.h"
 #include "db/stores/AudioRows.h"
+#include "db/stores/CartRules.h"
+#include "db/stores/HistoryStore.h"
+#include "db/stores/StoreEvents.h"
 #include "db/stores/StoreSql.h"
 
 #include "components/directory/clsCategories.h"
@@ -222,11 +225,11 @@ bool AudioStore::SaveAudio(const std::shared_ptr<cZezeAudio>& clsAudio, bool Upd
 
     clsAudio->setEdited(false);
     trace.Line(QStringLiteral("Adding to Edit History"), 10);
-    m_ctx.db->AddToEditHistory(nitAudio, reference, now, QString(), QStringLiteral("Audio Saved"));
+    m_history.AddToEditHistory(nitAudio, reference, now, QString(), QStringLiteral("Audio Saved"));
     trace.Line(QStringLiteral("Setting LastAudioFiled"), 10);
-    m_ctx.db->SetLastItemFiled(nitAudio, now);
+    m_history.SetLastItemFiled(nitAudio, now);
     trace.Line(QStringLiteral("Raising AudioSaved Event"), 10);
-    emit m_ctx.db->AudioSaved(reference, clsAudio, wasEdited);
+    emit m_events.AudioSaved(reference, clsAudio, wasEdited);
     trace.Line(QStringLiteral("Finished SaveAudio"), 10);
     return true;
 }
@@ -367,9 +370,9 @@ bool AudioStore::DeleteAudio(qint32 Reference, bool CheckStories, bool DeleteHDI
     // No row left means the playout engine's delete callback removed it already,
     // with its history entry and event.
     if (rows > 0) {
-        m_ctx.db->AddToEditHistory(nitAudio, Reference, Clock::Now(), QString(), QStringLiteral("Audio Deleted"));
+        m_history.AddToEditHistory(nitAudio, Reference, Clock::Now(), QString(), QStringLiteral("Audio Deleted"));
         trace.Line(QStringLiteral("Raising AudioDeleted"), 10);
-        emit m_ctx.db->ItemDeleted(nitAudio, Reference);
+        emit m_events.ItemDeleted(nitAudio, Reference);
     }
     return true;
 }
@@ -414,9 +417,9 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
     switch (ItemType) {
     case nitStory: {
         trace.Line(QStringLiteral("Adding to Edit History"), 10);
-        m_ctx.db->AddToEditHistory(nitStory, Reference, now, QString(),
+        m_history.AddToEditHistory(nitStory, Reference, now, QString(),
                                    MovedNote(QStringLiteral("Story"), m_ctx.storyCategories, Category));
-        emit m_ctx.db->StorySaved(Reference, nullptr, true);
+        emit m_events.StorySaved(Reference, nullptr, true);
         if (Category == dscArchive) {
             QList<qint32> toArchive;
             Recordset rs;
@@ -440,14 +443,14 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
     case nitAudio:
         if (Category == dacArchive)
             MoveCartToArchiveRange(Reference);
-        m_ctx.db->AddToEditHistory(nitAudio, Reference, now, QString(),
+        m_history.AddToEditHistory(nitAudio, Reference, now, QString(),
                                    MovedNote(QStringLiteral("Audio"), m_ctx.audioCategories, Category));
-        emit m_ctx.db->AudioSaved(Reference, nullptr, true);
+        emit m_events.AudioSaved(Reference, nullptr, true);
         break;
     case nitBulletin:
-        m_ctx.db->AddToEditHistory(nitBulletin, Reference, now, QString(),
+        m_history.AddToEditHistory(nitBulletin, Reference, now, QString(),
                                    MovedNote(QStringLiteral("Bulletin"), m_ctx.bulletinCategories, Category));
-        emit m_ctx.db->BulletinSaved(Reference, nullptr, true);
+        emit m_events.BulletinSaved(Reference, nullptr, true);
         break;
     default:
         break;
@@ -561,33 +564,13 @@ bool AudioStore::UpdateAudioFromHDRange(const QString& StartHDRef, const QString
     task(QStringLiteral("Updating Displays..."));
     if (!SilentMode)
         ui.ProgressPercent(100);
-    emit m_ctx.db->AudioSaved(-1, nullptr, true);
+    emit m_events.AudioSaved(-1, nullptr, true);
     if (!SilentMode)
         ui.ProgressHide();
     return true;
 }
 
 // ---- Cart ranges and the last captured audio ---------------------------------------------
-
-bool AudioStore::CanAutoAlterAudio(const QString& HDReference)
-{
-    if (!m_ctx.playout)
-        return false;
-    if (m_ctx.currentUser && m_ctx.currentUser->RestrictCarts() && !m_ctx.currentUser->CanAlterCart(HDReference))
-        return false;
-    const qint32 start = m_ctx.settings ? m_ctx.settings->AlterAudioRangeStart() : 9001;
-    const qint32 end = m_ctx.settings ? m_ctx.settings->AlterAudioRangeEnd() : 9999;
-    return m_ctx.playout->HDRefInRange(HDReference, QString::number(start), QString::number(end));
-}
-
-bool AudioStore::AudioInCaptureAudioRange(const QString& HDReference)
-{
-    if (!m_ctx.playout)
-        return false;
-    const qint32 start = m_ctx.settings ? m_ctx.settings->CaptureAudioRangeStart() : 0;
-    const qint32 end = m_ctx.settings ? m_ctx.settings->CaptureAudioRangeEnd() : 0;
-    return m_ctx.playout->HDRefInRange(HDReference, QString::number(start), QString::number(end));
-}
 
 void AudioStore::SetLastCapturedAudio(const QString& HDReference)
 {
@@ -651,10 +634,10 @@ void AudioStore::StoriesTouched(const QList<qint32>& stories, const QDateTime& n
 {
     if (stories.isEmpty())
         return;
-    m_ctx.db->SetLastItemFiled(nitStory, now);
-    m_ctx.db->SetLastItemFiled(nitAudio, now);
+    m_history.SetLastItemFiled(nitStory, now);
+    m_history.SetLastItemFiled(nitAudio, now);
     for (qint32 story : stories)
-        emit m_ctx.db->StorySaved(story, nullptr, true);
+        emit m_events.StorySaved(story, nullptr, true);
 }
 
 bool AudioStore::CanMoveHDItem(const QString& oldCart, const QString& newCart, QString& reason)
@@ -739,7 +722,7 @@ void AudioStore::Callback(qint32 CallbackType, qint32, const QString& Param1, co
     switch (CallbackType) {
     case actHDSaved: {
         WriteDebugLog(QStringLiteral("iAudiocallback HDSaved ") + Param1, 10);
-        if (CanAutoAlterAudio(Param1)) {
+        if (m_carts.CanAutoAlterAudio(Param1)) {
             WriteDebugLog(QStringLiteral("Can alter audio"), 10);
             const auto item = m_ctx.playout->GetHDItem(Param1, hdmFull);
             if (item && item->Duration() >= 0)

@@ -10,12 +10,18 @@
 namespace zeze {
 
 struct DbContext;
+class CartRules;
+class HistoryStore;
+class StoreEvents;
 class clsHDItem;
 class clsCategories;
 
 class AudioStore {
 public:
-    explicit AudioStore(DbContext& ctx) : m_ctx(ctx) {}
+    AudioStore(DbContext& ctx, HistoryStore& history, const CartRules& carts, StoreEvents& events)
+        : m_ctx(ctx), m_history(history), m_carts(carts), m_events(events)
+    {
+    }
 
     std::shared_ptr<cZezeAudio> GetNewAudio();
     RecordsetPtr GetAudiosDisplayRS(const QString& SQLWhere, const QString& SQLOrder);
@@ -26,8 +32,6 @@ public:
     bool DeleteAudio(qint32 Reference, bool CheckStories, bool DeleteHDItem, bool TriggerAudioCallbacks);
     bool MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, qint16 Category);
     bool UpdateAudioFromHDRange(const QString& StartHDRef, const QString& EndHDRef, bool SilentMode);
-    bool CanAutoAlterAudio(const QString& HDReference);
-    bool AudioInCaptureAudioRange(const QString& HDReference);
     void SetLastCapturedAudio(const QString& HDReference);
     QString GetLastCapturedAudio();
     QDateTime GetLastCapturedAudioDate();
@@ -57,6 +61,9 @@ private:
     static QString MovedNote(const QString& kind, const clsCategories& categories, qint16 category);
 
     DbContext& m_ctx;
+    HistoryStore& m_history; // edit history and the last-item-filed stamps
+    const CartRules& m_carts;
+    StoreEvents& m_events;
 };
 
 } // namespace zeze

@@ -6,7 +6,11 @@
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
 #include "db/stores/AudioRows.h"
+#include "db/stores/AudioStore.h"
+#include "db/stores/HistoryStore.h"
+#include "db/stores/StoreEvents.h"
 #include "db/stores/StoreSql.h"
+#include "db/stores/StoryStore.h"
 
 #include "core/Clock.h"
 #include "core/DateText.h"
@@ -181,7 +185,7 @@ BulletinStore::StoredItems BulletinStore::readStoredItems(const QList<ItemRow>& 
     }
     StoredItems stored;
     for (int i = 0; i < storyRefs.size(); i += kReferencesPerQuery) {
-        const auto found = m_ctx.db->GetStories(
+        const auto found = m_stories.GetStories(
             QStringLiteral("SELECT * FROM [Stories] WHERE [Reference] IN (") +
                 NumberTexts(storyRefs, i, kReferencesPerQuery).join(QLatin1Char(',')) + QLatin1Char(')'),
             true);
@@ -213,11 +217,11 @@ void BulletinStore::appendItems(cZezeBulletin& bulletin, const QList<ItemRow>& r
             std::shared_ptr<cZezeStory> story;
             // An empty placeholder is stored with reference 0 (or none).
             if (row.referenceNull || row.reference <= 0) {
-                story = m_ctx.db->GetNewStory();
+                story = m_stories.GetNewStory();
             } else if (stored.stories.contains(row.reference)) {
                 // Each place in the running order has its own object (its own amends
                 // and lock), so a story used twice is read again.
-                story = storiesUsed.contains(row.reference) ? m_ctx.db->GetStory(row.reference)
+                story = storiesUsed.contains(row.reference) ? m_stories.GetStory(row.reference)
                                                             : stored.stories.value(row.reference);
                 storiesUsed.insert(row.reference);
             }
@@ -231,9 +235,9 @@ void BulletinStore::appendItems(cZezeBulletin& bulletin, const QList<ItemRow>& r
         case nitAudio: {
             std::shared_ptr<cZezeAudio> audio;
             if (row.referenceNull || row.reference <= 0) {
-                audio = m_ctx.db->GetNewAudio();
+                audio = m_audio.GetNewAudio();
             } else if (stored.audios.contains(row.reference)) {
-                audio = audiosUsed.contains(row.reference) ? m_ctx.db->GetAudio(row.reference)
+                audio = audiosUsed.contains(row.reference) ? m_audio.GetAudio(row.reference)
                                                            : stored.audios.value(row.reference);
                 audiosUsed.insert(row.reference);
             }
@@ -496,10 +500,10 @@ void BulletinStore::afterBulletinSaved(Save& save, const std::shared_ptr<cZezeBu
     bulletin.setRaiseEditedEvents(true);
     bulletin.setEdited(false);
 
-    m_ctx.db->SetLastItemFiled(nitBulletin, save.now);
+    m_history.SetLastItemFiled(nitBulletin, save.now);
     save.trace.Line(QStringLiteral("Adding to Edit History"), 10);
-    m_ctx.db->AddToEditHistory(nitBulletin, save.reference, save.now, QString(), QStringLiteral("Bulletin Saved"));
-    emit m_ctx.db->BulletinSaved(save.reference, object, save.wasEdited);
+    m_history.AddToEditHistory(nitBulletin, save.reference, save.now, QString(), QStringLiteral("Bulletin Saved"));
+    emit m_events.BulletinSaved(save.reference, object, save.wasEdited);
 }
 
 bool BulletinStore::DeleteBulletin(qint32 Reference)
@@ -530,9 +534,9 @@ bool BulletinStore::DeleteBulletin(qint32 Reference)
             return false;
         }
     }
-    m_ctx.db->AddToEditHistory(nitBulletin, Reference, Clock::Now(), QString(), QStringLiteral("Bulletin Deleted"));
+    m_history.AddToEditHistory(nitBulletin, Reference, Clock::Now(), QString(), QStringLiteral("Bulletin Deleted"));
     trace.Line(QStringLiteral("Raising BulletinDeleted Event"), 10);
-    emit m_ctx.db->ItemDeleted(nitBulletin, Reference);
+    emit m_events.ItemDeleted(nitBulletin, Reference);
     return true;
 }
 

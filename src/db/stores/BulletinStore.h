@@ -9,11 +9,18 @@
 namespace zeze {
 
 struct DbContext;
+class AudioStore;
+class HistoryStore;
+class StoreEvents;
+class StoryStore;
 class LogTrace;
 
 class BulletinStore {
 public:
-    explicit BulletinStore(DbContext& ctx) : m_ctx(ctx) {}
+    BulletinStore(DbContext& ctx, StoryStore& stories, AudioStore& audio, HistoryStore& history, StoreEvents& events)
+        : m_ctx(ctx), m_stories(stories), m_audio(audio), m_history(history), m_events(events)
+    {
+    }
 
     std::shared_ptr<cZezeBulletin> GetNewBulletin();
     std::shared_ptr<cZezeBulletin> GetBulletin(qint32 Reference);
@@ -47,6 +54,10 @@ private:
     void afterBulletinSaved(Save& save, const std::shared_ptr<cZezeBulletin>& object);
 
     DbContext& m_ctx;
+    StoryStore& m_stories; // the bulletin's stories and audio items are read through these
+    AudioStore& m_audio;
+    HistoryStore& m_history;
+    StoreEvents& m_events;
 };
 
 } // namespace zeze

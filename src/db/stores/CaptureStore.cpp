@@ -88,7 +88,7 @@ CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, c
     }
     story->setReference(0);
     ClearLastProblem();
-    if (!m_ctx.db->SaveStory(story)) {
+    if (!m_saveStory || !m_saveStory(story)) {
         *error = LastProblem().Text();
         if (error->isEmpty())
             *error = QStringLiteral("the story could not be saved");

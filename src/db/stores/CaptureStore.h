@@ -5,7 +5,9 @@
 // hosts only one files it, and a failed save leaves the item to the next round.
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace zeze {
 
@@ -21,7 +23,10 @@ struct FeedFetchState {
 
 class CaptureStore {
 public:
-    explicit CaptureStore(DbContext& ctx) : m_ctx(ctx) {}
+    // Saves a filed story (cZezeDB::SaveStory in the hosts).
+    using StorySaver = std::function<bool(const std::shared_ptr<cZezeStory>&)>;
+    // Without a saver, FileCapturedStory fails; the rest is bookkeeping only.
+    explicit CaptureStore(DbContext& ctx, StorySaver saveStory = {}) : m_ctx(ctx), m_saveStory(std::move(saveStory)) {}
 
     enum class FileResult { Filed, AlreadyCaptured, Failed };
 
@@ -41,6 +46,7 @@ public:
 
 private:
     DbContext& m_ctx;
+    StorySaver m_saveStory;
 };
 
 } // namespace zeze

@@ -4,6 +4,8 @@
 #include "db/ado/Connection.h"
 #include "db/ado/DatabaseAdmin.h"
 #include "db/ado/Recordset.h"
+#include "db/stores/HistoryStore.h"
+#include "db/stores/StoreEvents.h"
 #include "db/stores/StoryStore.h"
 
 #include "components/directory/clsCategories.h"
@@ -109,7 +111,7 @@ bool HousekeepingStore::PerformHouseKeeping()
 
     {
         RunningFlag running(m_ctx.houseKeeping);
-        emit m_ctx.db->HouseKeepingStarted();
+        emit m_events.HouseKeepingStarted();
 
         // Numbers and periods are copied first: the host may reload the tree while
         // its events are processed.
@@ -130,16 +132,16 @@ bool HousekeepingStore::PerformHouseKeeping()
         }
 
         if (m_ctx.HasConnection())
-            m_ctx.db->SetLastItemFiled(nitStory, Clock::Now());
+            m_history.SetLastItemFiled(nitStory, Clock::Now());
     }
-    emit m_ctx.db->HouseKeepingFinished();
+    emit m_events.HouseKeepingFinished();
     return true;
 }
 
 bool HousekeepingStore::expireCategory(qint16 number, qint32 hours)
 {
     LogTrace trace(QStringLiteral("cZezeDB:HouseKeepCategory"), 10);
-    emit m_ctx.db->HouseKeepingCategory(nitStory, number, QStringLiteral("Expiring Stories"));
+    emit m_events.HouseKeepingCategory(nitStory, number, QStringLiteral("Expiring Stories"));
     if (!m_ctx.HasConnection()) {
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return false;
@@ -177,7 +179,7 @@ bool HousekeepingStore::expireCategory(qint16 number, qint32 hours)
             trace.Exit(QStringLiteral("Database closed"));
             return false;
         }
-        emit m_ctx.db->HouseKeepingCategory(
+        emit m_events.HouseKeepingCategory(
             nitStory, number, QStringLiteral("Expired ") + QString::number(from + 1) + QStringLiteral(" Stories"));
         batch.Begin();
         const auto first = references.begin() + std::ptrdiff_t(from);
@@ -219,7 +221,7 @@ bool HousekeepingStore::CheckDatabaseHealthy()
             description = QStringLiteral("the connection is closed");
         const QString text = QStringLiteral("Error checking Database Health - ") + description;
         WriteDebugLog(text, 5);
-        m_ctx.db->AppendToLog(text);
+        m_ctx.AppendToActivityLog(m_ctx.Location(), text);
     }
 
     // Copies: opening again replaces the database information.
@@ -231,17 +233,17 @@ bool HousekeepingStore::CheckDatabaseHealthy()
     const QString connect = m_ctx.databaseInfo->ConnectText();
     const QString name = m_ctx.databaseInfo->DBName();
     const enZezeAppType application = m_ctx.applicationType;
-    if (m_ctx.db->OpenZezeDatabase(location, connect, name, application) == 0) {
+    if (m_reopen && m_reopen(location, connect, name, application) == 0) {
         const QString text = QStringLiteral("Successfully re-opened database");
         WriteDebugLog(text, 5);
-        m_ctx.db->AppendToLog(text);
+        m_ctx.AppendToActivityLog(m_ctx.Location(), text);
         return true;
     }
     const QString text = QStringLiteral("Failed to re-open database");
     WriteDebugLog(text, 5);
     // A failed open leaves no database information, so the activity log is
     // found from the location saved above.
-    if (!m_ctx.db->AppendToLog(text))
+    if (!m_ctx.AppendToActivityLog(m_ctx.Location(), text))
         m_ctx.AppendToActivityLog(location, text);
     return false;
 }

@@ -6,6 +6,10 @@
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
+#include "db/stores/AudioStore.h"
+#include "db/stores/CartRules.h"
+#include "db/stores/HistoryStore.h"
+#include "db/stores/StoreEvents.h"
 #include "db/stores/StoreSql.h"
 
 #include "core/Clock.h"
@@ -159,7 +163,7 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     std::vector<QString> candidates;
     for (const auto& [reference, hd] : carts)
         if (deleted.contains(reference) && !hd.isEmpty() &&
-            std::find(candidates.begin(), candidates.end(), hd) == candidates.end() && m_ctx.db->CanAutoAlterAudio(hd))
+            std::find(candidates.begin(), candidates.end(), hd) == candidates.end() && m_carts.CanAutoAlterAudio(hd))
             candidates.push_back(hd);
     QSet<QString> used;
     bool usersRead = true;
@@ -180,9 +184,9 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
         for (const QString& hd : candidates) {
             if (used.contains(hd))
                 continue;
-            const qint32 audio = m_ctx.db->GetAudioReferenceByHDRef(hd);
+            const qint32 audio = m_audio.GetAudioReferenceByHDRef(hd);
             if (audio > 0)
-                m_ctx.db->DeleteAudio(audio, false, true, false);
+                m_audio.DeleteAudio(audio, false, true, false);
         }
 
     // One history line per story removed; a failure here is only logged, as the stories are gone.
@@ -190,24 +194,12 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
     for (const qint32 reference : references)
         if (deleted.contains(reference))
             removed.push_back(reference);
-    const QDateTime now = Clock::Now();
-    const QString login = m_ctx.LoginName();
-    for (std::size_t from = 0; from < removed.size(); from += kChunk) {
-        QString sql = QStringLiteral("INSERT INTO [EditHistory] (ItemType,ItemReference,ActionDate,LoginName,"
-                                     "ComputerName,Notes) VALUES ");
-        QVariantList parameters;
-        for (std::size_t i = from; i < std::min(removed.size(), from + kChunk); ++i) {
-            sql += i == from ? QStringLiteral("(?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?)");
-            parameters << qint32(nitStory) << removed[i] << now << login << m_ctx.computerName
-                       << QStringLiteral("Story Deleted");
-        }
-        if (conn.Execute(sql, parameters) < 0)
-            trace.Line(QStringLiteral("Adding to Edit History failed - ") + conn.LastErrorDescription());
-    }
+    if (!m_history.AddToEditHistory(nitStory, removed, Clock::Now(), QStringLiteral("Story Deleted")))
+        trace.Line(QStringLiteral("Adding to Edit History failed"));
 
     trace.Line(QStringLiteral("Raising Story Deleted Events"));
     for (const qint32 reference : removed)
-        emit m_ctx.db->ItemDeleted(nitStory, reference);
+        emit m_events.ItemDeleted(nitStory, reference);
     return true;
 }
 

@@ -7,6 +7,9 @@
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
 #include "db/cZezeDBSettings.h"
+#include "db/stores/CartRules.h"
+#include "db/stores/HistoryStore.h"
+#include "db/stores/StoreEvents.h"
 #include "db/stores/StoreSql.h"
 #include "db/stores/StoryText.h"
 
@@ -756,7 +759,7 @@ bool StoryStore::writeStoryAudio(Save& save)
         if (conn.Execute(link.upsertSql({QStringLiteral("StoryReference"), QStringLiteral("Position")}),
                          link.values()) < 0)
             return false;
-        if (hd.isEmpty() || !m_ctx.db->CanAutoAlterAudio(hd))
+        if (hd.isEmpty() || !m_carts.CanAutoAlterAudio(hd))
             continue;
         save.trace.Line(QStringLiteral("Check/Inserting Audio ") + hd);
         if (titleKey)
@@ -787,9 +790,9 @@ void StoryStore::addSaveHistory(Save& save)
     // Bookkeeping rides in the save's transaction (one commit); its own
     // failures do not undo the save.
     save.trace.Line(QStringLiteral("Adding to Edit History"));
-    m_ctx.db->AddToEditHistory(nitStory, save.reference, save.now, QString(), QStringLiteral("Story Saved"));
+    m_history.AddToEditHistory(nitStory, save.reference, save.now, QString(), QStringLiteral("Story Saved"));
     save.trace.Line(QStringLiteral("Setting LastStoryFiled"));
-    m_ctx.db->SetLastItemFiled(nitStory, save.now);
+    m_history.SetLastItemFiled(nitStory, save.now);
 }
 
 void StoryStore::afterStorySaved(Save& save)
@@ -817,14 +820,14 @@ void StoryStore::afterStorySaved(Save& save)
     if (save.oldReference > 0 && reference != save.oldReference) {
         trace.Line(QStringLiteral("Story ") + QString::number(save.oldReference) +
                    QStringLiteral(" had been deleted; saved as new Story ") + QString::number(reference));
-        emit m_ctx.db->StorySavedAsNew(save.oldReference, reference, save.object);
+        emit m_events.StorySavedAsNew(save.oldReference, reference, save.object);
     }
     trace.Line(QStringLiteral("Adding Story to User Read list"));
     if (m_ctx.currentUser)
         m_ctx.currentUser->AddReadStory(reference);
 
     trace.Line(QStringLiteral("Raising StorySaved Event"));
-    emit m_ctx.db->StorySaved(reference, save.object, save.wasEdited);
+    emit m_events.StorySaved(reference, save.object, save.wasEdited);
 }
 
 void StoryStore::updateCarts(const cZezeStory& story, LogTrace& trace)
@@ -838,7 +841,7 @@ void StoryStore::updateCarts(const cZezeStory& story, LogTrace& trace)
         return;
     for (qint32 i = 1; i <= itemCount; ++i) {
         const auto item = items->Item(i);
-        if (!item || item->HDReference().isEmpty() || !m_ctx.db->CanAutoAlterAudio(item->HDReference()))
+        if (!item || item->HDReference().isEmpty() || !m_carts.CanAutoAlterAudio(item->HDReference()))
             continue;
         std::shared_ptr<clsHDItem> hd = m_ctx.playout->GetHDItem(item->HDReference(), hdmFull);
         if (!hd)
@@ -878,7 +881,7 @@ bool StoryStore::ChangeStoryPriority(qint32 Reference, qint16 NewPriority)
         trace.Exit(QStringLiteral("No such story"));
         return false;
     }
-    emit m_ctx.db->StorySaved(Reference, nullptr, true);
+    emit m_events.StorySaved(Reference, nullptr, true);
     return true;
 }
 
@@ -910,7 +913,7 @@ bool StoryStore::SetStoryLock(qint32 Reference, bool Locked)
         trace.Exit(QStringLiteral("No such story"));
         return false;
     }
-    emit m_ctx.db->StorySaved(Reference, nullptr, true);
+    emit m_events.StorySaved(Reference, nullptr, true);
     return true;
 }
 

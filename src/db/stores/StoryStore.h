@@ -17,13 +17,20 @@
 namespace zeze {
 
 struct DbContext;
+class AudioStore;
+class CartRules;
+class HistoryStore;
+class StoreEvents;
 class LogTrace;
 class Recordset;
 class RowValues;
 
 class StoryStore {
 public:
-    explicit StoryStore(DbContext& ctx) : m_ctx(ctx) {}
+    StoryStore(DbContext& ctx, HistoryStore& history, const CartRules& carts, AudioStore& audio, StoreEvents& events)
+        : m_ctx(ctx), m_history(history), m_carts(carts), m_audio(audio), m_events(events)
+    {
+    }
 
     std::shared_ptr<cZezeStory> GetNewStory();
     std::shared_ptr<cZezeStory> GetStory(qint32 Reference);
@@ -110,6 +117,10 @@ private:
     void updateCarts(const cZezeStory& story, LogTrace& trace);
 
     DbContext& m_ctx;
+    HistoryStore& m_history; // edit history and the last-item-filed stamps
+    const CartRules& m_carts;
+    AudioStore& m_audio; // the Audio rows of carts a deleted story leaves unused
+    StoreEvents& m_events;
     QString m_sizesConnection; // the connection the cached sizes were read from
     QHash<QString, qint32> m_columnSizes;
 };

@@ -197,7 +197,8 @@ bool FeedCaptureJob::fileStep()
                           m_document.title, Clock::Now());
     QString error;
     const CaptureStore::FileResult result =
-        story ? CaptureStore(m_db.Context()).FileCapturedStory(feed.Reference, key, story, &error)
+        story ? CaptureStore(m_db.Context(), [this](const std::shared_ptr<cZezeStory>& s) { return m_db.SaveStory(s); })
+                    .FileCapturedStory(feed.Reference, key, story, &error)
               : CaptureStore::FileResult::Failed;
     switch (result) {
     case CaptureStore::FileResult::Filed:

@@ -34,7 +34,7 @@ protected:
 TEST_P(CaptureBookkeeping, AnItemIsFiledOnceAndAFailedSaveLeavesNoClaim)
 {
     ASSERT_EQ(open(), 0);
-    CaptureStore store(db->Context());
+    CaptureStore store(db->Context(), [this](const std::shared_ptr<cZezeStory>& s) { return db->SaveStory(s); });
     const QString key(64, QLatin1Char('a'));
     auto first = story(QStringLiteral("First"));
     QString error;
@@ -72,7 +72,7 @@ TEST_P(CaptureBookkeeping, FetchStateRoundTripsAndGoesWithItsSubscription)
     feed->FeedType = enRSS;
     feed->source = QStringLiteral("news.example/rss");
     ASSERT_TRUE(db->SaveFeedSettings(feed));
-    CaptureStore store(db->Context());
+    CaptureStore store(db->Context(), [this](const std::shared_ptr<cZezeStory>& s) { return db->SaveStory(s); });
     FeedFetchState state;
     state.etag = QStringLiteral("\"abc\"");
     state.lastModified = QStringLiteral("Sat, 07 Sep 2002 09:42:31 GMT");
