@@ -213,6 +213,14 @@ TEST_P(EditItems, CopiesPrintsEditsAudioAndPlaysACart)
                                   "wait fileNameEdit\n"
                                   "type fileNameEdit %2\\n\n"
                                   "waitfile %2\n"
+                                  // The row menu's Print: the print dialog, here with no
+                                  // printer but its own PDF file.
+                                  "rowmenu grdItems %1\n"
+                                  "menu Print\n"
+                                  "wait filename\n"
+                                  "key filename Ctrl+A\n"
+                                  "type filename %2.dialog.pdf\\n\n"
+                                  "waitfile %2.dialog.pdf\n"
                                   "rowmenu grdItems %1\n"
                                   "menu Jump to Cart %3\n"
                                   "waittext lvwCarts %3\n"
@@ -273,6 +281,11 @@ TEST_P(EditItems, CopiesPrintsEditsAudioAndPlaysACart)
           QStringLiteral("...and that's the news."), kCart + QLatin1Char(' ') + kAudioTitle})
         EXPECT_TRUE(printed.contains(expected)) << expected.toStdString() << "\n" << printed.toStdString();
     EXPECT_FALSE(printed.contains(QStringLiteral("&lt;"))) << printed.toStdString();
+
+    QProcess viaDialog;
+    viaDialog.start(QStringLiteral("pdftotext"), {pdf + QStringLiteral(".dialog.pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(viaDialog.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(viaDialog.readAllStandardOutput()).contains(title));
 
     // The player took the cart's file: it plays, or says plainly why not (no sound card under Xvfb).
     static const QRegularExpression player(
