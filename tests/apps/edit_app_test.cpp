@@ -201,7 +201,10 @@ TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
     }
     ASSERT_GT(audio, 0);
 
-    SmtpTestServer smtp;
+    // A slow mail server: the notice is still on its way when the window is closed.
+    SmtpTestServer::Options slow;
+    slow.dataDelaySeconds = 2;
+    SmtpTestServer smtp(slow);
     ASSERT_TRUE(smtp.Start()) << smtp.Error().toStdString();
     const QString site = QDir(m_env.home()).filePath(QStringLiteral("site"));
     const QString exports = QDir(m_env.home()).filePath(QStringLiteral("exports"));
@@ -234,12 +237,11 @@ TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
                                   "type txtInput %2\n"
                                   "click cmdOK\n"
                                   "menu Bulletin/Publish Bulletin\n"
-                                  "waitstatus notice\n"
+                                  "waitstatus published\n"
                                   "quit\n")
                        .arg(storyTitle, bulletinTitle));
     QString out;
     ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("STATUS: The publish notice was sent."))) << out.toStdString();
 
     // Stored as dropped: the story, then the cart's audio item.
     qint32 bulletin = 0;
@@ -274,7 +276,7 @@ TEST_P(EditApp, BuildsPublishesAndSendsABulletin)
         EXPECT_FALSE(bytes.contains("<News>")) << file.toStdString();
     }
 
-    // Exactly one notice, with the title and the bulletin's story.
+    // Exactly one notice, with the title and the bulletin's story: closing waited for it.
     const QList<QByteArray> messages = smtp.Messages();
     ASSERT_EQ(messages.size(), 1);
     QTemporaryDir mailDir;

@@ -17,6 +17,8 @@ QString scriptPath()
 }
 } // namespace
 
+SmtpTestServer::SmtpTestServer() : SmtpTestServer(Options()) {}
+
 SmtpTestServer::SmtpTestServer(Options options) : m_options(std::move(options))
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("spool"));
@@ -42,6 +44,8 @@ bool SmtpTestServer::Start()
         args << QStringLiteral("--tls-cert") << m_options.tlsCertificate;
     if (!m_options.user.isEmpty())
         args << QStringLiteral("--user") << m_options.user << QStringLiteral("--password") << m_options.password;
+    if (m_options.dataDelaySeconds > 0)
+        args << QStringLiteral("--data-delay") << QString::number(m_options.dataDelaySeconds);
     if (!m_server.Start(kPython, args, m_dir.filePath(QStringLiteral("server.log")), &m_error))
         return false;
     QProcess& p = *m_server.Process();

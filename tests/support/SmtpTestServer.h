@@ -17,9 +17,11 @@ public:
         QString tlsCertificate; // PEM with certificate and key: STARTTLS offered
         QString user;           // a login accepted (only after STARTTLS)
         QString password;
+        double dataDelaySeconds = 0; // a slow server: each message accepted only after this
     };
 
-    explicit SmtpTestServer(Options options = Options());
+    SmtpTestServer();
+    explicit SmtpTestServer(Options options);
     ~SmtpTestServer() { Stop(); }
 
     bool Start();

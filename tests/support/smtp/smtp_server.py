@@ -4,9 +4,11 @@
 Prints "PORT <n>" once it listens. Every message received is written to
 --spool as <n>.eml (the bytes as sent), and every login tried to --spool/logins.
 --tls-cert PEM (certificate and key) offers STARTTLS; --user and --password
-accept that login, only after STARTTLS.
+accept that login, only after STARTTLS. --data-delay S waits S seconds before
+accepting a message (a slow server); a client gone meanwhile leaves nothing.
 """
 import argparse
+import asyncio
 import os
 import signal
 import socket
@@ -19,11 +21,14 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
 class Spool:
-    def __init__(self, folder):
+    def __init__(self, folder, delay):
         self.folder = folder
+        self.delay = delay
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
+        if self.delay:
+            await asyncio.sleep(self.delay)
         self.count += 1
         with open(os.path.join(self.folder, "%d.eml" % self.count), "wb") as f:
             f.write(envelope.original_content or envelope.content)
@@ -36,6 +41,7 @@ def main():
     ap.add_argument("--tls-cert")
     ap.add_argument("--user")
     ap.add_argument("--password")
+    ap.add_argument("--data-delay", type=float, default=0)
     args = ap.parse_args()
 
     def authenticate(server, session, envelope, mechanism, auth_data):
@@ -59,7 +65,7 @@ def main():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
-    controller = Controller(Spool(args.spool), hostname="127.0.0.1", port=port, **kwargs)
+    controller = Controller(Spool(args.spool, args.data_delay), hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
     print("PORT %d" % port, flush=True)
     signal.signal(signal.SIGTERM, lambda *a: (controller.stop(), sys.exit(0)))
