@@ -23,8 +23,7 @@ namespace zeze {
 namespace {
 
 // Least recently used first out; small, keyed by statement text.
-template <typename V>
-class Lru {
+template <typename V> class Lru {
 public:
     explicit Lru(qsizetype capacity) : m_capacity(capacity) {}
     V* find(const QString& key)
@@ -151,8 +150,7 @@ QString describe(const QSqlError& e)
 
 } // namespace
 
-Connection::Connection()
-    : m_dialect(SqlDialect::Create(Backend::SQLite)), m_cache(std::make_unique<StatementCache>())
+Connection::Connection() : m_dialect(SqlDialect::Create(Backend::SQLite)), m_cache(std::make_unique<StatementCache>())
 {
 }
 
@@ -241,7 +239,8 @@ bool Connection::openSqlite()
 {
     const QString file = m_settings.FilePath();
     if (file.isEmpty()) {
-        setError(adErrInvalidConnection, QStringLiteral("The connection text needs a Data Source folder and an Initial Catalog"));
+        setError(adErrInvalidConnection,
+                 QStringLiteral("The connection text needs a Data Source folder and an Initial Catalog"));
         return false;
     }
     if (!QFileInfo::exists(file)) {
@@ -315,9 +314,9 @@ bool Connection::openSqlite()
         }
     }
     q.finish();
-    for (const QString& pragma : {QStringLiteral("PRAGMA busy_timeout=%1").arg(m_settings.busyTimeoutMs),
-                                  QStringLiteral("PRAGMA synchronous=NORMAL"),
-                                  QStringLiteral("PRAGMA foreign_keys=OFF")}) {
+    for (const QString& pragma :
+         {QStringLiteral("PRAGMA busy_timeout=%1").arg(m_settings.busyTimeoutMs),
+          QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA foreign_keys=OFF")}) {
         if (!q.exec(pragma)) {
             errorFromQuery(q);
             return false;
@@ -402,6 +401,7 @@ void Connection::Close()
     m_name.clear();
     m_open = false;
     m_depth = 0;
+    m_statementSavepoint = false;
     m_schemaDepth = 0;
     m_schemaTransaction = false;
 }
@@ -553,11 +553,17 @@ bool Connection::run(LentQuery& lent, const QString& sql, const QVariantList& pa
     // PostgreSQL aborts the whole transaction on an error; a savepoint per
     // statement keeps the rest of the transaction, as SQL Server does.
     const bool guard = m_depth > 0 && m_dialect->hasFeature(SqlDialect::PartialTransactionFailure);
-    if (guard && !simple(QStringLiteral("SAVEPOINT zeze_statement"))) {
-        dropLent(lent);
-        return false;
+    if (guard) {
+        const bool ok =
+            simple(m_statementSavepoint ? QStringLiteral("RELEASE SAVEPOINT zeze_statement; SAVEPOINT zeze_statement")
+                                        : QStringLiteral("SAVEPOINT zeze_statement"));
+        m_statementSavepoint = ok;
+        if (!ok) {
+            dropLent(lent);
+            return false;
+        }
     }
-    // Under a savepoint the result must be complete before RELEASE runs.
+    // Under a savepoint the result must be complete before the next RELEASE runs.
     query->setForwardOnly(forwardOnly && !guard);
     bool ok = bindAndExec(*query, t.sql, t.likeParameters, parameters, !reused);
     if (!ok && reused && m_settings.backend == Backend::PostgreSQL &&
@@ -578,17 +584,13 @@ bool Connection::run(LentQuery& lent, const QString& sql, const QVariantList& pa
         if (guard) {
             const qint32 n = m_errorNumber;
             const QString d = m_errorDescription;
-            simple(QStringLiteral("ROLLBACK TO SAVEPOINT zeze_statement"));
-            simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"));
+            simple(QStringLiteral("ROLLBACK TO SAVEPOINT zeze_statement; RELEASE SAVEPOINT zeze_statement"));
+            m_statementSavepoint = false;
             setError(n, d);
         }
         dropLent(lent);
         WriteDebugLog(QStringLiteral("SQL failed: ") + m_errorDescription + QStringLiteral(" - ") + t.sql.left(500),
                       10);
-        return false;
-    }
-    if (guard && !simple(QStringLiteral("RELEASE SAVEPOINT zeze_statement"))) {
-        dropLent(lent);
         return false;
     }
     return true;
@@ -628,10 +630,14 @@ qint32 Connection::BeginTrans()
     bool ok;
     if (m_depth == 0) {
         m_cache->checkedInTransaction = false;
-        ok = simple(m_settings.backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                          : QStringLiteral("BEGIN"));
+        ok =
+            simple(m_settings.backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     } else {
-        ok = simple(QStringLiteral("SAVEPOINT zeze_level%1").arg(m_depth));
+        // The last statement's savepoint goes first, so that the level's own
+        // rollback or release cannot meet it.
+        ok = simple((m_statementSavepoint ? QStringLiteral("RELEASE SAVEPOINT zeze_statement; ") : QString()) +
+                    QStringLiteral("SAVEPOINT zeze_level%1").arg(m_depth));
+        m_statementSavepoint = false;
     }
     if (!ok)
         return 0;
@@ -646,6 +652,8 @@ bool Connection::CommitTrans()
         return false;
     }
     bool ok;
+    // Ending the transaction or a level ends the statement savepoints inside it.
+    m_statementSavepoint = false;
     if (m_depth == 1) {
         ok = simple(QStringLiteral("COMMIT"));
         // SQLite keeps the transaction open after a refused COMMIT (a busy
@@ -673,6 +681,7 @@ bool Connection::RollbackTrans()
         return false;
     }
     bool ok;
+    m_statementSavepoint = false;
     if (m_depth == 1) {
         ok = simple(QStringLiteral("ROLLBACK"));
     } else {

@@ -45,8 +45,8 @@ struct StatementCache;
 // it back (or drops it).
 struct LentQuery {
     std::unique_ptr<QSqlQuery> query;
-    QString key;             // the translated text; empty: not to be kept
-    quint64 generation = 0;  // the cache's generation when lent
+    QString key;            // the translated text; empty: not to be kept
+    quint64 generation = 0; // the cache's generation when lent
 };
 
 class Connection {
@@ -142,6 +142,10 @@ private:
     QString m_name;
     bool m_open = false;
     qint32 m_depth = 0;
+    // The last statement's savepoint (PostgreSQL), released together with the
+    // next statement's SAVEPOINT or by the transaction's end: one round trip
+    // a statement instead of two.
+    bool m_statementSavepoint = false;
     qint32 m_schemaDepth = 0;
     bool m_schemaTransaction = false;
     qint32 m_errorNumber = 0;
