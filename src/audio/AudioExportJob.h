@@ -4,6 +4,7 @@
 // worker thread. Cancelling stops the conversion at its next block; the
 // destination then keeps what it held before.
 #include "audio/cAudioItemExport.h"
+#include "core/Export.h"
 #include "core/Job.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ class cSendTo;
 class cZezeAudio;
 class clsPlayoutSysAudio;
 
-class AudioExportJob : public Job {
+class ZEZE_EXPORT AudioExportJob : public Job {
     Q_OBJECT
 public:
     AudioExportJob(const cZezeAudio& audio, const cSendTo& sendTo, clsPlayoutSysAudio& playout,

@@ -2,6 +2,7 @@
 // Encodes interleaved float samples into a destination file in a cAudioFormat:
 // WAVE (PCM, or MPEG / MPEG Layer-3 frames inside WAVE) through our own WAVE
 // writer, and MP3, Ogg Vorbis, WMA and MP2 through FFmpeg's encoders and muxers.
+#include "core/Export.h"
 #include "model/cAudioFormat.h"
 
 #include <QString>
@@ -11,7 +12,7 @@
 
 namespace zeze {
 
-class AvDestinationWriter {
+class ZEZE_EXPORT AvDestinationWriter {
 public:
     AvDestinationWriter();
     ~AvDestinationWriter();

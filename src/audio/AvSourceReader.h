@@ -1,6 +1,7 @@
 #pragma once
 // Decodes the audio stream of a file with FFmpeg into interleaved float samples,
 // optionally converted to another sample rate and channel count on the way.
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -9,7 +10,7 @@
 
 namespace zeze {
 
-class AvSourceReader {
+class ZEZE_EXPORT AvSourceReader {
 public:
     enum Result { Ok = 0, CannotOpen, NoAudio, NoDecoder, DecoderFailed, DecodeError };
 

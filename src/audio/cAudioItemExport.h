@@ -2,6 +2,7 @@
 // Export of an audio item to a send-to location: either the item's audio
 // converted to the location's format, or a transport file (a zip archive with
 // the audio as it is and an XML description of the item).
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@ class cZezeAudio;
 class clsPlayoutSysAudio;
 
 // What the transport file's description says about the item.
-struct AudioItemDetails {
+struct ZEZE_EXPORT AudioItemDetails {
     QString Cart;
     QString Title;
     QString Author;
@@ -30,7 +31,7 @@ struct AudioItemDetails {
 
 // What an item's export reads from the playout system and the location, so the
 // file work can run apart from them (on a worker thread).
-struct AudioItemExportPlan {
+struct ZEZE_EXPORT AudioItemExportPlan {
     QString SourceFile;
     AudioItemDetails Item;
     QString Folder;
@@ -39,7 +40,7 @@ struct AudioItemExportPlan {
     enSendToFileType FileType = sftAudioFile;
 };
 
-class cAudioItemExport {
+class ZEZE_EXPORT cAudioItemExport {
 public:
     bool SilentMode() const { return m_silentMode; }
     void setSilentMode(bool silent) { m_silentMode = silent; }

@@ -5,6 +5,7 @@
 //
 // Positions and durations are in seconds (double). An end position of 0 or
 // less means "to the end of the source".
+#include "core/Export.h"
 #include "model/cAudioFormat.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ namespace zeze {
 class AvDestinationWriter;
 class LogTrace;
 
-class cCopyAudioFileNCT : public QObject {
+class ZEZE_EXPORT cCopyAudioFileNCT : public QObject {
     Q_OBJECT
 public:
     explicit cCopyAudioFileNCT(QObject* parent = nullptr);

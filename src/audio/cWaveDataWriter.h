@@ -1,6 +1,7 @@
 #pragma once
 // Appends sample data to the "data" chunk of a WAVE file made by
 // MultimediaAPI::CreateAudioFile and keeps the RIFF and data sizes right.
+#include "core/Export.h"
 #include <QFile>
 #include <QString>
 
@@ -8,7 +9,7 @@
 
 namespace zeze {
 
-class cWaveDataWriter {
+class ZEZE_EXPORT cWaveDataWriter {
 public:
     cWaveDataWriter() = default;
     ~cWaveDataWriter();

@@ -1,15 +1,16 @@
 #pragma once
 // The one clock every part of the library reads, so tests can set the time.
+#include "core/Export.h"
 #include <QDateTime>
 
 namespace zeze {
 
-class Clock {
+class ZEZE_EXPORT Clock {
 public:
-    static QDateTime Now();     // local time
-    static QDateTime NowUtc();  // GMT
+    static QDateTime Now();    // local time
+    static QDateTime NowUtc(); // GMT
     static QDate Today();
-    static double Timer();      // seconds since local midnight, with fractions
+    static double Timer(); // seconds since local midnight, with fractions
     // Tests: freeze the clock at a local time (null restores the real clock).
     static void SetFixed(const QDateTime& localNow);
     // Tests: move a frozen clock forward.
@@ -38,7 +39,7 @@ public:
 };
 
 // Restores the real clock when leaving scope.
-class ScopedClock {
+class ZEZE_EXPORT ScopedClock {
 public:
     explicit ScopedClock(const QDateTime& localNow) { Clock::SetFixed(localNow); }
     ~ScopedClock() { Clock::SetFixed(QDateTime()); }

@@ -1,5 +1,6 @@
 #pragma once
 // Date, time and duration formats, OLE serial days and GMT conversion.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 
@@ -9,18 +10,18 @@ namespace zeze {
 // "Long Date", "hh:nn", "hh:nn:ss", "ddd hh:nn", "dd/mm hh:nn", "dd mmm yyyy",
 // "ddd dd mmm hh:nn", "yyyymmdd", "mmm d yyyy hh:nn:ss" ("nn" is minutes, "mm"
 // after "hh" too). A null date formats as an empty text.
-QString FormatDate(const QDateTime& value, const QString& format);
+ZEZE_EXPORT QString FormatDate(const QDateTime& value, const QString& format);
 
 // Local time to GMT and back.
-QDateTime ToGmt(const QDateTime& local);
-QDateTime FromGmt(const QDateTime& gmt);
+ZEZE_EXPORT QDateTime ToGmt(const QDateTime& local);
+ZEZE_EXPORT QDateTime FromGmt(const QDateTime& gmt);
 
 // Minutes and seconds, "m:ss" ("-" prefix for negatives).
-QString FormatDuration(double seconds);
+ZEZE_EXPORT QString FormatDuration(double seconds);
 
 // OLE serial days (days since 30 December 1899, time as the fraction); the null
 // date is 0.
-double ToOleDate(const QDateTime& value);
-QDateTime FromOleDate(double days);
+ZEZE_EXPORT double ToOleDate(const QDateTime& value);
+ZEZE_EXPORT QDateTime FromOleDate(double days);
 
 } // namespace zeze

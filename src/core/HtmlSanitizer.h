@@ -6,6 +6,7 @@
 // javascript:, vbscript: and data: addresses. Built on libxml2's HTML parser; the
 // result is written from the parsed tree, so every element is closed and a bare
 // "<" that starts no tag comes out as "&lt;".
+#include "core/Export.h"
 #include <QString>
 
 namespace zeze {
@@ -15,11 +16,11 @@ enum class HtmlScripts {
     Keep,   // script elements stay (a station's embedded widgets); the rest is cleaned as usual
 };
 
-QString SanitizeHtml(const QString& html, HtmlScripts scripts = HtmlScripts::Remove);
+ZEZE_EXPORT QString SanitizeHtml(const QString& html, HtmlScripts scripts = HtmlScripts::Remove);
 
 // Whether an address may stay in a published page: relative addresses, http and
 // https; mailto for links; data:image for pictures.
 enum class HtmlUrlUse { Link, Image, Script };
-bool IsSafeHtmlUrl(const QString& url, HtmlUrlUse use);
+ZEZE_EXPORT bool IsSafeHtmlUrl(const QString& url, HtmlUrlUse use);
 
 } // namespace zeze

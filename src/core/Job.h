@@ -9,6 +9,7 @@
 // signals there. Work that can leave that thread (file copies, transfers,
 // conversion) runs through RunOnWorker; database work stays on the job's thread
 // and returns to the event loop between slices (RunInSlices).
+#include "core/Export.h"
 #include <QObject>
 #include <QString>
 
@@ -19,7 +20,7 @@ class QThread;
 
 namespace zeze {
 
-class Job : public QObject {
+class ZEZE_EXPORT Job : public QObject {
     Q_OBJECT
 public:
     explicit Job(const QString& title, QObject* parent = nullptr);
@@ -90,7 +91,7 @@ private:
 // Shows a job through Ui(): ProgressShow on start, the task and percentage as
 // they change, ProgressHide at the end; the services' cancel flag (the progress
 // window's Cancel button) cancels the job. Deletes itself with the job.
-class JobUiDelegate : public QObject {
+class ZEZE_EXPORT JobUiDelegate : public QObject {
     Q_OBJECT
 public:
     explicit JobUiDelegate(Job* job);

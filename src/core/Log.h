@@ -1,5 +1,6 @@
 #pragma once
 // Process-wide diagnostic log and error reporter.
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -8,46 +9,47 @@ namespace zeze {
 // Indent modes passed with each line.
 enum LogIndent : qint32 { liNone = 0, liStart = 1, liEnd = 2, liReset = 3 };
 
-qint32 DebugMode();
-void setDebugMode(qint32 mode);
+ZEZE_EXPORT qint32 DebugMode();
+ZEZE_EXPORT void setDebugMode(qint32 mode);
 
-void WriteDebugLog(const QString& text, qint32 level = -1, qint32 indentMode = liNone);
+ZEZE_EXPORT void WriteDebugLog(const QString& text, qint32 level = -1, qint32 indentMode = liNone);
 
 // Builds "There was a problem ..." for an error number (0: none known), logs it,
 // shows it unless silent, and returns it. A description of the error currently
 // raised may be given for application-defined numbers.
-QString ReportError(const QString& what, qint32 errorNumber, bool silent, const QString& raisedDescription = QString());
-QString ReportProblem(const QString& what, const QString& description, bool silent);
+ZEZE_EXPORT QString ReportError(const QString& what, qint32 errorNumber, bool silent,
+                                const QString& raisedDescription = QString());
+ZEZE_EXPORT QString ReportProblem(const QString& what, const QString& description, bool silent);
 
 // The last problem reported (ReportError, ReportProblem) or noted in this
 // process: what failed and the error's own description, when one was given.
 // A host without message boxes shows it beside its own failure text.
-struct ReportedProblem {
+struct ZEZE_EXPORT ReportedProblem {
     QString what;
     QString description;
     bool isEmpty() const { return what.isEmpty() && description.isEmpty(); }
     // The description, else "There was a problem " + what; "" when empty.
     QString Text() const;
 };
-ReportedProblem LastProblem();
-void ClearLastProblem();
+ZEZE_EXPORT ReportedProblem LastProblem();
+ZEZE_EXPORT void ClearLastProblem();
 // Logs a problem as ReportProblem does and records it, showing nothing.
-QString NoteProblem(const QString& what, const QString& description);
+ZEZE_EXPORT QString NoteProblem(const QString& what, const QString& description);
 
-bool AppendTextToFile(const QString& fileName, const QString& text);
+ZEZE_EXPORT bool AppendTextToFile(const QString& fileName, const QString& text);
 
 // Folder the next line would be written to (resolving it as WriteDebugLog does).
-QString DebugLogFolder();
+ZEZE_EXPORT QString DebugLogFolder();
 // The file the next line would be written to.
-QString DebugLogFile();
+ZEZE_EXPORT QString DebugLogFile();
 
 // Test support: forget the cached folder and the registry look-up, depth to 0.
-void ResetDebugLogState();
-qint32 DebugLogDepth();
+ZEZE_EXPORT void ResetDebugLogState();
+ZEZE_EXPORT qint32 DebugLogDepth();
 
 // Traces one procedure: "Start Class:Proc" on construction, "Finish Class:Proc" on
 // destruction unless Exit() was logged first.
-class LogTrace {
+class ZEZE_EXPORT LogTrace {
 public:
     explicit LogTrace(QString name, qint32 level = 5);
     ~LogTrace();

@@ -1,12 +1,13 @@
 #pragma once
 // Named elements: an XML-like "<Name>value</Name>" list, built and parsed.
+#include "core/Export.h"
 #include <QString>
 
 namespace zeze {
 
 // Appends one element (value escaped) to text.
-QString BuildNamedElement(const QString& name, const QString& value);
+ZEZE_EXPORT QString BuildNamedElement(const QString& name, const QString& value);
 // Value of the first element with that name (empty when missing).
-QString ParseNamedElement(const QString& text, const QString& name);
+ZEZE_EXPORT QString ParseNamedElement(const QString& text, const QString& name);
 
 } // namespace zeze

@@ -15,6 +15,7 @@
 // keyed hash of a fixed text, not the key, so a value made with another station
 // key is told apart from a damaged one. Values of the older form "zzpw1:" +
 // base64(nonce + box) carry no id; they still decode with the key that made them.
+#include "core/Export.h"
 #include <QString>
 
 namespace zeze {
@@ -26,7 +27,7 @@ enum class StoredPasswordState {
     Unreadable, // damaged, not an encoded password, or the key file cannot be read
 };
 
-struct StoredPassword {
+struct ZEZE_EXPORT StoredPassword {
     QString stored; // the text as the Settings table holds it
     StoredPasswordState state = StoredPasswordState::Empty;
     QString text;          // the password, when Readable
@@ -43,31 +44,31 @@ struct StoredPassword {
 // Encodes with the station key, making the key when there is none yet. Returns
 // an empty text for an empty password, or (after reporting why) when no key can
 // be had.
-QString EncodePassword(const QString& plain);
+ZEZE_EXPORT QString EncodePassword(const QString& plain);
 // The password, or an empty text when it cannot be read.
-QString DecodePassword(const QString& encoded);
+ZEZE_EXPORT QString DecodePassword(const QString& encoded);
 // Reads a stored value. Never makes a key and never shows anything.
-StoredPassword ReadStoredPassword(const QString& stored);
-bool IsEncodedPassword(const QString& text);
+ZEZE_EXPORT StoredPassword ReadStoredPassword(const QString& stored);
+ZEZE_EXPORT bool IsEncodedPassword(const QString& text);
 
 // What a user is told about a stored password that cannot be read, naming the
 // setting (for example "Email.Password").
-QString StoredPasswordReport(const QString& settingName, const StoredPassword& password);
+ZEZE_EXPORT QString StoredPasswordReport(const QString& settingName, const StoredPassword& password);
 
 // The station key file in use (see above).
-QString StationKeyFile();
+ZEZE_EXPORT QString StationKeyFile();
 // The identity of the station key ("" when there is none or it cannot be read;
 // *error then says why).
-QString StationKeyId(QString* error = nullptr);
+ZEZE_EXPORT QString StationKeyId(QString* error = nullptr);
 // The identity of the key held in a file ("" when the file is not exactly one key).
-QString KeyFileId(const QString& file, QString* error = nullptr);
+ZEZE_EXPORT QString KeyFileId(const QString& file, QString* error = nullptr);
 // Writes the station key to file (which must not exist yet), mode 0600; makes the
 // key first when there is none.
-bool ExportStationKey(const QString& file, QString* error);
+ZEZE_EXPORT bool ExportStationKey(const QString& file, QString* error);
 // Makes the key in file the station key. The file must hold exactly one key. The
 // key file is replaced atomically; a different key it held is kept beside it as
 // "<key file>.<its id>", so passwords stored with it stay readable here. On
 // failure the current key stays in place.
-bool ImportStationKey(const QString& file, QString* previousId, QString* keptAs, QString* error);
+ZEZE_EXPORT bool ImportStationKey(const QString& file, QString* previousId, QString* keptAs, QString* error);
 
 } // namespace zeze

@@ -2,6 +2,7 @@
 // The user-interface services the library calls: message box, input box,
 // progress window, hourglass and pending-event processing. The widgets layer
 // installs a Qt implementation; headless hosts log and take the default answer.
+#include "core/Export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ enum class MsgButtons { OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel 
 enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
 enum class MsgResult { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
-struct MessageBoxRequest {
+struct ZEZE_EXPORT MessageBoxRequest {
     QString text;
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
@@ -22,7 +23,7 @@ struct MessageBoxRequest {
     QString title;
 };
 
-class IUiServices {
+class ZEZE_EXPORT IUiServices {
 public:
     virtual ~IUiServices() = default;
     virtual MsgResult MessageBox(const MessageBoxRequest& request) = 0;
@@ -40,21 +41,22 @@ public:
 };
 
 // The answer a default button gives for a button set.
-MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton);
+ZEZE_EXPORT MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton);
 
 // Installed services; never null (falls back to the headless one).
-IUiServices& Ui();
+ZEZE_EXPORT IUiServices& Ui();
 // Installs services (nullptr restores the headless default). Not owned.
-void SetUi(IUiServices* services);
+ZEZE_EXPORT void SetUi(IUiServices* services);
 
 // Convenience wrapper used throughout the library. Callable from any thread: off
 // the GUI thread it waits for the answer given there (the GUI thread must be
 // running its event loop, as it is while a job's worker runs).
-MsgResult ShowMessage(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
-                      const QString& title = QString(), int defaultButton = 1);
+ZEZE_EXPORT MsgResult ShowMessage(const QString& text, MsgButtons buttons = MsgButtons::OK,
+                                  MsgIcon icon = MsgIcon::None, const QString& title = QString(),
+                                  int defaultButton = 1);
 
 // Logs every box and takes its default answer; used by headless hosts.
-class HeadlessUi : public IUiServices {
+class ZEZE_EXPORT HeadlessUi : public IUiServices {
 public:
     MsgResult MessageBox(const MessageBoxRequest& request) override;
     bool InputBox(const QString& prompt, const QString& title, QString& value) override;
@@ -68,13 +70,13 @@ public:
 };
 
 // Scripted answers for tests; records every box and progress call.
-class ScriptedUi : public IUiServices {
+class ZEZE_EXPORT ScriptedUi : public IUiServices {
 public:
     QList<MessageBoxRequest> messages;
     QStringList inputPrompts;
     QStringList progressLog;
-    QList<MsgResult> queuedAnswers;  // taken in order; default answer when empty
-    QList<QString> queuedInputs;     // a null QString means "cancelled"
+    QList<MsgResult> queuedAnswers;    // taken in order; default answer when empty
+    QList<QString> queuedInputs;       // a null QString means "cancelled"
     int cancelAfterProgressCalls = -1; // ProgressCancelled() turns true after this many checks
     int processEventsCalls = 0;
     int hourglassOn = 0;
@@ -89,17 +91,19 @@ public:
     void Hourglass(bool on) override;
     void ProcessEvents() override;
     void clear();
+
 private:
     int m_cancelChecks = 0;
 };
 
 // Installs a ScriptedUi for the lifetime of the guard (tests).
-class ScopedUi {
+class ZEZE_EXPORT ScopedUi {
 public:
     explicit ScopedUi(IUiServices* services);
     ~ScopedUi();
     ScopedUi(const ScopedUi&) = delete;
     ScopedUi& operator=(const ScopedUi&) = delete;
+
 private:
     IUiServices* m_previous;
 };

@@ -10,6 +10,7 @@
 // than a few in one spell become a single ChangedElsewhere, so that a
 // housekeeping pass deleting thousands of stories makes a handful of refreshes
 // rather than thousands.
+#include "core/Export.h"
 #include "db/ado/ChangeChannel.h"
 
 #include <QHash>
@@ -25,7 +26,7 @@ namespace zeze {
 class cZezeDB;
 struct DbContext;
 
-class ChangeWatch : public QObject {
+class ZEZE_EXPORT ChangeWatch : public QObject {
     Q_OBJECT
 public:
     static constexpr int kCoalesceMs = 200;

@@ -15,6 +15,7 @@
 // rows are then deleted in the same transaction. A source with tables or
 // columns that the schema does not know (a newer version) is refused, so
 // nothing is dropped silently.
+#include "core/Export.h"
 #include "core/Job.h"
 
 #include <QList>
@@ -28,7 +29,7 @@ namespace zeze {
 class Connection;
 class Recordset;
 
-class DatabaseCopyJob : public Job {
+class ZEZE_EXPORT DatabaseCopyJob : public Job {
     Q_OBJECT
 public:
     struct TableCount {

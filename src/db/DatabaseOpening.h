@@ -2,6 +2,7 @@
 // Opening and closing a news database for cZezeDB: the database information, the
 // connection, the structure check and version update, the working folders, the
 // last-access stamp and the host notifications.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -19,7 +20,7 @@ inline constexpr const char* kCurrentDatabaseVersionText = "4.023";
 // The settings key of the station's time zone (an IANA name such as "Europe/London").
 inline constexpr const char* kStationTimeZoneKey = "Station.TimeZone";
 
-class DatabaseOpening {
+class ZEZE_EXPORT DatabaseOpening {
 public:
     explicit DatabaseOpening(DbContext& ctx) : m_ctx(ctx) {}
 
@@ -41,9 +42,8 @@ private:
 
 // Stamps the last access on the database's Description row with a connection of
 // its own. Returns 0 when done or skipped, otherwise an error number.
-qint16 UpdateDatabaseLastAccessed(const QString& Location, const QString& ConnectText, const QString& DBName,
-                                  const QDateTime& AccessDate, const QString& SoftwareText, qint32 SubType,
-                                  bool silent);
-
+ZEZE_EXPORT qint16 UpdateDatabaseLastAccessed(const QString& Location, const QString& ConnectText,
+                                              const QString& DBName, const QDateTime& AccessDate,
+                                              const QString& SoftwareText, qint32 SubType, bool silent);
 
 } // namespace zeze

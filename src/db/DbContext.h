@@ -2,6 +2,7 @@
 // The state cZezeDB shares with its stores. cZezeDB owns it and keeps it current;
 // a store holds a reference and reads it on every call, so opening, closing and
 // property changes reach every store at once.
+#include "core/Export.h"
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -21,7 +22,7 @@ class Connection;
 class SqlDialect;
 class CategoryStore;
 
-struct DbContext {
+struct ZEZE_EXPORT DbContext {
     // The facade, for the opening steps. Stores do not call it: each is given
     // the few collaborators it uses (see cZezeDB's Private).
     cZezeDB* db = nullptr;

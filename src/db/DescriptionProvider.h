@@ -5,12 +5,13 @@
 // so that opening a new folder builds a new news database; a PostgreSQL
 // database must already exist on its server.
 #include "components/playout/IDatabaseInfoProvider.h"
+#include "core/Export.h"
 
 namespace zeze {
 
 class Connection;
 
-class DescriptionProvider : public IDatabaseInfoProvider {
+class ZEZE_EXPORT DescriptionProvider : public IDatabaseInfoProvider {
 public:
     ReadResult ReadDescription(const QString& DBLocation, const QString& DBConnect, const QString& DBName,
                                DescriptionRow& Row) override;
@@ -22,6 +23,6 @@ public:
 
 // Makes DescriptionProvider the default source of database information, unless a
 // host installed its own.
-void InstallDescriptionProvider();
+ZEZE_EXPORT void InstallDescriptionProvider();
 
 } // namespace zeze

@@ -5,13 +5,14 @@
 // database's own events (HouseKeepingStarted, HouseKeepingCategory,
 // HouseKeepingFinished) are raised as always. Deleted stories stay deleted, so
 // the pass is not cancellable part-way.
+#include "core/Export.h"
 #include "core/Job.h"
 
 namespace zeze {
 
 class cZezeDB;
 
-class HousekeepingJob : public Job {
+class ZEZE_EXPORT HousekeepingJob : public Job {
     Q_OBJECT
 public:
     explicit HousekeepingJob(cZezeDB& db, QObject* parent = nullptr);

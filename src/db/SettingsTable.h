@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing single keys of the Settings table. Keys are matched
 // without regard to case on both backends, as the table has always been used.
+#include "core/Export.h"
 #include <QHash>
 #include <QString>
 
@@ -9,13 +10,13 @@ namespace zeze {
 class Connection;
 
 // True and the stored text when a row exists; false without connection, key or row.
-bool ReadSettingFromTableADO(Connection* connection, const QString& key, QString& value);
+ZEZE_EXPORT bool ReadSettingFromTableADO(Connection* connection, const QString& key, QString& value);
 // Every row, keyed by the lower-cased key (one round trip for a full load).
-QHash<QString, QString> ReadAllSettingsADO(Connection* connection);
+ZEZE_EXPORT QHash<QString, QString> ReadAllSettingsADO(Connection* connection);
 // Writes a key: equal to the default deletes its row, otherwise update or insert.
 // No message is shown; a failure is logged and noted (NoteProblem) with the
 // database's reason, and the result is false. maskValue keeps the value out of the log.
-bool WriteSettingToTableADO(Connection* connection, const QString& key, const QString& value,
-                            const QString& defaultValue, bool maskValue = false);
+ZEZE_EXPORT bool WriteSettingToTableADO(Connection* connection, const QString& key, const QString& value,
+                                        const QString& defaultValue, bool maskValue = false);
 
 } // namespace zeze

@@ -5,6 +5,7 @@
 // thread in slices of stories read by reference (keyset), each slice in one
 // transaction, returning to the event loop between slices; a cancel stops after
 // the slice in hand, leaving every story either done or untouched.
+#include "core/Export.h"
 #include "core/Job.h"
 
 #include <QHash>
@@ -13,7 +14,7 @@ namespace zeze {
 
 class cZezeDB;
 
-class SoundExRecomputeJob : public Job {
+class ZEZE_EXPORT SoundExRecomputeJob : public Job {
     Q_OBJECT
 public:
     explicit SoundExRecomputeJob(cZezeDB& db, QObject* parent = nullptr);

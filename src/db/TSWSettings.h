@@ -2,6 +2,7 @@
 // The web publisher's stored settings ("TSW." keys). They live here, in the
 // database layer, because the publisher sits above it: cZezeDBSettings loads and
 // writes them, and cZezeTSW reads and changes them through its ZezeDB's settings.
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -10,7 +11,7 @@
 
 namespace zeze {
 
-struct TSWSettings {
+struct ZEZE_EXPORT TSWSettings {
     bool WarnIfMissingWebTitle = true;
     bool WarnIfMissingWebSubTitle = true;
     bool WarnIfMissingWebBody = true;

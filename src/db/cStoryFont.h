@@ -1,11 +1,12 @@
 #pragma once
 // A story font as the settings keep it: name, HTML size 1 to 7, colour and styles.
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 
 namespace zeze {
 
-class cStoryFont {
+class ZEZE_EXPORT cStoryFont {
 public:
     QString Name() const { return m_name; }
     void setName(const QString& value) { m_name = value; }

@@ -2,6 +2,7 @@
 // cZezeDB: the one object a host creates to open a news database and read and
 // write its items. The work is done by one store per concern (src/db/stores);
 // this class owns the shared state, forwards each operation and raises the events.
+#include "core/Export.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -50,7 +51,7 @@ class SendToStore;
 
 // One picture of the category icon list: its key, the resource path and the PNG bytes.
 // A null picture (empty key) stands for "nothing".
-struct CategoryIconPicture {
+struct ZEZE_EXPORT CategoryIconPicture {
     QString Key;
     QString ResourcePath;
     QByteArray Png;
@@ -61,7 +62,7 @@ struct CategoryIconPicture {
 // std::shared_ptr<Recordset>; nullptr means the query failed or no database is open.
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
-class cZezeDB : public QObject, public IAudioCallback {
+class ZEZE_EXPORT cZezeDB : public QObject, public IAudioCallback {
     Q_OBJECT
 public:
     explicit cZezeDB(QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // The typed view of the news database's Settings table. Loaded when the database
 // opens; property setters change memory only until WriteSettings stores them.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
@@ -34,7 +35,7 @@ public:                                                                         
 private:                                                                                                               \
     Type m_##Name = Default;
 
-class cZezeDBSettings : public QObject {
+class ZEZE_EXPORT cZezeDBSettings : public QObject {
     Q_OBJECT
 public:
     explicit cZezeDBSettings(QObject* parent = nullptr);

@@ -4,6 +4,7 @@
 // written field by field over what its row holds now, so a field another
 // workstation changed meanwhile (or a node it added) is kept, not overwritten
 // with what this window read when it opened.
+#include "core/Export.h"
 #include "dialogs/CategoryUsage.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ namespace zeze {
 class cZezeDB;
 class clsCategories;
 
-class CategoryListSaver {
+class ZEZE_EXPORT CategoryListSaver {
 public:
     struct Edits {
         CategoryUsage::List list;

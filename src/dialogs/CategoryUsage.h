@@ -4,6 +4,7 @@
 // parameters). Used by the settings dialog when Delete is pressed and again
 // when the lists are saved, as another workstation may have filed something
 // in the category meanwhile.
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -11,7 +12,7 @@ namespace zeze {
 
 class cZezeDB;
 
-class CategoryUsage {
+class ZEZE_EXPORT CategoryUsage {
 public:
     enum class List { Story, Audio, Bulletin, Priority, Destination };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Colours as the database keeps them: 0x00BBGGRR, and from 0x80000000 up the
 // index of a system colour (window, window text, ...), which follows the desktop.
+#include "core/Export.h"
 #include <QColor>
 #include <QtGlobal>
 
@@ -12,7 +13,7 @@ inline bool IsSystemColour(qint32 ole)
 }
 
 // The colour to draw; a system colour as the current palette has it.
-QColor ColourFromOle(qint32 ole);
+ZEZE_EXPORT QColor ColourFromOle(qint32 ole);
 // 0x00BBGGRR of an RGB colour.
 inline qint32 OleFromColour(const QColor& colour)
 {

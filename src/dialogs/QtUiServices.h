@@ -3,6 +3,7 @@
 // with the classic button sets, icons and default button; the input box; the
 // progress window; the hourglass as an override cursor; event processing.
 // A host installs one with SetUi() once its QApplication exists.
+#include "core/Export.h"
 #include "core/UiServices.h"
 
 #include <QPointer>
@@ -13,7 +14,7 @@ namespace zeze {
 
 class frmProgress;
 
-class QtUiServices : public IUiServices {
+class ZEZE_EXPORT QtUiServices : public IUiServices {
 public:
     // parent: the window boxes are centred on (may be null).
     explicit QtUiServices(QWidget* parent = nullptr);

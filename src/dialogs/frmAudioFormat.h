@@ -3,6 +3,7 @@
 // container, sample rate, channels, bit rate and (for WAVE) the coding. OK
 // checks that a file can really be made in the format (the same rules as the
 // copy itself) and hands back its format string.
+#include "core/Export.h"
 #include <QDialog>
 
 #include <optional>
@@ -13,7 +14,7 @@ class QPushButton;
 
 namespace zeze {
 
-class frmAudioFormat : public QDialog {
+class ZEZE_EXPORT frmAudioFormat : public QDialog {
     Q_OBJECT
 public:
     explicit frmAudioFormat(QWidget* parent = nullptr);

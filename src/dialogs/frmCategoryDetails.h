@@ -4,6 +4,7 @@
 // the expiry and sort order of a category or the default flag of a
 // destination. The node changes only when OK passes its checks; the caller
 // saves it.
+#include "core/Export.h"
 #include <QDialog>
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace zeze {
 class cZezeDB;
 class clsCategory;
 
-class frmCategoryDetails : public QDialog {
+class ZEZE_EXPORT frmCategoryDetails : public QDialog {
     Q_OBJECT
 public:
     // db gives the category icon list.

@@ -12,6 +12,7 @@
 //
 // Passwords are write-only: the window never shows a stored one; an empty
 // field keeps it, a typed one replaces it, "Clear" removes it.
+#include "core/Export.h"
 #include "db/cStoryFont.h"
 #include "dialogs/CategoryUsage.h"
 
@@ -42,7 +43,7 @@ class cSendTo;
 class clsCategories;
 class clsCategory;
 
-class frmDatabaseSettings : public QDialog {
+class ZEZE_EXPORT frmDatabaseSettings : public QDialog {
     Q_OBJECT
 public:
     explicit frmDatabaseSettings(QWidget* parent = nullptr);

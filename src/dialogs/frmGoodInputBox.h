@@ -3,6 +3,7 @@
 // not), or a list of check boxes for choosing several. The module functions
 // below (modGoodInputBox) show it modally and return whether OK was pressed;
 // the value is changed only then.
+#include "core/Export.h"
 #include <QDialog>
 #include <QStringList>
 
@@ -14,7 +15,7 @@ class QPushButton;
 
 namespace zeze {
 
-class frmGoodInputBox : public QDialog {
+class ZEZE_EXPORT frmGoodInputBox : public QDialog {
     Q_OBJECT
 public:
     enum class Kind { Text, Combo, MultiSelect };
@@ -45,10 +46,10 @@ private:
 };
 
 // modGoodInputBox
-bool GoodInputBox(QWidget* parent, const QString& prompt, const QString& title, QString& value);
-bool GoodInputCombo(QWidget* parent, const QString& prompt, const QString& title, const QStringList& items,
-                    QString& value, bool editable = false);
-bool GoodInputMultiSelect(QWidget* parent, const QString& prompt, const QString& title, const QStringList& items,
-                          QStringList& selected);
+ZEZE_EXPORT bool GoodInputBox(QWidget* parent, const QString& prompt, const QString& title, QString& value);
+ZEZE_EXPORT bool GoodInputCombo(QWidget* parent, const QString& prompt, const QString& title, const QStringList& items,
+                                QString& value, bool editable = false);
+ZEZE_EXPORT bool GoodInputMultiSelect(QWidget* parent, const QString& prompt, const QString& title,
+                                      const QStringList& items, QStringList& selected);
 
 } // namespace zeze

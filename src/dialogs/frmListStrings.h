@@ -1,6 +1,7 @@
 #pragma once
 // Edits a list of texts: type a text and Add it, select one and Remove it, move
 // one up or down (or drag it). OK hands back the edited list; Cancel nothing.
+#include "core/Export.h"
 #include <QDialog>
 #include <QStringList>
 
@@ -12,7 +13,7 @@ class QPushButton;
 
 namespace zeze {
 
-class frmListStrings : public QDialog {
+class ZEZE_EXPORT frmListStrings : public QDialog {
     Q_OBJECT
 public:
     explicit frmListStrings(QWidget* parent = nullptr);

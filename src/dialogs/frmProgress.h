@@ -2,6 +2,7 @@
 // The progress window of long tasks: an overall bar, the task in hand, the
 // window caption and an optional Cancel button. Cancel sets the cancelled flag
 // and raises Cancel; the task reads the flag (or the event) and stops.
+#include "core/Export.h"
 #include <QColor>
 #include <QDialog>
 
@@ -11,7 +12,7 @@ class QPushButton;
 
 namespace zeze {
 
-class frmProgress : public QDialog {
+class ZEZE_EXPORT frmProgress : public QDialog {
     Q_OBJECT
 public:
     explicit frmProgress(QWidget* parent = nullptr);

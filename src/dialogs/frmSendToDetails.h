@@ -3,6 +3,7 @@
 // type and audio format of audio exports, the folder and the rule for the
 // file's name, with a preview of a file name. The location changes only when
 // OK passes its checks; Cancel leaves it as it was.
+#include "core/Export.h"
 #include <QDialog>
 
 #include <memory>
@@ -16,7 +17,7 @@ namespace zeze {
 
 class cSendTo;
 
-class frmSendToDetails : public QDialog {
+class ZEZE_EXPORT frmSendToDetails : public QDialog {
     Q_OBJECT
 public:
     explicit frmSendToDetails(QWidget* parent = nullptr);

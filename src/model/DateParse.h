@@ -1,5 +1,6 @@
 #pragma once
 // Reads a date typed or stored as text, as the "...String" date properties accept it.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 
@@ -7,6 +8,6 @@ namespace zeze {
 
 // True and the local date when the text is a date (with or without a time, or a
 // time alone on the zero day); false for anything else.
-bool ParseDateText(const QString& text, QDateTime* result);
+ZEZE_EXPORT bool ParseDateText(const QString& text, QDateTime* result);
 
 } // namespace zeze

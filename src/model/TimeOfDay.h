@@ -1,9 +1,10 @@
 #pragma once
 // Seconds after midnight as the "hh:nn" text used in item titles.
+#include "core/Export.h"
 #include <QString>
 
 namespace zeze {
 
-QString TimeOfDayText(double secondsAfterMidnight);
+ZEZE_EXPORT QString TimeOfDayText(double secondsAfterMidnight);
 
 } // namespace zeze

@@ -1,6 +1,7 @@
 #pragma once
 // Item kinds, shared enumerations and the iZezeItem interface that lets lists,
 // bulletins and events carry any kind of news item.
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -85,7 +86,7 @@ enum enRSSWriteStatus : qint32 {
 
 // Implemented by cZezeStory, cZezeAudio, cZezeBulletin and cZezeAdvert. Not a
 // QObject, so records can implement it beside their own QObject base.
-class iZezeItem {
+class ZEZE_EXPORT iZezeItem {
 public:
     virtual ~iZezeItem() = default;
 

@@ -16,6 +16,7 @@
 //             (decimal, 0x hex, or "pcm", "mpeg", "mp3")
 //
 // Keys left out keep the defaults (wav, 44100 Hz, 2 channels, 128 kbit/s, PCM).
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -24,7 +25,7 @@ namespace zeze {
 enum enAudioFormatType : qint32 { aftWAV = 2, aftMP3 = 4, aftOGG = 8, aftWMA = 16, aftMP2 = 32 };
 enum enWaveFormatTag : qint16 { wftPCM = 1, wftMPEG = 0x50, wftMPEGLayer3 = 0x55 };
 
-class cAudioFormat {
+class ZEZE_EXPORT cAudioFormat {
 public:
     cAudioFormat() = default;
 

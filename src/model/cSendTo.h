@@ -1,6 +1,7 @@
 #pragma once
 // A named export target: a folder, a rule for the exported file's name and, for
 // audio, the kind of file to produce.
+#include "core/Export.h"
 #include <QString>
 #include <memory>
 
@@ -8,7 +9,7 @@
 
 namespace zeze {
 
-class cSendTo {
+class ZEZE_EXPORT cSendTo {
 public:
     // 0 = not stored. Library use: set by the storage when saved or read.
     qint32 Reference() const { return m_reference; }

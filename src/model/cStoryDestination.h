@@ -1,11 +1,12 @@
 #pragma once
 // One destination entry of a story: plain holder, no side effects.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QtGlobal>
 
 namespace zeze {
 
-class cStoryDestination {
+class ZEZE_EXPORT cStoryDestination {
 public:
     qint16 DestinationItemNumber() const { return m_destinationItemNumber; }
     void setDestinationItemNumber(qint16 value) { m_destinationItemNumber = value; }

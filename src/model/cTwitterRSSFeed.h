@@ -1,5 +1,6 @@
 #pragma once
 // A Twitter or RSS capture subscription: plain public fields, stored by cZezeDB.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -8,7 +9,7 @@
 
 namespace zeze {
 
-class cTwitterRSSFeed {
+class ZEZE_EXPORT cTwitterRSSFeed {
 public:
     qint32 Reference = 0; // 0 for a new subscription
     enCaptureFeedType FeedType = enTwitter;

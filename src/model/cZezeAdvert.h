@@ -1,10 +1,11 @@
 #pragma once
 // A timed advert-break placeholder inside a bulletin; never stored on its own.
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 namespace zeze {
 
-class cZezeAdvert : public iZezeItem {
+class ZEZE_EXPORT cZezeAdvert : public iZezeItem {
 public:
     // Time of day of the break, seconds after midnight.
     float ReferenceTime() const { return m_referenceTime; }

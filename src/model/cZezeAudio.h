@@ -1,5 +1,6 @@
 #pragma once
 // Record of one audio item: a cut on the playout system known by its cart.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -8,7 +9,7 @@
 
 namespace zeze {
 
-class cZezeAudio : public QObject, public iZezeItem {
+class ZEZE_EXPORT cZezeAudio : public QObject, public iZezeItem {
     Q_OBJECT
 public:
     explicit cZezeAudio(QObject* parent = nullptr);

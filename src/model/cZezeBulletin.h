@@ -1,5 +1,6 @@
 #pragma once
 // Record of a bulletin: a titled running order of stories, audio and advert breaks.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -10,7 +11,7 @@
 
 namespace zeze {
 
-class cZezeBulletin : public QObject, public iZezeItem {
+class ZEZE_EXPORT cZezeBulletin : public QObject, public iZezeItem {
     Q_OBJECT
 public:
     explicit cZezeBulletin(QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Record of one news story: texts, dates, category, priority, flags, attachments,
 // destinations and the playout audio that belongs to it.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -16,7 +17,7 @@ namespace zeze {
 class clsHDItems;
 class clsPlayoutSysAudio;
 
-class cZezeStory : public QObject, public iZezeItem {
+class ZEZE_EXPORT cZezeStory : public QObject, public iZezeItem {
     Q_OBJECT
 public:
     explicit cZezeStory(QObject* parent = nullptr);

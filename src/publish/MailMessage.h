@@ -6,13 +6,14 @@
 // plain short ASCII is sent as RFC 2047 encoded words (UTF-8, base64), each on a
 // folded line of its own. The body is UTF-8 text in base64, so no line of it can
 // end the message or be read as a header.
+#include "core/Export.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 namespace zeze {
 
-struct MailMessage {
+struct ZEZE_EXPORT MailMessage {
     QString From;
     QString To;
     QString Subject;

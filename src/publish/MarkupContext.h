@@ -4,12 +4,13 @@
 // tag, a comment, a CDATA section, or the raw text of a script or style element.
 // The template publisher writes each value in the form its place needs, and
 // writes non-ASCII characters in the form that place reads back.
+#include "core/Export.h"
 #include <QString>
 #include <QStringView>
 
 namespace zeze {
 
-class MarkupContext {
+class ZEZE_EXPORT MarkupContext {
 public:
     enum class Place {
         Text,      // element content: markup and references are read

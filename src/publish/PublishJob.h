@@ -4,6 +4,7 @@
 // PublishProgress with its cancel flag, PublishFinish) are still raised on the
 // GUI thread, through the web publisher too. Cancelling the job answers the next
 // PublishProgress with cancel, so the run stops as a host's cancel stops it.
+#include "core/Export.h"
 #include "core/Job.h"
 
 namespace zeze {
@@ -11,7 +12,7 @@ namespace zeze {
 class cFilePublisher;
 class cZezeTSW;
 
-class PublishJob : public Job {
+class ZEZE_EXPORT PublishJob : public Job {
     Q_OBJECT
 public:
     // Publishes through the web publisher (its settings applied first).

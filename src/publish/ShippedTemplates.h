@@ -2,6 +2,7 @@
 // The HTML templates that ship with the project. A new database has an empty
 // template folder; the hosts that publish (zezetool, zeze-edit) copy these
 // into it so that a first publish works, and never overwrite a station's own.
+#include "core/Export.h"
 #include <QString>
 #include <QStringList>
 
@@ -9,9 +10,9 @@ namespace zeze {
 
 // The folder holding the shipped templates ("" when none is found): $ZEZE_TEMPLATES,
 // then the installed share folder beside the program, then the source tree's.
-QString ShippedTemplatesFolder();
+ZEZE_EXPORT QString ShippedTemplatesFolder();
 
 // Copies each shipped template missing from templateFolder into it. Returns the names copied.
-QStringList InstallShippedTemplates(const QString& templateFolder);
+ZEZE_EXPORT QStringList InstallShippedTemplates(const QString& templateFolder);
 
 } // namespace zeze

@@ -2,6 +2,7 @@
 // The story tags of one page ("<TSW_STORY_...>" on a story page,
 // "<TSW_BULLETINSTORY_...>" in a bulletin's repeated block), with the repeated
 // cart and image blocks.
+#include "core/Export.h"
 #include "publish/TswTemplate.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace zeze {
 class cZezeStory;
 
 // One audio item of a story as published.
-struct TswCart {
+struct ZEZE_EXPORT TswCart {
     QString Number;      // the cart
     QString Description; // the cut's title
     float Duration = 0;  // seconds; negative when the cart holds no audio
@@ -23,7 +24,7 @@ struct TswCart {
     qint32 ForeColour = 0;
 };
 
-struct TswStoryPage {
+struct ZEZE_EXPORT TswStoryPage {
     const cZezeStory* Story = nullptr;
     QString Prefix = QStringLiteral("STORY");
     // Body, notes and the other raw texts as plain text.
@@ -41,7 +42,7 @@ struct TswStoryPage {
     std::function<std::vector<TswCart>()> LoadCarts;
 };
 
-class TswStoryTags : public TswTagSource {
+class ZEZE_EXPORT TswStoryTags : public TswTagSource {
 public:
     explicit TswStoryTags(TswStoryPage page);
 

@@ -2,6 +2,7 @@
 // The web publisher's template language: undoing what HTML editors do to the
 // tags, the generator header, destination name patterns, and the one-pass
 // expansion of tags and repeated blocks.
+#include "core/Export.h"
 #include "core/HtmlSanitizer.h"
 #include "publish/MarkupContext.h"
 
@@ -16,7 +17,7 @@ namespace zeze {
 
 // What a tag stands for. The page writes it in the form its place needs
 // (TswOutput), so no story text can add markup or script to a page.
-struct TswValue {
+struct ZEZE_EXPORT TswValue {
     enum class Kind {
         Text,   // plain text: escaped
         Markup, // story HTML: sanitised in the page's text, its plain text anywhere else
@@ -44,7 +45,7 @@ struct TswValue {
 // of the place they land in (page text, an attribute, a title, a script, a
 // comment, a CDATA section). An XML page (a destination ending in "XML") gets
 // plain text everywhere, and its line breaks stay line breaks.
-class TswOutput {
+class ZEZE_EXPORT TswOutput {
 public:
     explicit TswOutput(bool xml = false) : m_context(xml) {}
     bool Xml() const { return m_context.Xml(); }
@@ -68,7 +69,7 @@ private:
 
 // The tag values and repeated blocks of one page. Names arrive in upper case
 // without the angle brackets ("TSW_STORY_TITLE").
-class TswTagSource {
+class ZEZE_EXPORT TswTagSource {
 public:
     virtual ~TswTagSource() = default;
     // True, with the value, when the tag is known here.
@@ -91,7 +92,7 @@ public:
 };
 
 // Several sources asked in order.
-class TswTagSources : public TswTagSource {
+class ZEZE_EXPORT TswTagSources : public TswTagSource {
 public:
     TswTagSources() = default;
     TswTagSources(std::initializer_list<const TswTagSource*> sources) : m_sources(sources) {}
@@ -110,35 +111,36 @@ private:
 // Tags are matched without regard to case; unknown tags and blocks without their
 // closing tag stay as written. Inserted values are not scanned again, so a story
 // text that reads like a tag is published as text.
-void TswExpandInto(QStringView text, const TswTagSource& source, TswOutput& out);
-QString TswExpand(QStringView text, const TswTagSource& source, bool xml = false);
+ZEZE_EXPORT void TswExpandInto(QStringView text, const TswTagSource& source, TswOutput& out);
+ZEZE_EXPORT QString TswExpand(QStringView text, const TswTagSource& source, bool xml = false);
 
 // Undoes the escaping of tags by HTML editors ("&lt;TSW...&gt;", "%3CTSW...%3E",
 // the closing forms) and maps the aliases "TSWVOREL" (of "TSW") and
 // "TSW_BULLETIN_STORY" (of "TSW_BULLETINSTORY").
-QString TswUndoEscapes(const QString& text);
+ZEZE_EXPORT QString TswUndoEscapes(const QString& text);
 
 // The three lines (and a blank one) inserted after the "<HTML>" line.
-QString TswGeneratorHeader(const QDateTime& now);
+ZEZE_EXPORT QString TswGeneratorHeader(const QDateTime& now);
 // Inserts the generator header after the line holding "<HTML>" (any case); text
 // without such a line is returned unchanged.
-QString TswInsertGeneratorHeader(const QString& text, const QDateTime& now);
+ZEZE_EXPORT QString TswInsertGeneratorHeader(const QString& text, const QDateTime& now);
 // The library's major, minor and revision numbers joined by ".".
-QString TswVersionText();
+ZEZE_EXPORT QString TswVersionText();
 
 // "*" becomes the reference, "?" the position, and (any case) "@D", "@M" and
 // "@Y" the day and month as two digits and the year.
-QString TswExpandDestination(const QString& pattern, qint32 reference, qint32 position, const QDateTime& now);
+ZEZE_EXPORT QString TswExpandDestination(const QString& pattern, qint32 reference, qint32 position,
+                                         const QDateTime& now);
 
 // Each CR LF and then each lone LF becomes "<br>".
-QString TswLineBreaks(const QString& value);
+ZEZE_EXPORT QString TswLineBreaks(const QString& value);
 
 // A stored colour (red + green * 256 + blue * 65536; values from 0x80000000 up
 // are system colour indexes) as an HTML colour value "#RRGGBB".
-QString TswHtmlColour(qint32 colour);
+ZEZE_EXPORT QString TswHtmlColour(qint32 colour);
 
 // The date tags ("TSW_CURRENTDATE", "TSW_GMTCURRENTTIME", ...) for one moment.
-class TswDateTags : public TswTagSource {
+class ZEZE_EXPORT TswDateTags : public TswTagSource {
 public:
     TswDateTags(const QDateTime& localNow, const QDateTime& gmtNow);
     bool TagValue(const QString& name, TswValue& value) const override;

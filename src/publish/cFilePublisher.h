@@ -7,6 +7,7 @@
 // so the site shows the previous publication whole or the new one whole. What a
 // broken connection kept it from removing is noted in the preparation folder and
 // removed by the next run to the same destination.
+#include "core/Export.h"
 #include "publish/PublishTypes.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@ namespace zeze {
 
 class cWinINET;
 
-class cFilePublisher : public QObject {
+class ZEZE_EXPORT cFilePublisher : public QObject {
     Q_OBJECT
 public:
     explicit cFilePublisher(QObject* parent = nullptr);

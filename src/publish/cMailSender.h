@@ -5,13 +5,14 @@
 // only as its password option, never in the URL or a log line. Every wait is
 // bounded by the timeout, so a server that does not answer cannot hold up a
 // publish for longer.
+#include "core/Export.h"
 #include "publish/MailMessage.h"
 
 #include <QString>
 
 namespace zeze {
 
-class cMailSender {
+class ZEZE_EXPORT cMailSender {
 public:
     QString Server;            // host, or host:port (port 25 when none)
     QString UserName;          // a login when not empty

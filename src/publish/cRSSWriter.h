@@ -1,6 +1,7 @@
 #pragma once
 // Builds an RSS 1.0 (RDF) feed in memory, item by item, and writes it to a file.
 // Knows nothing of stories: it is given plain texts.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -9,7 +10,7 @@
 
 namespace zeze {
 
-class cRSSWriter {
+class ZEZE_EXPORT cRSSWriter {
 public:
     // Namespaces bound in the header. The further-reading and keywords extensions are
     // this library's own vocabularies.

@@ -1,6 +1,7 @@
 #pragma once
 // FTP transfer (and FTPS / SFTP) over libcurl, plus URL encoding. One object keeps
 // one connection open between calls so a publishing run logs in once.
+#include "core/Export.h"
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -23,14 +24,14 @@ enum class enTransferProtocol { ftp, ftps, sftp };
 
 // A destination location split up: an optional "ftp://", "ftps://" (explicit TLS,
 // required) or "sftp://" prefix, the server up to the first "/", and the remote folder.
-struct RemoteLocation {
+struct ZEZE_EXPORT RemoteLocation {
     enTransferProtocol protocol = enTransferProtocol::ftp;
     QString server; // may carry ":port"
     QString folder; // relative to the login folder, no leading or trailing "/"
     static RemoteLocation Parse(const QString& location);
 };
 
-class cWinINET : public QObject {
+class ZEZE_EXPORT cWinINET : public QObject {
     Q_OBJECT
 public:
     static const QString DefaultAgentName;

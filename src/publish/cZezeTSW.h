@@ -6,6 +6,7 @@
 // The publisher of a cZezeDB keeps its settings in the database's settings
 // ("TSW." keys), so what the settings load and write is what it uses. A publisher
 // made on its own keeps settings of its own (Settings()).
+#include "core/Export.h"
 #include "db/TSWSettings.h"
 
 #include <QDateTime>
@@ -28,7 +29,7 @@ class iZezeTSWCallback;
 struct TswCart;
 struct TswStoryPage;
 
-class cZezeTSW : public QObject {
+class ZEZE_EXPORT cZezeTSW : public QObject {
     Q_OBJECT
 public:
     explicit cZezeTSW(QObject* parent = nullptr);

@@ -1,12 +1,13 @@
 #pragma once
 // Progress from an upload engine to the publisher: each Progress call is raised
 // as UploadProgress, which cZezeTSW turns into its status and progress events.
+#include "core/Export.h"
 #include <QObject>
 #include <QString>
 
 namespace zeze {
 
-class iZezeTSWCallback : public QObject {
+class ZEZE_EXPORT iZezeTSWCallback : public QObject {
     Q_OBJECT
 public:
     explicit iZezeTSWCallback(QObject* parent = nullptr) : QObject(parent) {}

@@ -3,6 +3,7 @@
 // its ParentItemNumber. Nodes whose parent is missing (or that form a loop) show
 // at the top level, so nothing loaded is ever hidden.
 #include "components/directory/clsCategory.h"
+#include "core/Export.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -13,7 +14,7 @@ namespace zeze {
 
 struct CategoryTreeState;
 
-class clsCategories {
+class ZEZE_EXPORT clsCategories {
 public:
     explicit clsCategories(QString RootCaption = QString());
     ~clsCategories();

@@ -1,6 +1,7 @@
 #pragma once
 // One node of a category tree (a story, audio or bulletin category, a priority or
 // a destination). Properties carry the category table's column names.
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ struct CategoryTreeState;
 inline constexpr qint32 kSystemColourWindow = static_cast<qint32>(0x80000005u);
 inline constexpr qint32 kSystemColourWindowText = static_cast<qint32>(0x80000008u);
 
-class clsCategory {
+class ZEZE_EXPORT clsCategory {
 public:
     clsCategory() = default;
 

@@ -3,6 +3,7 @@
 // A user made by clsUserDirectory::Login is saved to its file after each change;
 // one made directly lives in memory only. Read marks are appended to a small log
 // beside the user file (ReadLogFile) and folded into the user file by Save.
+#include "core/Export.h"
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -28,7 +29,7 @@ inline constexpr const char* kPrefDisplayPreview = "StoriesListDisplayPreview";
 inline constexpr const char* kPrefListFont = "StoriesListFont";
 inline constexpr const char* kPrefPreviewPaneHeight = "StoryPreviewPaneHeight"; // + ".Full" / ".Browser"
 
-class clsCurrentUser : public QObject {
+class ZEZE_EXPORT clsCurrentUser : public QObject {
     Q_OBJECT
 public:
     explicit clsCurrentUser(const QString& LoginName = QString(), QObject* parent = nullptr);

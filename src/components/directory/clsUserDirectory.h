@@ -1,13 +1,14 @@
 #pragma once
 // Where users are kept: one JSON file per login in a users folder.
 #include "components/directory/clsCurrentUser.h"
+#include "core/Export.h"
 
 #include <QString>
 #include <memory>
 
 namespace zeze {
 
-class clsUserDirectory {
+class ZEZE_EXPORT clsUserDirectory {
 public:
     // An empty folder means DefaultUsersFolder().
     explicit clsUserDirectory(QString UsersFolder = QString());

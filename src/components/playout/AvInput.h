@@ -3,6 +3,7 @@
 // and concat lists are demuxers too, and they open whatever files they name, so
 // inputs are opened only as self-contained audio containers and only through
 // the local file protocol. FFmpeg's own log lines go to the diagnostic log.
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -12,7 +13,7 @@ namespace zeze::AvInput {
 
 // The demuxers accepted: WAV, MP3/MP2, Ogg (Vorbis, Opus, FLAC), FLAC, MP4/M4A,
 // ASF (WMA), AIFF and ADTS AAC.
-extern const char* const kFormatWhitelist;
+extern ZEZE_EXPORT const char* const kFormatWhitelist;
 
 enum Result {
     Ok = 0,
@@ -24,14 +25,14 @@ enum Result {
 };
 
 // Routes FFmpeg's log lines into the diagnostic log (once per process).
-void RouteLog();
+ZEZE_EXPORT void RouteLog();
 
 // Opens a file as audio: the context (closed by the caller with
 // avformat_close_input) with its stream information read. On failure ctx stays
 // null and *error says why in a sentence naming the file.
-Result Open(const QString& fileName, AVFormatContext** ctx, QString* error = nullptr);
+ZEZE_EXPORT Result Open(const QString& fileName, AVFormatContext** ctx, QString* error = nullptr);
 
-struct Info {
+struct ZEZE_EXPORT Info {
     Result result = Missing;
     QString error;
     // The extension the file's format goes by: one of wav, mp3, mp2, ogg, opus,
@@ -43,9 +44,9 @@ struct Info {
 };
 
 // Opens, names and measures a file; result NoAudio when it holds no samples.
-Info Probe(const QString& fileName);
+ZEZE_EXPORT Info Probe(const QString& fileName);
 
 // The extensions Probe can give; none of them is ever a cart store's own file.
-bool IsAudioExtension(const QString& extension);
+ZEZE_EXPORT bool IsAudioExtension(const QString& extension);
 
 } // namespace zeze::AvInput

@@ -9,12 +9,13 @@
 // lock two different files of one name. Within a process a thread that holds a
 // cart may take it again (the store's listeners run while it is held). On a
 // file system without flock the change goes ahead unheld, and the log says so.
+#include "core/Export.h"
 #include <QString>
 #include <QStringList>
 
 namespace zeze {
 
-class CartLock {
+class ZEZE_EXPORT CartLock {
 public:
     // Takes every cart (in one fixed order, so two movers never deadlock),
     // waiting at most timeoutMs for each. Check IsHeld.

@@ -1,13 +1,14 @@
 #pragma once
 // The playout engine's record of one news database: where it is, how to reach it,
 // its station name and structure version.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
 namespace zeze {
 
-class DatabaseInfo {
+class ZEZE_EXPORT DatabaseInfo {
 public:
     QString Title() const { return m_title; }
     void setTitle(const QString& value) { m_title = value; }

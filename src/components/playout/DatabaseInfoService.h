@@ -3,12 +3,13 @@
 // IDatabaseInfoProvider (the database layer's Description table access).
 #include "components/playout/DatabaseInfo.h"
 #include "components/playout/IDatabaseInfoProvider.h"
+#include "core/Export.h"
 
 #include <memory>
 
 namespace zeze {
 
-class DatabaseInfoService {
+class ZEZE_EXPORT DatabaseInfoService {
 public:
     explicit DatabaseInfoService(IDatabaseInfoProvider* provider = nullptr) : m_provider(provider) {}
 

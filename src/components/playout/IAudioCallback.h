@@ -1,6 +1,7 @@
 #pragma once
 // What the playout engine reports back to its listeners (the news database, and
 // the host for open/close notifications).
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -24,7 +25,7 @@ class AudioCallbackLink;
 //
 // A listener may be destroyed while still registered with an engine: its
 // destructor cuts the link, so the engine never calls a dead object.
-class IAudioCallback {
+class ZEZE_EXPORT IAudioCallback {
 public:
     IAudioCallback();
     virtual ~IAudioCallback();
@@ -57,7 +58,7 @@ private:
 
 // Shared between a listener and the engines it is registered with; Target() turns
 // null when the listener is destroyed.
-class AudioCallbackLink {
+class ZEZE_EXPORT AudioCallbackLink {
 public:
     explicit AudioCallbackLink(IAudioCallback* target) : m_target(target) {}
     IAudioCallback* Target() const { return m_target; }
@@ -70,7 +71,7 @@ private:
 // A set of registered listeners, as engines keep them. Several listeners may be
 // registered; each at most once. Raising walks a snapshot, so a listener may
 // register or unregister listeners (itself included) from inside its callback.
-class AudioCallbackList {
+class ZEZE_EXPORT AudioCallbackList {
 public:
     bool Register(IAudioCallback* callback);   // false for nullptr or already registered
     bool Unregister(IAudioCallback* callback); // false when it was not registered

@@ -1,6 +1,7 @@
 #pragma once
 // Storage of the database information record (the news database's Description
 // row). The database layer implements this; this layer only holds the rules.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -8,7 +9,7 @@
 namespace zeze {
 
 // One Description row (sub-type 0).
-struct DescriptionRow {
+struct ZEZE_EXPORT DescriptionRow {
     QString Title;
     QString StationName;
     float Version = 0.0f;
@@ -17,7 +18,7 @@ struct DescriptionRow {
     QString LastAccessedSoftware;
 };
 
-class IDatabaseInfoProvider {
+class ZEZE_EXPORT IDatabaseInfoProvider {
 public:
     enum ReadResult { rrUnreachable = 0, rrNoRow = 1, rrFound = 2 };
     virtual ~IDatabaseInfoProvider() = default;

@@ -10,6 +10,7 @@
 // size) or read again. Carts are identified by their exact text ("0100" and "100"
 // are two carts); ranges compare them as numbers.
 #include "components/playout/clsPlayoutSysAudio.h"
+#include "core/Export.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@ class QJsonObject;
 
 namespace zeze {
 
-class cFolderCartStore : public clsPlayoutSysAudio {
+class ZEZE_EXPORT cFolderCartStore : public clsPlayoutSysAudio {
 public:
     // The folder is created on first write.
     explicit cFolderCartStore(QString Folder);

@@ -2,13 +2,14 @@
 // One cut on the playout system, as the engine hands it out (fetch) and takes it
 // back (save). A plain holder: changing it changes nothing on the playout system
 // until it is saved through clsPlayoutSysAudio::SaveHDItem.
+#include "core/Export.h"
 #include <QString>
 #include <QtGlobal>
 #include <memory>
 
 namespace zeze {
 
-class clsHDItem {
+class ZEZE_EXPORT clsHDItem {
 public:
     clsHDItem() = default;
     explicit clsHDItem(QString HDReference) : m_hdReference(std::move(HDReference)) {}

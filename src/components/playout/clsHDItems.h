@@ -1,6 +1,7 @@
 #pragma once
 // The ordered list of playout cuts that belongs to one story.
 #include "components/playout/clsHDItem.h"
+#include "core/Export.h"
 
 #include <QObject>
 #include <QStringList>
@@ -9,7 +10,7 @@
 
 namespace zeze {
 
-class clsHDItems : public QObject {
+class ZEZE_EXPORT clsHDItems : public QObject {
     Q_OBJECT
 public:
     explicit clsHDItems(QObject* parent = nullptr);

@@ -1,12 +1,13 @@
 #pragma once
 // The playout system's own categories (not the news database's audio categories).
+#include "core/Export.h"
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 namespace zeze {
 
-class clsPlayoutCategories {
+class ZEZE_EXPORT clsPlayoutCategories {
 public:
     clsPlayoutCategories() = default;
     explicit clsPlayoutCategories(QStringList names) : m_names(std::move(names)) {}

@@ -4,6 +4,7 @@
 #include "components/playout/IAudioCallback.h"
 #include "components/playout/clsHDItem.h"
 #include "components/playout/clsPlayoutCategories.h"
+#include "core/Export.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,7 @@ enum enHDItemFlags : qint32 {
     hdfTriggerCallbacks = 1 // report the change to the registered IAudioCallback listeners
 };
 
-class clsPlayoutSysAudio {
+class ZEZE_EXPORT clsPlayoutSysAudio {
 public:
     virtual ~clsPlayoutSysAudio() = default;
 

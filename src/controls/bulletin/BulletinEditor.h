@@ -12,6 +12,7 @@
 // "Exit uBulletin:lvwItems_OLEDragDrop - Dropped onto self"): support staff
 // read them as the control's.
 #include "controls/bulletin/BulletinItemsModel.h"
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 #include <QList>
@@ -27,7 +28,7 @@ class cZezeBulletin;
 class cZezeDB;
 class LogTrace;
 
-class BulletinEditor : public QObject {
+class ZEZE_EXPORT BulletinEditor : public QObject {
     Q_OBJECT
 public:
     enum class DropEffect { None, Copy, Move };

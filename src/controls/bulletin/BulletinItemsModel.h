@@ -12,6 +12,7 @@
 //
 // Back-timing: when the bulletin has a BulletinTime, the "On Air" column gives
 // each item's time on air (BulletinTime plus the running total before it).
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 #include <QAbstractTableModel>
@@ -26,13 +27,13 @@ class cZezeBulletin;
 
 // The running order as it stood at one moment, for undo: the item objects in
 // order and their lock ticks (a lock lives on the shared item object).
-struct BulletinItemsSnapshot {
+struct ZEZE_EXPORT BulletinItemsSnapshot {
     std::vector<std::shared_ptr<iZezeItem>> items;
     std::vector<bool> locked;
     bool operator==(const BulletinItemsSnapshot&) const = default;
 };
 
-class BulletinItemsModel : public QAbstractTableModel {
+class ZEZE_EXPORT BulletinItemsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { ColTitle = 0, ColCarts = 1, ColCartDuration = 2, ColOnAir = 3, ColumnCount = 4 };

@@ -8,6 +8,7 @@
 // Readers refuse anything they could misread: an unknown format name, a missing
 // or non-numeric number, a number out of range, a repeated key, a text longer
 // than any drag text. A refused text leaves the output untouched.
+#include "core/Export.h"
 #include "core/KeyValueText.h"
 #include "model/ZezeTypes.h"
 
@@ -18,7 +19,7 @@ class QMimeData;
 namespace zeze {
 
 // A story, audio item, bulletin or advert dragged from a list or a bulletin.
-struct ZezeItemDrag {
+struct ZEZE_EXPORT ZezeItemDrag {
     qint32 Reference = 0;
     enZezeItemType ItemType = nitUnknown;
     bool HasLocked = false; // the story list writes it; bulletin rows do not
@@ -29,13 +30,13 @@ struct ZezeItemDrag {
 };
 
 // A cart dragged from the playout system's lists or a story's cart list.
-struct HardDiskItemDrag {
+struct ZEZE_EXPORT HardDiskItemDrag {
     QString Reference;              // the cart (HD reference) as written
     qint32 StoryHDItemPosition = 0; // 0 when absent
     KeyValueText Extra;
 };
 
-class DragText {
+class ZEZE_EXPORT DragText {
 public:
     enum class Format { Unknown, ZezeItem, HardDiskItem };
 

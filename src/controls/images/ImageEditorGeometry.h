@@ -13,6 +13,7 @@
 //
 // Offsets are the image's top-left corner relative to the frame's top-left
 // corner, in working-area pixels (negative when scrolled left or up).
+#include "core/Export.h"
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -21,7 +22,7 @@
 namespace zeze {
 
 // A rectangle held as left, top, right, bottom; right and bottom are outside it.
-struct EditorRect {
+struct ZEZE_EXPORT EditorRect {
     qint32 left = 0;
     qint32 top = 0;
     qint32 right = 0;
@@ -32,11 +33,11 @@ struct EditorRect {
 };
 
 // Moves rect, keeping its size, to the middle of container.
-EditorRect CentreRect(const EditorRect& rect, const EditorRect& container);
+ZEZE_EXPORT EditorRect CentreRect(const EditorRect& rect, const EditorRect& container);
 // rect cut down to bounds; unchanged when the two do not overlap.
-EditorRect ClipRect(const EditorRect& rect, const EditorRect& bounds);
+ZEZE_EXPORT EditorRect ClipRect(const EditorRect& rect, const EditorRect& bounds);
 
-class ImageEditorGeometry {
+class ZEZE_EXPORT ImageEditorGeometry {
 public:
     static constexpr double MinZoom = 1.0;
     static constexpr double MaxZoom = 5000.0;

@@ -10,6 +10,7 @@
 //       if (images.MoveUp(path)) rebuild(); });
 //
 // The strip shows what the story counts as an image: .jpg, .gif and .bmp files.
+#include "core/Export.h"
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,7 +22,7 @@ namespace zeze {
 class cZezeDB;
 class cZezeStory;
 
-class StoryImageList {
+class ZEZE_EXPORT StoryImageList {
 public:
     StoryImageList(cZezeDB& db, std::shared_ptr<cZezeStory> story);
 

@@ -2,12 +2,13 @@
 // Where the story images strip puts its tiles and how its scroll bar follows:
 // the tiles stand one under another on the inner panel (picImages), which
 // moves up inside the visible container (picContainer) by the scroll value.
+#include "core/Export.h"
 #include <QRect>
 #include <QtGlobal>
 
 namespace zeze {
 
-struct StripScroll {
+struct ZEZE_EXPORT StripScroll {
     qint32 Range = 0;     // the scroll bar's maximum (its minimum is 0)
     qint32 Value = 0;     // clamped to 0 ... Range
     bool Enabled = false; // only when the tiles overflow the container
@@ -15,9 +16,9 @@ struct StripScroll {
 
 // The scroll bar for an inner panel of contentHeight inside a container of
 // containerHeight, keeping value where it can.
-StripScroll StripScrollFor(qint32 containerHeight, qint32 contentHeight, qint32 value);
+ZEZE_EXPORT StripScroll StripScrollFor(qint32 containerHeight, qint32 contentHeight, qint32 value);
 
-struct StoryImagesLayout {
+struct ZEZE_EXPORT StoryImagesLayout {
     static constexpr qint32 TileHeight = 110;
     static constexpr qint32 Spacing = 4;
 

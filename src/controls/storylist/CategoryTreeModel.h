@@ -8,6 +8,7 @@
 // The model holds a copy of the tree as it was read: UpdateCategories reads the
 // collections again (after cZezeDB::UpdateCategoryTree, or when the switches
 // change) and raises CategoriesReloaded.
+#include "core/Export.h"
 #include "db/cZezeDB.h"
 #include "model/ZezeTypes.h"
 
@@ -23,7 +24,7 @@ namespace zeze {
 class clsCategories;
 class clsCategory;
 
-class CategoryTreeModel : public QAbstractItemModel {
+class ZEZE_EXPORT CategoryTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Role {

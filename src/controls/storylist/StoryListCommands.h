@@ -4,6 +4,7 @@
 // dropped on stories, and the drag texts of several rows. uStoryList asks the
 // host first (CanAlterStory) and raises the events; this class does the work.
 #include "controls/common/DragText.h"
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ namespace zeze {
 class cZezeDB;
 class cZezeStory;
 
-class StoryListCommands {
+class ZEZE_EXPORT StoryListCommands {
 public:
     // What dropping an item on a category node does.
     enum class DropAction {

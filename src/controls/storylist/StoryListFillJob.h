@@ -7,6 +7,7 @@
 //   auto* job = new StoryListFillJob(&model);   // deletes itself when finished
 //   connect(job, &Job::Finished, ...);
 //   job->Start();
+#include "core/Export.h"
 #include "core/Job.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ namespace zeze {
 
 class StoryListModel;
 
-class StoryListFillJob : public Job {
+class ZEZE_EXPORT StoryListFillJob : public Job {
     Q_OBJECT
 public:
     explicit StoryListFillJob(StoryListModel* model, QObject* parent = nullptr);

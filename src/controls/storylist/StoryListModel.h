@@ -23,6 +23,7 @@
 //   model.UpdateDisplay();                // first page now, the rest in slices
 #include "controls/storylist/StoryListQuery.h"
 #include "controls/storylist/StoryListRowText.h"
+#include "core/Export.h"
 #include "db/cZezeDB.h"
 
 #include <QAbstractTableModel>
@@ -40,7 +41,7 @@ class cZezeAudio;
 class cZezeBulletin;
 class cZezeStory;
 
-class StoryListModel : public QAbstractTableModel {
+class ZEZE_EXPORT StoryListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The grid's columns; the header row holds these keys.

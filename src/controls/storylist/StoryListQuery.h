@@ -18,6 +18,7 @@
 // only through SqlDialect::LikeText / TextLiteral: "%", "_", "[" and "'" in a
 // search mean themselves.
 #include "controls/storylist/StoryListRowText.h"
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 #include <QDateTime>
@@ -50,7 +51,7 @@ enum enStoryListScope : qint32 {
 };
 
 // Which sound-alike key columns are kept (cZezeDBSettings' SoundEx* switches).
-struct StoryListSoundExColumns {
+struct ZEZE_EXPORT StoryListSoundExColumns {
     bool Title = true;
     bool Body = false;
     bool WebTitle = true;
@@ -62,7 +63,7 @@ struct StoryListSoundExColumns {
 };
 
 // What Build() produces.
-struct StoryListSql {
+struct ZEZE_EXPORT StoryListSql {
     QString Where;             // for SQLWhere
     QString OuterWhere;        // stories only: for OuterSQLWhere (tests HDReferences)
     QString Order;             // for SQLOrder
@@ -71,7 +72,7 @@ struct StoryListSql {
     bool ShowProgress = false; // all items, or a range of more than 2 days
 };
 
-class StoryListQuery {
+class ZEZE_EXPORT StoryListQuery {
 public:
     StoryListQuery() = default;
 

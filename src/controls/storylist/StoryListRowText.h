@@ -2,6 +2,7 @@
 // The texts and states the story list shows for one row of a display query
 // (GetStoriesDisplayRS / GetAudiosDisplayRS / GetBulletinsDisplayRS). No widgets:
 // zezetool prints these, uStoryList draws them.
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@ namespace zeze {
 class Recordset;
 class clsCurrentUser;
 
-struct StoryListRow {
+struct ZEZE_EXPORT StoryListRow {
     enZezeItemType ItemType = nitUnknown;
     qint32 Reference = 0; // grid column 0
     qint16 Category = 0;
@@ -37,7 +38,7 @@ struct StoryListRow {
     QString IconKey;                  // "scat" / "acat" / "bcat" + category
 };
 
-class StoryListRowText {
+class ZEZE_EXPORT StoryListRowText {
 public:
     // The current row of a display record set. dateFieldMode 1 = Created, else
     // LastModified. user may be null (then every story counts as read).

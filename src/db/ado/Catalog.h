@@ -1,6 +1,7 @@
 #pragma once
 // What the live database holds (ADOX's Catalog): tables, columns, indexes.
 // Names compare without case; PostgreSQL reports them in lower case.
+#include "core/Export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,7 @@ namespace zeze {
 
 class Connection;
 
-struct CatalogColumn {
+struct ZEZE_EXPORT CatalogColumn {
     QString name;
     QString typeName;   // as the backend declares it
     qint32 adoType = 0; // nearest AdoDataType
@@ -18,14 +19,14 @@ struct CatalogColumn {
     bool autoNumber = false;
 };
 
-struct CatalogIndex {
+struct ZEZE_EXPORT CatalogIndex {
     QString name;
     QStringList columns; // key columns in order
     bool unique = false;
     bool primary = false;
 };
 
-class Catalog {
+class ZEZE_EXPORT Catalog {
 public:
     static QStringList Tables(Connection& connection);
     static bool TableExists(Connection& connection, const QString& table);

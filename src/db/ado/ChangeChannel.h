@@ -19,6 +19,7 @@
 // SQLite: PRAGMA data_version, read on the work connection every PollMs (250 ms
 // by default), moves only when another connection commits; it tells nothing of
 // what changed, so it raises Changed().
+#include "core/Export.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -32,7 +33,7 @@ namespace zeze {
 
 class Connection;
 
-struct ChangeWatchedTable {
+struct ZEZE_EXPORT ChangeWatchedTable {
     QString table;
     qint32 itemType = 0; // carried in each notice
     QString keyColumn;   // the row's reference; none: 0
@@ -42,13 +43,13 @@ struct ChangeWatchedTable {
     QList<std::pair<QString, QString>> kindColumns;
 };
 
-struct ChangeNotice {
+struct ZEZE_EXPORT ChangeNotice {
     qint32 itemType = 0;
     qint64 reference = 0;
     QString kind;
 };
 
-class ChangeChannel : public QObject {
+class ZEZE_EXPORT ChangeChannel : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kChannel = "zeze_changes";

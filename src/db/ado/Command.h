@@ -7,6 +7,7 @@
 //
 // Parameter values: QString (text), int / qint64 (integer), double / float
 // (real), QDateTime (date; a null QDateTime is NULL), a null QVariant (NULL).
+#include "core/Export.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -18,7 +19,7 @@ namespace zeze {
 class Connection;
 class Recordset;
 
-class Command {
+class ZEZE_EXPORT Command {
 public:
     explicit Command(Connection& connection, QString commandText = QString());
 

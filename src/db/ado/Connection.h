@@ -23,6 +23,7 @@
 // Statements with parameters are prepared once and kept (a bounded cache per
 // connection, as are the translations of statement texts); structure changes
 // through this connection empty the cache.
+#include "core/Export.h"
 #include "db/ado/Backend.h"
 #include "db/ado/ConnectionText.h"
 #include "db/ado/SqlDialect.h"
@@ -43,13 +44,13 @@ struct StatementCache;
 
 // A query lent by the connection's statement cache; Connection::release gives
 // it back (or drops it).
-struct LentQuery {
+struct ZEZE_EXPORT LentQuery {
     std::unique_ptr<QSqlQuery> query;
     QString key;            // the translated text; empty: not to be kept
     quint64 generation = 0; // the cache's generation when lent
 };
 
-class Connection {
+class ZEZE_EXPORT Connection {
 public:
     Connection();
     ~Connection();

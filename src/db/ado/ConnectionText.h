@@ -18,17 +18,18 @@
 // Hosts build "DBConnect + ;Initial Catalog= + DBName"; a later key wins.
 //
 // Never log a connection text as it is: pass it through MaskConnectionText.
+#include "core/Export.h"
 #include "db/ado/Backend.h"
 
 #include <QString>
 
 namespace zeze {
 
-struct ConnectionText {
+struct ZEZE_EXPORT ConnectionText {
     Backend backend = Backend::SQLite;
-    QString folder;   // SQLite: the database folder
-    QString host;     // PostgreSQL
-    int port = 0;     // 0: libpq default
+    QString folder; // SQLite: the database folder
+    QString host;   // PostgreSQL
+    int port = 0;   // 0: libpq default
     QString user;
     QString password; // never logged
     QString catalog;  // the database name (Initial Catalog)
@@ -51,6 +52,6 @@ struct ConnectionText {
 inline constexpr const char* kSqliteExtension = "zezedb";
 
 // The connection text with every password value replaced by "****".
-QString MaskConnectionText(const QString& text);
+ZEZE_EXPORT QString MaskConnectionText(const QString& text);
 
 } // namespace zeze

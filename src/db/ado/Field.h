@@ -1,12 +1,13 @@
 #pragma once
 // One field of a Recordset's current row (a copy: changing it changes nothing).
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 
 namespace zeze {
 
-class Field {
+class ZEZE_EXPORT Field {
 public:
     Field() = default;
     Field(QString name, QVariant value, qint32 type, qint32 definedSize)

@@ -3,6 +3,7 @@
 // character, "[abc]" / "[a-f]" / "[^abc]" character sets, letters compared
 // without case. A "[" with no closing "]" stands for itself, so a search for
 // "[" finds brackets rather than nothing.
+#include "core/Export.h"
 #include <QString>
 
 #include <array>
@@ -13,7 +14,7 @@
 
 namespace zeze {
 
-class LikePattern {
+class ZEZE_EXPORT LikePattern {
 public:
     explicit LikePattern(const QString& pattern);
     // Optional escape character (LIKE ... ESCAPE 'c'): the next character is literal.

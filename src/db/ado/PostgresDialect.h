@@ -1,11 +1,12 @@
 #pragma once
 // PostgreSQL 15: lower-case identifiers, LIKE as ILIKE (or "~*" for character
 // sets), identity keys, INCLUDE indexes, pg_trgm indexes for searches.
+#include "core/Export.h"
 #include "db/ado/SqlDialect.h"
 
 namespace zeze {
 
-class PostgresDialect : public SqlDialect {
+class ZEZE_EXPORT PostgresDialect : public SqlDialect {
 public:
     Backend backend() const override { return Backend::PostgreSQL; }
     bool hasFeature(Feature feature) const override;

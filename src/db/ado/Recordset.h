@@ -13,6 +13,7 @@
 // since it was read is refused with adErrConcurrencyViolation.
 //
 // ADO's EOF and BOF are IsEOF() / IsBOF() (EOF is a C macro).
+#include "core/Export.h"
 #include "db/ado/Catalog.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Field.h"
@@ -32,7 +33,7 @@ namespace zeze {
 
 class Connection;
 
-class Recordset {
+class ZEZE_EXPORT Recordset {
 public:
     enum LockType { adLockReadOnly = 1, adLockOptimistic = 3 };
     enum EditMode { adEditNone = 0, adEditInProgress = 1, adEditAdd = 2 };
@@ -106,9 +107,9 @@ private:
     int m_rowIdColumn = -1;
     std::vector<Column> m_columns;
     QList<CatalogColumn> m_tableColumns;
-    std::deque<QVariantList> m_buffered; // rows read ahead by detach()
-    QVariantList m_raw;     // current row as read (optimistic check)
-    QVariantList m_values;  // current row, converted
+    std::deque<QVariantList> m_buffered;    // rows read ahead by detach()
+    QVariantList m_raw;                     // current row as read (optimistic check)
+    QVariantList m_values;                  // current row, converted
     QVariantList m_savedRaw, m_savedValues; // the row before AddNew
     bool m_savedBof = true, m_savedEof = true;
     std::vector<int> m_changed;

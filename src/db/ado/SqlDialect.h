@@ -14,6 +14,7 @@
 // Dates are local times with whole seconds. SQLite keeps them as text
 // 'yyyyMMdd hh:mm:ss' (sorts and compares as dates, and is the very form of the
 // SQL date literal); PostgreSQL as timestamp(0) without time zone.
+#include "core/Export.h"
 #include "db/ado/Backend.h"
 
 #include <QDateTime>
@@ -49,7 +50,7 @@ enum AdoDataType : qint32 {
 // ADO reports text columns without a limit with this size.
 inline constexpr qint32 kLongTextDefinedSize = 1073741823;
 
-struct ColumnSpec {
+struct ZEZE_EXPORT ColumnSpec {
     QString name;
     qint32 adoType = adEmpty;
     qint32 size = 0;
@@ -57,21 +58,21 @@ struct ColumnSpec {
     bool autoNumber = false;
 };
 
-struct IndexSpec {
+struct ZEZE_EXPORT IndexSpec {
     QString name;
     QStringList columns;
     bool unique = false;
     bool primary = false;
 };
 
-struct TranslatedSql {
+struct ZEZE_EXPORT TranslatedSql {
     QString sql;
     // 0-based positions of "?" that stand for a LIKE pattern on PostgreSQL; the
     // bound text is rewritten with LikePatternParameter().
     std::vector<int> likeParameters;
 };
 
-class SqlDialect {
+class ZEZE_EXPORT SqlDialect {
 public:
     enum Feature {
         ReturningClause,           // INSERT/UPDATE ... RETURNING

@@ -2,11 +2,12 @@
 // SQLite 3: [Name] is native, LIKE is our own function (registered per
 // connection) with SQL Server's sets and case rules, AUTOINCREMENT keys,
 // VARCHAR(n) limits enforced by CHECK constraints as a server would.
+#include "core/Export.h"
 #include "db/ado/SqlDialect.h"
 
 namespace zeze {
 
-class SqliteDialect : public SqlDialect {
+class ZEZE_EXPORT SqliteDialect : public SqlDialect {
 public:
     Backend backend() const override { return Backend::SQLite; }
     bool hasFeature(Feature feature) const override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Export.h"
 // SQL functions of our own on each SQLite connection:
 //   like(pattern, text[, escape])   SQL Server's LIKE (sets, case-insensitive for
 //                                   every letter, not only ASCII)
@@ -8,6 +9,6 @@ struct sqlite3;
 
 namespace zeze {
 
-bool RegisterSqliteFunctions(sqlite3* db);
+ZEZE_EXPORT bool RegisterSqliteFunctions(sqlite3* db);
 
 } // namespace zeze

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Export.h"
 // A transaction that rolls back unless committed (scope guard over
 // Connection::BeginTrans / CommitTrans / RollbackTrans; nests as savepoints).
 //
@@ -10,7 +11,7 @@ namespace zeze {
 
 class Connection;
 
-class Transaction {
+class ZEZE_EXPORT Transaction {
 public:
     explicit Transaction(Connection& connection);
     ~Transaction();

@@ -4,6 +4,7 @@
 // like a news database must not be "upgraded": SQLite would happily add the news
 // tables to it (or write a new database over an empty file). The check reads the
 // file without writing to it.
+#include "core/Export.h"
 #include <QString>
 
 namespace zeze {
@@ -12,6 +13,6 @@ namespace zeze {
 // not exist; otherwise why it is not a news database, in words with SQLite's
 // own reason ("'.../News.zezedb' is not a news database: file is not a database",
 // or "... is damaged and cannot be read as a news database: ...").
-QString EmbeddedFileProblem(const QString& file);
+ZEZE_EXPORT QString EmbeddedFileProblem(const QString& file);
 
 } // namespace zeze

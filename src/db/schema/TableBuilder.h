@@ -1,6 +1,7 @@
 #pragma once
 // Creates a table from its definition, or adds the columns and indexes that an
 // existing table lacks. Never changes or removes anything that exists.
+#include "core/Export.h"
 #include "db/schema/TableDefinition.h"
 
 #include <QStringList>
@@ -18,9 +19,10 @@ class SqlDialect;
 // the table <table> to the Database"). Errors of the extra statements are
 // logged and ignored. Structure changes are serialised between processes, so
 // two hosts checking one new database at once leave one schema.
-qint32 CreateOrUpgradeTable(Connection* connection, const TableDefinition& table, bool IsJet, bool silent = false);
+ZEZE_EXPORT qint32 CreateOrUpgradeTable(Connection* connection, const TableDefinition& table, bool IsJet,
+                                        bool silent = false);
 
 // The statements that create the table as new on this backend (golden tests).
-QStringList NewTableStatements(const SqlDialect& dialect, const TableDefinition& table, bool IsJet);
+ZEZE_EXPORT QStringList NewTableStatements(const SqlDialect& dialect, const TableDefinition& table, bool IsJet);
 
 } // namespace zeze

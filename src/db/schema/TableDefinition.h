@@ -2,6 +2,7 @@
 // The table definition record that the table builder works from, and the
 // functions that fill it. Limits: 100 fields, 10 indexes of at most 10 columns,
 // 10 extra statements.
+#include "core/Export.h"
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,7 +17,7 @@ inline constexpr qint16 kMaxTableIndexes = 10;
 inline constexpr qint16 kMaxIndexColumns = 10;
 inline constexpr qint16 kMaxTableStatements = 10;
 
-struct TableIndexDefinition {
+struct ZEZE_EXPORT TableIndexDefinition {
     QString IndexName;
     qint16 ColumnCount = 0;
     std::array<QString, kMaxIndexColumns> Columns;
@@ -24,7 +25,7 @@ struct TableIndexDefinition {
     bool Unique = false;
 };
 
-struct TableDefinition {
+struct ZEZE_EXPORT TableDefinition {
     QString TableName;
     qint16 FieldCount = 0;
     bool FirstFieldAutoNumber = false;
@@ -41,12 +42,14 @@ struct TableDefinition {
 };
 
 // The new field count, or 0 (nothing added) for an empty name, type 0 or a full definition.
-qint16 AddFieldDefinition(TableDefinition& table, const QString& name, qint32 fieldType, qint32 size, bool nullable);
+ZEZE_EXPORT qint16 AddFieldDefinition(TableDefinition& table, const QString& name, qint32 fieldType, qint32 size,
+                                      bool nullable);
 // The new index count, or 0 for an empty name, columns that are not a list
 // (QStringList or QVariantList) or 10 indexes already. Empty column names are
 // skipped; only the first 10 are kept.
-qint16 AddIndexDefinition(TableDefinition& table, const QString& name, const QVariant& columns);
-qint16 AddUniqueIndexDefinition(TableDefinition& table, const QString& name, bool unique, const QVariant& columns);
+ZEZE_EXPORT qint16 AddIndexDefinition(TableDefinition& table, const QString& name, const QVariant& columns);
+ZEZE_EXPORT qint16 AddUniqueIndexDefinition(TableDefinition& table, const QString& name, bool unique,
+                                            const QVariant& columns);
 inline qint16 AddIndexDefinition(TableDefinition& table, const QString& name, const QStringList& columns)
 {
     return AddIndexDefinition(table, name, QVariant(columns));
@@ -57,6 +60,6 @@ inline qint16 AddUniqueIndexDefinition(TableDefinition& table, const QString& na
     return AddUniqueIndexDefinition(table, name, unique, QVariant(columns));
 }
 // The new statement count; an empty text is ignored (count unchanged) and so is an 11th.
-qint16 AddTableStatement(TableDefinition& table, const QString& sql);
+ZEZE_EXPORT qint16 AddTableStatement(TableDefinition& table, const QString& sql);
 
 } // namespace zeze

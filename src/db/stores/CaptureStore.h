@@ -3,6 +3,7 @@
 // (CapturedFeedItems) and what its last fetch left (FeedFetchState). Filing an
 // item claims it and stores its story in one transaction, so of two capture
 // hosts only one files it, and a failed save leaves the item to the next round.
+#include "core/Export.h"
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -14,14 +15,14 @@ namespace zeze {
 struct DbContext;
 class cZezeStory;
 
-struct FeedFetchState {
+struct ZEZE_EXPORT FeedFetchState {
     QString etag; // validators of the last complete fetch
     QString lastModified;
     QDateTime lastAttempt;
     QString lastError; // empty when the last round succeeded
 };
 
-class CaptureStore {
+class ZEZE_EXPORT CaptureStore {
 public:
     // Saves a filed story (cZezeDB::SaveStory in the hosts).
     using StorySaver = std::function<bool(const std::shared_ptr<cZezeStory>&)>;

@@ -7,6 +7,7 @@
 // Each feed's outcome goes to the database's activity log and out as
 // FeedFinished. Validators for the next conditional fetch and the last
 // retrieval are stored only once every item of the feed is filed.
+#include "core/Export.h"
 #include "core/Job.h"
 #include "model/ZezeTypes.h"
 #include "publish/capture/FeedFetcher.h"
@@ -24,7 +25,7 @@ namespace zeze {
 class cZezeDB;
 class cTwitterRSSFeed;
 
-struct FeedCaptureReport {
+struct ZEZE_EXPORT FeedCaptureReport {
     enum Outcome { Captured, NotModified, Skipped, Failed };
     qint32 reference = 0;
     enCaptureFeedType type = enRSS;
@@ -35,7 +36,7 @@ struct FeedCaptureReport {
     QString message;         // one line: the feed and what became of it
 };
 
-class FeedCaptureJob : public Job {
+class ZEZE_EXPORT FeedCaptureJob : public Job {
     Q_OBJECT
 public:
     explicit FeedCaptureJob(cZezeDB& db, const FeedFetchOptions& options = FeedFetchOptions(),

@@ -5,6 +5,7 @@
 // entities of its own (the XXE and "billion laughs" forms); the HTML entities
 // that old RSS 0.91 feeds use through their DOCTYPE are still understood.
 // Item texts come back as the feed gave them: the caller cleans the HTML.
+#include "core/Export.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -14,7 +15,7 @@ namespace zeze {
 
 enum class FeedFormat { Unknown, Rss, Rdf, Atom };
 
-struct FeedItem {
+struct ZEZE_EXPORT FeedItem {
     QString title; // plain text, white space as in the feed
     QString body;  // HTML (plain-text bodies already escaped)
     QString link;  // the item's own address
@@ -24,7 +25,7 @@ struct FeedItem {
     QDateTime published; // invalid when missing or not understood
 };
 
-struct FeedDocument {
+struct ZEZE_EXPORT FeedDocument {
     FeedFormat format = FeedFormat::Unknown;
     QString title;
     QList<FeedItem> items; // in document order
@@ -33,13 +34,14 @@ struct FeedDocument {
 // Parses data. charset is the HTTP header's charset, used only when the
 // document declares none itself. On failure returns false with a one-line
 // reason in *error (what is wrong and where).
-bool ParseFeed(const QByteArray& data, FeedDocument& out, QString* error, const QByteArray& charset = QByteArray());
+ZEZE_EXPORT bool ParseFeed(const QByteArray& data, FeedDocument& out, QString* error,
+                           const QByteArray& charset = QByteArray());
 
 // Makes libxml2 ready for feeds (the parser calls it too); call it once on the
 // main thread before parsing on others.
-void PrepareFeedParser();
+ZEZE_EXPORT void PrepareFeedParser();
 
 // A feed format's name for messages ("RSS 2.0", "RSS 1.0", "Atom 1.0").
-QString FeedFormatName(FeedFormat format);
+ZEZE_EXPORT QString FeedFormatName(FeedFormat format);
 
 } // namespace zeze

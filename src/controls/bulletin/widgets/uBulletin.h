@@ -6,6 +6,7 @@
 //
 // It does not save by itself: it raises SaveBulletin and the host saves,
 // except in the bulletin chooser, which asks and then saves directly.
+#include "core/Export.h"
 #include "model/ZezeTypes.h"
 
 #include <QWidget>
@@ -28,7 +29,7 @@ struct BulletinItemsSnapshot;
 class cZezeBulletin;
 class cZezeDB;
 
-class uBulletin : public QWidget {
+class ZEZE_EXPORT uBulletin : public QWidget {
     Q_OBJECT
     // Kept by the host with its window's other settings.
     Q_PROPERTY(bool EditorMode READ EditorMode WRITE setEditorMode STORED true)

@@ -1,6 +1,7 @@
 #pragma once
 // The category icon list as QIcon: the pictures the database layer holds (its
 // resources) made into icons for trees, combo boxes and menus.
+#include "core/Export.h"
 #include <QIcon>
 #include <QList>
 #include <QPair>
@@ -11,7 +12,7 @@ namespace zeze {
 class cZezeDB;
 struct CategoryIconPicture;
 
-class CategoryIcons {
+class ZEZE_EXPORT CategoryIcons {
 public:
     // A null icon for a null or unreadable picture.
     static QIcon Icon(const CategoryIconPicture& picture);

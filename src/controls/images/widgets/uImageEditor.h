@@ -15,6 +15,7 @@
 // the picture scaled to the zoom (and from halved copies for zooms below 50%),
 // so panning a large photo does not rescale it on every mouse move.
 #include "controls/images/ImageEditorGeometry.h"
+#include "core/Export.h"
 
 #include <QColor>
 #include <QImage>
@@ -32,7 +33,7 @@ class QColorDialog;
 
 namespace zeze {
 
-class uImageEditor : public QWidget {
+class ZEZE_EXPORT uImageEditor : public QWidget {
     Q_OBJECT
 public:
     explicit uImageEditor(QWidget* parent = nullptr);

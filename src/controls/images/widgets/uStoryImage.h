@@ -2,6 +2,7 @@
 // One tile of the story images strip: the picture, scaled to fit and keeping its
 // proportion, with the buttons to move it up or down or remove it. The buttons
 // move nothing themselves: they raise events for the strip to pass on.
+#include "core/Export.h"
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -10,7 +11,7 @@ class QToolButton;
 
 namespace zeze {
 
-class uStoryImage : public QWidget {
+class ZEZE_EXPORT uStoryImage : public QWidget {
     Q_OBJECT
 public:
     explicit uStoryImage(QWidget* parent = nullptr);

@@ -9,6 +9,7 @@
 // reach the host through OLEDragOver and OLEDragDrop with the QMimeData as it
 // came (DroppedLocalFiles reads the files from it); the host may set Effect to
 // Qt::IgnoreAction to refuse a drag.
+#include "core/Export.h"
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -24,7 +25,7 @@ namespace zeze {
 
 class uStoryImage;
 
-class uStoryImages : public QWidget {
+class ZEZE_EXPORT uStoryImages : public QWidget {
     Q_OBJECT
 public:
     // OLEDragOver's State.

@@ -2,6 +2,7 @@
 // How the category tree looks: each node's picture ("Page", "Waveform",
 // "ClipboardClock" for the roots, "scat100" and so on below) and its category
 // colour when that is not the default window-text colour.
+#include "core/Export.h"
 #include "db/cZezeDB.h"
 
 #include <QHash>
@@ -11,7 +12,7 @@
 
 namespace zeze {
 
-class CategoryTreeProxy : public QIdentityProxyModel {
+class ZEZE_EXPORT CategoryTreeProxy : public QIdentityProxyModel {
     Q_OBJECT
 public:
     explicit CategoryTreeProxy(QObject* parent = nullptr);

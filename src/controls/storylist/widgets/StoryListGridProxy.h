@@ -3,6 +3,7 @@
 // bold for unread stories, the highlight font, the priority's colour, the
 // double-height title and tooltips with the full title and the carts. The rows
 // themselves come from StoryListModel below.
+#include "core/Export.h"
 #include "db/cZezeDB.h"
 
 #include <QColor>
@@ -16,7 +17,7 @@
 
 namespace zeze {
 
-class StoryListGridProxy : public QIdentityProxyModel {
+class ZEZE_EXPORT StoryListGridProxy : public QIdentityProxyModel {
     Q_OBJECT
 public:
     explicit StoryListGridProxy(QObject* parent = nullptr);

@@ -18,6 +18,7 @@
 //   ...
 //   list.WriteProperties(bag);
 #include "controls/storylist/StoryListFillJob.h"
+#include "core/Export.h"
 #include "db/cZezeDB.h"
 #include "model/ZezeTypes.h"
 
@@ -60,7 +61,7 @@ class cZezeBulletin;
 class cSendTo;
 class cZezeStory;
 
-class uStoryList : public QWidget {
+class ZEZE_EXPORT uStoryList : public QWidget {
     Q_OBJECT
 public:
     // The placeholder the search box shows when empty and not focused.
