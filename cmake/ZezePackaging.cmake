@@ -27,6 +27,9 @@ endif()
 set(_soname ${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libzeze${_soname})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# Qt SQL loads its drivers as plugins, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Zeze newsroom core - runtime libraries
  The core engine of a radio-station newsroom system: the news database on
  SQLite or PostgreSQL, audio items linked to playout carts, bulletins, web

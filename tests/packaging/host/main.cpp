@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         }
         auto story = db.GetNewStory();
         story->setTitle(title);
-        story->setBody(QStringLiteral("Rivers are rising across the region."));
+        story->setBody(QStringLiteral("<p>Rivers are rising across the region.</p>"));
         if (!db.SaveStory(story) || story->Reference() <= 0) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(LastProblem().Text()));
             return 1;
@@ -57,8 +57,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto back = db.GetStory(reference);
-    if (!back || back->Title() != title || back->Body() != QStringLiteral("Rivers are rising across the region.")) {
-        std::fprintf(stderr, "read back wrong: %s\n", back ? qPrintable(back->Title()) : "(no story)");
+    if (!back || back->Title() != title ||
+        back->Body() != QStringLiteral("<p>Rivers are rising across the region.</p>")) {
+        std::fprintf(stderr, "read back wrong: %s / %s\n", back ? qPrintable(back->Title()) : "(no story)",
+                     back ? qPrintable(back->Body()) : "");
         return 1;
     }
     std::printf("story %d: %s\n", reference, back->Title().toUtf8().constData());
