@@ -2,6 +2,7 @@
 #   libzeze4          the headless layers (core to publish, the controls' QtCore half)
 #   libzeze-widgets4  the Qt Widgets controls and dialogs (when built)
 #   libzeze-dev       headers, CMake package (find_package(Zeze)), pkg-config files
+#   zeze-templates    the shipped web templates (architecture all)
 #   zezetool, zeze-capture, zeze-edit  the hosts
 # Packages are meant to be made from a ZEZE_SHARED_LIBS=ON build (scripts/test-packages).
 
@@ -98,8 +99,10 @@ install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zeze.pc DESTINATION ${CMAKE_INSTAL
 
 # The hosts. (zezetool's man page and completion are installed by its own folder.)
 install(TARGETS zezetool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT zezetool)
+# The web templates the hosts copy into a new newsroom (found by ShippedTemplatesFolder
+# as ../share/zeze/templates beside the program).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/templates/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zeze/templates
-        COMPONENT zezetool)
+        COMPONENT templates)
 install(TARGETS zeze-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT capture)
 if(TARGET zeze-edit)
   set(_app org.zeze.ZezeEdit)
