@@ -21,8 +21,9 @@ constexpr int kCachedPages = 16;
 // Page statements start at the pause count and double up to this many rows:
 // each one sorts the whole list again where no index serves the order. A page
 // is read within one turn of the event loop, so the next one is sized from the
-// time the last took per row to take about kPageNanos (down to kMinPageRows),
-// unless its statement alone took half of that: then pages double.
+// time the last took per row to take about kPageNanos (down to kMinPageRows);
+// where even the smallest pages take far longer (each statement sorts the
+// whole list), pages double instead.
 constexpr qint32 kMaxPageRows = 16384;
 constexpr qint32 kMinPageRows = 32;
 constexpr double kPageNanos = 15e6;
@@ -52,8 +53,10 @@ struct StoryListModel::Fill {
     qsizetype taken = 0;
     bool cancel = false;
     qint32 percent = 0;
-    // How long the last page's statement took to give its first row.
-    double openNanos = 0;
+    // Pages at the smallest size that still took more than twice the budget;
+    // after two, the statement's own cost rules and pages double.
+    int slowSmallPages = 0;
+    bool fixedCost = false;
 };
 
 StoryListModel::StoryListModel(QObject* parent)
@@ -204,16 +207,15 @@ void StoryListModel::runSlice(quint64 generation)
             finishFill(false);
             return;
         }
-        const double all = double(took.nsecsElapsed());
-        if (f.openNanos > kPageNanos / 2 || f.page.isEmpty()) {
-            // A statement slow to give its first row (a sort) is paid per page:
-            // fewer, larger pages.
-            f.nextLimit = std::min(kMaxPageRows, limit * 2);
-        } else {
-            const double perRow = std::max(1.0, (all - f.openNanos) / double(f.page.size()));
-            f.nextLimit =
-                qBound(kMinPageRows, qint32(std::min((kPageNanos - f.openNanos) / perRow, 2.0 * limit)), kMaxPageRows);
-        }
+        const double nanos = double(took.nsecsElapsed());
+        // Twice over budget at the smallest size: the statement itself (a sort)
+        // costs more than a turn, so fewer, larger pages from then on.
+        if (limit <= kMinPageRows && nanos > 2 * kPageNanos && ++f.slowSmallPages >= 2)
+            f.fixedCost = true;
+        const double perRow = std::max(1.0, nanos / double(std::max<qsizetype>(1, f.page.size())));
+        f.nextLimit = f.fixedCost
+                          ? std::min(kMaxPageRows, limit * 2)
+                          : qBound(kMinPageRows, qint32(std::min(kPageNanos / perRow, 2.0 * limit)), kMaxPageRows);
         f.phaseDone = f.page.size() < limit;
     }
     finishFill(false);
@@ -249,8 +251,6 @@ bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
     const QString order =
         column + direction + QStringLiteral(", [Reference]") + direction + SqlDialect::LimitClause(limit);
 
-    QElapsedTimer opening;
-    opening.start();
     RecordsetPtr rs;
     switch (m_shownType) {
     case nitStory:
@@ -265,7 +265,6 @@ bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
     }
     if (!rs)
         return false;
-    f.openNanos = double(opening.nsecsElapsed());
     const QDateTime now = rowNow();
     while (rs->IsOpen() && !rs->IsEOF()) {
         PageRow r;
