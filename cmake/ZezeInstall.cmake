@@ -104,9 +104,19 @@ install(TARGETS zezetool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT z
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/templates/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zeze/templates
         COMPONENT templates)
 install(TARGETS zeze-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT capture)
+# Manual pages written by hand (scripts/test-packages holds them to the --help options).
+function(zeze_man page component)
+  set(_gz ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+  configure_file(${PROJECT_SOURCE_DIR}/share/man/${page} ${PROJECT_BINARY_DIR}/man/${page} COPYONLY)
+  execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/man/${page})
+  install(FILES ${_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+endfunction()
+zeze_man(zeze-capture.1 capture)
 if(TARGET zeze-edit)
   set(_app org.zeze.ZezeEdit)
   install(TARGETS zeze-edit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT edit)
+  zeze_man(zeze-edit.1 edit)
   install(FILES ${PROJECT_SOURCE_DIR}/share/applications/${_app}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT edit)
   install(FILES ${PROJECT_SOURCE_DIR}/share/icons/${_app}.svg
