@@ -305,7 +305,10 @@ LogTrace::LogTrace(QString name, qint32 level) : m_name(std::move(name)), m_leve
     WriteDebugLog(QStringLiteral("Start ") + m_name, m_level, liStart);
 }
 
-LogTrace::LogTrace(QString name, qint32 level, StartWritten) : m_name(std::move(name)), m_level(level) {}
+LogTrace::LogTrace(QString name, qint32 level, const QString& startLine) : m_name(std::move(name)), m_level(level)
+{
+    WriteDebugLog(startLine, m_level, liStart);
+}
 
 LogTrace::~LogTrace()
 {

@@ -52,6 +52,10 @@ ZEZE_EXPORT qint32 DebugLogDepth();
 class ZEZE_EXPORT LogTrace {
 public:
     explicit LogTrace(QString name, qint32 level = 5);
+    // For a procedure whose Start line carries more than its name (the
+    // arguments): startLine is written as it stands; Finish and Exit carry the
+    // bare name.
+    LogTrace(QString name, qint32 level, const QString& startLine);
     ~LogTrace();
     void Exit(const QString& reason);
     // Ends with a line of another form (indent mode 2); level -2 is the trace's own.
@@ -59,11 +63,6 @@ public:
     void Line(const QString& text, qint32 level = 10) const;
     LogTrace(const LogTrace&) = delete;
     LogTrace& operator=(const LogTrace&) = delete;
-
-protected:
-    // For a caller that wrote a richer Start line itself.
-    struct StartWritten {};
-    LogTrace(QString name, qint32 level, StartWritten);
 
 private:
     QString m_name;

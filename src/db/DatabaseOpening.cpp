@@ -3,7 +3,6 @@
 #include "db/DbContext.h"
 #include "db/DescriptionProvider.h"
 #include "db/SettingsTable.h"
-#include "db/TraceEnd.h"
 #include "db/ado/AdoErrors.h"
 #include "db/ado/Command.h"
 #include "db/ado/Connection.h"
@@ -118,10 +117,9 @@ qint32 DatabaseOpening::Open(const QString& DBLocation, const QString& DBConnect
                              enZezeAppType ApplicationType)
 {
     // The connection text is logged with its password masked.
-    WriteDebugLog(QStringLiteral("Start OpenZezeDatabase ") + DBLocation + QLatin1Char(',') +
-                      MaskConnectionText(DBConnect) + QLatin1Char(',') + DBName,
-                  5, liStart);
-    TraceEnd trace(QStringLiteral("cZezeDB:OpenZezeDatabase"), 5);
+    LogTrace trace(QStringLiteral("cZezeDB:OpenZezeDatabase"), 5,
+                   QStringLiteral("Start OpenZezeDatabase ") + DBLocation + QLatin1Char(',') +
+                       MaskConnectionText(DBConnect) + QLatin1Char(',') + DBName);
 
     m_ctx.isSqlServer = false;
     trace.Line(QStringLiteral("Closing any previous Database"), 5);

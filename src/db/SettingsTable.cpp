@@ -6,7 +6,6 @@
 #include "db/ado/Recordset.h"
 
 #include "core/Log.h"
-#include "db/TraceEnd.h"
 
 namespace zeze {
 
@@ -55,12 +54,10 @@ bool WriteSettingToTableADO(Connection* connection, const QString& key, const QS
 {
     const QString shown = maskValue ? QStringLiteral("****") : value;
     const QString shownDefault = maskValue ? QStringLiteral("****") : defaultValue;
-    WriteDebugLog(QStringLiteral("Start ADO_DatabaseFunctions:WriteSettingToTableADO Name='") + key +
-                      QStringLiteral("', Value='") + shown + QStringLiteral("', Default='") + shownDefault +
-                      QLatin1Char('\''),
-                  5, liStart);
-    // Finish/Exit carry the bare procedure name.
-    TraceEnd trace(QStringLiteral("ADO_DatabaseFunctions:WriteSettingToTableADO"), 5);
+    LogTrace trace(QStringLiteral("ADO_DatabaseFunctions:WriteSettingToTableADO"), 5,
+                   QStringLiteral("Start ADO_DatabaseFunctions:WriteSettingToTableADO Name='") + key +
+                       QStringLiteral("', Value='") + shown + QStringLiteral("', Default='") + shownDefault +
+                       QLatin1Char('\''));
     if (!connection || !connection->IsOpen()) {
         trace.Exit(QStringLiteral("No DBConnection"));
         return false;

@@ -2,7 +2,6 @@
 
 #include "db/DbContext.h"
 #include "db/SettingsTable.h"
-#include "db/TraceEnd.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Transaction.h"
 #include "db/cZezeDB.h"
@@ -506,8 +505,7 @@ qsizetype markupLength(const QString& text, qsizetype i)
 
 bool cZezeDBSettings::MarkHighlightWords(QString& Text)
 {
-    WriteDebugLog(QStringLiteral("Start cZezeDBSettings:MarkHighlightWords"), 10, liStart);
-    TraceEnd trace(QStringLiteral("cZezeDBSettings:MarkHighlightWords"), 10);
+    LogTrace trace(QStringLiteral("cZezeDBSettings:MarkHighlightWords"), 10);
     const QString list = HighlightWords();
     if (list.isEmpty()) {
         trace.End(QStringLiteral("Finish cZezeDBSettings:MarkHighlightWords (No highlight words)"));

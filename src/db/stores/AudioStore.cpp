@@ -1,7 +1,6 @@
 #include "db/stores/AudioStore.h"
 
 #include "db/DbContext.h"
-#include "db/TraceEnd.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
@@ -307,8 +306,8 @@ void AudioStore::InsertOrUpdateFromHDItem(const clsHDItem& item, bool allowInser
 
 bool AudioStore::DeleteAudio(qint32 Reference, bool CheckStories, bool DeleteHDItem, bool TriggerAudioCallbacks)
 {
-    WriteDebugLog(QStringLiteral("Start cZezeDB:DeleteAudio ") + QString::number(Reference), 5, liStart);
-    TraceEnd trace(QStringLiteral("cZezeDB:DeleteAudio"), 5);
+    LogTrace trace(QStringLiteral("cZezeDB:DeleteAudio"), 5,
+                   QStringLiteral("Start cZezeDB:DeleteAudio ") + QString::number(Reference));
     if (!CanChangeDatabase(m_ctx, trace))
         return false;
     if (Reference <= 0) {

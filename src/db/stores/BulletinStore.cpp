@@ -1,7 +1,6 @@
 #include "db/stores/BulletinStore.h"
 
 #include "db/DbContext.h"
-#include "db/TraceEnd.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
@@ -311,8 +310,7 @@ struct BulletinStore::Save {
 
 bool BulletinStore::SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin)
 {
-    WriteDebugLog(QStringLiteral("Start cZezeDB:SaveBulletin"), 5, liStart);
-    TraceEnd trace(QStringLiteral("cZezeDB:SaveBulletin"), 5);
+    LogTrace trace(QStringLiteral("cZezeDB:SaveBulletin"), 5);
     if (!canSave(Bulletin.get(), trace))
         return false;
     EditedEventsOff eventsOff(*Bulletin);
@@ -508,8 +506,8 @@ void BulletinStore::afterBulletinSaved(Save& save, const std::shared_ptr<cZezeBu
 
 bool BulletinStore::DeleteBulletin(qint32 Reference)
 {
-    WriteDebugLog(QStringLiteral("Start cZezeDB:DeleteBulletin ") + QString::number(Reference), 5, liStart);
-    TraceEnd trace(QStringLiteral("cZezeDB:DeleteBulletin"), 5);
+    LogTrace trace(QStringLiteral("cZezeDB:DeleteBulletin"), 5,
+                   QStringLiteral("Start cZezeDB:DeleteBulletin ") + QString::number(Reference));
     if (!CanChangeDatabase(m_ctx, trace))
         return false;
     if (Reference < 1) {
@@ -591,8 +589,7 @@ bool BulletinStore::SetBulletinLock(qint32 BulletinReference, bool Locked)
 
 bool BulletinStore::IsZezeItemLocked(enZezeItemType ZezeItemType, qint32 ItemReference)
 {
-    WriteDebugLog(QStringLiteral("Start cZezeDB:IsZezeItemLocked "), 10, liStart);
-    TraceEnd trace(QStringLiteral("cZezeDB:IsZezeItemLocked"), 10);
+    LogTrace trace(QStringLiteral("cZezeDB:IsZezeItemLocked"), 10, QStringLiteral("Start cZezeDB:IsZezeItemLocked "));
     if (!m_ctx.HasConnection()) {
         trace.Exit(QStringLiteral("No ZezeADO Object"));
         return false;

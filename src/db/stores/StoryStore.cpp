@@ -1,7 +1,6 @@
 #include "db/stores/StoryStore.h"
 
 #include "db/DbContext.h"
-#include "db/TraceEnd.h"
 #include "db/ado/Catalog.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
@@ -438,11 +437,11 @@ struct StoryStore::Save {
 
 bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
 {
-    WriteDebugLog(QStringLiteral("Start cZezeDB:SaveStory : ") +
-                      (clsStory ? QString::number(clsStory->Reference()) + QStringLiteral(" Story:") + clsStory->Title()
-                                : QString()),
-                  10, liStart);
-    TraceEnd trace(QStringLiteral("cZezeDB:SaveStory"), 10);
+    LogTrace trace(QStringLiteral("cZezeDB:SaveStory"), 10,
+                   QStringLiteral("Start cZezeDB:SaveStory : ") +
+                       (clsStory
+                            ? QString::number(clsStory->Reference()) + QStringLiteral(" Story:") + clsStory->Title()
+                            : QString()));
     if (!canSave(clsStory.get(), trace))
         return false;
     Save save(clsStory, trace);
@@ -939,8 +938,7 @@ bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStor
     const QFileInfo source(SourceFilename);
     if (SourceFilename.isEmpty() || !source.isFile() || source.size() <= 0)
         return false;
-    WriteDebugLog(QStringLiteral("Start AddAttachmentToStory"), 10, liStart);
-    TraceEnd trace(QStringLiteral("AddAttachmentToStory"), 10);
+    LogTrace trace(QStringLiteral("AddAttachmentToStory"), 10);
     const QString name = strAttachFilename.isEmpty() ? source.fileName() : strAttachFilename;
     // Files are kept under the story's reference: an unsaved story has none yet,
     // and a name with a folder part would land outside the story files folder.
@@ -986,8 +984,8 @@ bool StoryStore::RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& cl
 {
     if (!m_ctx.HasConnection() || !clsStory || clsStory->Reference() <= 0)
         return false;
-    WriteDebugLog(QStringLiteral("Start RemoveAttachmentFromStory : ") + Filename, 10, liStart);
-    TraceEnd trace(QStringLiteral("RemoveAttachmentFromStory"), 10);
+    LogTrace trace(QStringLiteral("RemoveAttachmentFromStory"), 10,
+                   QStringLiteral("Start RemoveAttachmentFromStory : ") + Filename);
     Connection& conn = *m_ctx.connection;
     if (conn.Execute(
             QStringLiteral("DELETE FROM [StoryAttachments] WHERE [StoryReference] = ? AND [ImageFilename] = ?"),
@@ -1007,8 +1005,7 @@ bool StoryStore::MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory
 {
     if (!m_ctx.HasConnection() || !clsStory || clsStory->Reference() <= 0)
         return false;
-    WriteDebugLog(QStringLiteral("Start MoveStoryAttachment"), 10, liStart);
-    TraceEnd trace(QStringLiteral("MoveStoryAttachment"), 10);
+    LogTrace trace(QStringLiteral("MoveStoryAttachment"), 10);
     Connection& conn = *m_ctx.connection;
     const qint32 story = clsStory->Reference();
     qint32 attachment = 0;
