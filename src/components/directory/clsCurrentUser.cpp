@@ -288,7 +288,7 @@ void clsCurrentUser::setPreference(const QString& Name, const QVariant& Value)
     m_preferences.insert(key, Value);
     if (!m_prefNames.contains(key))
         m_prefNames.insert(key, Name);
-    Changed();
+    changed();
     emit PreferencesChanged(Name);
 }
 
@@ -298,13 +298,13 @@ void clsCurrentUser::RemovePreference(const QString& Name)
     if (!m_preferences.remove(key))
         return;
     const QString stored = m_prefNames.take(key);
-    Changed();
+    changed();
     emit PreferencesChanged(stored);
 }
 
 bool clsCurrentUser::ReloadPreferences()
 {
-    const bool ok = m_userFile.isEmpty() ? true : Load();
+    const bool ok = m_userFile.isEmpty() ? true : load();
     emit PreferencesChanged(QString());
     return ok;
 }
@@ -438,7 +438,7 @@ void clsCurrentUser::setCartRights(const QString& value)
     if (value == m_cartRights)
         return;
     m_cartRights = value;
-    Changed();
+    changed();
 }
 
 bool clsCurrentUser::CanAlterCart(const QString& HDReference) const
@@ -470,10 +470,10 @@ void clsCurrentUser::setStoryRead(qint32 Reference, bool Read)
         return;
     ApplyReadMark(m_readOrder, m_readStories, Reference, Read);
     if (!m_userFile.isEmpty())
-        LogReadMark(Reference, Read);
+        logReadMark(Reference, Read);
 }
 
-void clsCurrentUser::LogReadMark(qint32 Reference, bool Read)
+void clsCurrentUser::logReadMark(qint32 Reference, bool Read)
 {
     const QString what = QStringLiteral("recording the read stories of user '%1'").arg(m_loginName);
     qint64 size = -1;
@@ -516,7 +516,7 @@ void clsCurrentUser::LogReadMark(qint32 Reference, bool Read)
         Save();
 }
 
-void clsCurrentUser::Changed() const
+void clsCurrentUser::changed() const
 {
     if (!m_userFile.isEmpty())
         Save();
@@ -595,7 +595,7 @@ bool clsCurrentUser::Save() const
     return true;
 }
 
-bool clsCurrentUser::Load()
+bool clsCurrentUser::load()
 {
     const QString what = QStringLiteral("reading the preferences of user '%1'").arg(m_loginName);
     // Shared lock: never the user file of one generation with the log of another.

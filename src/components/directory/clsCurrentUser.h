@@ -110,10 +110,10 @@ signals:
 
 private:
     friend class clsUserDirectory;
-    bool Load();
-    void Changed() const;
+    bool load();
+    void changed() const;
     // Appends one read mark to the log; compacts the log into the user file when it has grown.
-    void LogReadMark(qint32 Reference, bool Read);
+    void logReadMark(qint32 Reference, bool Read);
 
     QString m_loginName;
     QString m_userFile;

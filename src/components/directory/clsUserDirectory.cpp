@@ -41,7 +41,7 @@ std::shared_ptr<clsCurrentUser> clsUserDirectory::Login(const QString& LoginName
         ReportProblem(QStringLiteral("creating the users folder '%1'").arg(m_folder), QString(), true);
     auto user = std::make_shared<clsCurrentUser>(LoginName);
     user->m_userFile = UserFile(LoginName);
-    user->Load();
+    user->load();
     return user;
 }
 

@@ -16,7 +16,7 @@ bool AudioCallbackList::Register(IAudioCallback* callback)
 {
     if (!callback)
         return false;
-    Prune();
+    prune();
     const auto link = callback->Link();
     if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
         return false;
@@ -26,7 +26,7 @@ bool AudioCallbackList::Register(IAudioCallback* callback)
 
 bool AudioCallbackList::Unregister(IAudioCallback* callback)
 {
-    Prune();
+    prune();
     if (!callback)
         return false;
     const auto link = callback->Link();
@@ -48,7 +48,7 @@ void AudioCallbackList::Clear()
     m_links.clear();
 }
 
-void AudioCallbackList::Prune()
+void AudioCallbackList::prune()
 {
     m_links.erase(std::remove_if(m_links.begin(), m_links.end(), [](const auto& l) { return !l->Target(); }),
                   m_links.end());
@@ -72,14 +72,14 @@ void ForEachLive(const std::vector<std::shared_ptr<AudioCallbackLink>>& current,
 
 void AudioCallbackList::RaiseCallback(qint32 CallbackType, qint32 SubType, const QString& Param1, const QString& Param2)
 {
-    Prune();
+    prune();
     const auto snapshot = m_links;
     ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) { cb->Callback(CallbackType, SubType, Param1, Param2); });
 }
 
 bool AudioCallbackList::AskCanMove(const QString& OldHDReference, const QString& NewHDReference, QString& Reason)
 {
-    Prune();
+    prune();
     const auto snapshot = m_links;
     bool agreed = true;
     ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) {
@@ -91,28 +91,28 @@ bool AudioCallbackList::AskCanMove(const QString& OldHDReference, const QString&
 
 void AudioCallbackList::RaiseProgressStart(const QString& Caption)
 {
-    Prune();
+    prune();
     const auto snapshot = m_links;
     ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) { cb->ProgressStart(Caption); });
 }
 
 void AudioCallbackList::RaiseProgress(qint32 Percent)
 {
-    Prune();
+    prune();
     const auto snapshot = m_links;
     ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) { cb->Progress(Percent); });
 }
 
 void AudioCallbackList::RaiseProgressEnd()
 {
-    Prune();
+    prune();
     const auto snapshot = m_links;
     ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) { cb->ProgressEnd(); });
 }
 
 void AudioCallbackList::RaiseHardDiskItemsFound(qint32 NumberFound)
 {
-    Prune();
+    prune();
     const auto snapshot = m_links;
     ForEachLive(m_links, snapshot, [&](IAudioCallback* cb) { cb->HardDiskItemsFound(NumberFound); });
 }

@@ -87,7 +87,7 @@ public:
     void RaiseHardDiskItemsFound(qint32 NumberFound);
 
 private:
-    void Prune();
+    void prune();
     std::vector<std::shared_ptr<AudioCallbackLink>> m_links;
 };
 

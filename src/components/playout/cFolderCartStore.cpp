@@ -112,33 +112,33 @@ float cFolderCartStore::ReadAudioDuration(const QString& FileName)
     return info.result == AvInput::Ok ? static_cast<float>(info.duration) : -1.0f;
 }
 
-bool cFolderCartStore::Fail(const QString& what, const QString& reason)
+bool cFolderCartStore::fail(const QString& what, const QString& reason)
 {
     m_lastError = reason;
     ReportProblem(what, reason, m_silentMode);
     return false;
 }
 
-bool cFolderCartStore::EnsureFolder()
+bool cFolderCartStore::ensureFolder()
 {
     if (m_folder.isEmpty())
-        return Fail(QStringLiteral("opening the Cart Store"), QStringLiteral("No cart folder given"));
+        return fail(QStringLiteral("opening the Cart Store"), QStringLiteral("No cart folder given"));
     if (!QDir().mkpath(m_folder))
-        return Fail(QStringLiteral("opening the Cart Store"),
+        return fail(QStringLiteral("opening the Cart Store"),
                     QStringLiteral("Couldn't create the folder '%1'").arg(m_folder));
     return true;
 }
 
-QString cFolderCartStore::MetaFile(const QString& HDReference) const
+QString cFolderCartStore::metaFile(const QString& HDReference) const
 {
     return QDir(m_folder).filePath(HDReference + kMetaSuffix);
 }
 
-bool cFolderCartStore::ReadMeta(const QString& HDReference, QJsonObject& meta) const
+bool cFolderCartStore::readMeta(const QString& HDReference, QJsonObject& meta) const
 {
     if (!IsValidHDRef(HDReference))
         return false;
-    QFile file(MetaFile(HDReference));
+    QFile file(metaFile(HDReference));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QJsonParseError error{};
@@ -156,9 +156,9 @@ bool cFolderCartStore::ReadMeta(const QString& HDReference, QJsonObject& meta) c
     return true;
 }
 
-bool cFolderCartStore::WriteMeta(const QString& HDReference, const QJsonObject& meta) const
+bool cFolderCartStore::writeMeta(const QString& HDReference, const QJsonObject& meta) const
 {
-    QSaveFile file(MetaFile(HDReference));
+    QSaveFile file(metaFile(HDReference));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QJsonObject out = meta;
@@ -170,7 +170,7 @@ bool cFolderCartStore::WriteMeta(const QString& HDReference, const QJsonObject& 
 QString cFolderCartStore::AudioFilename(const QString& HDReference) const
 {
     QJsonObject meta;
-    if (!ReadMeta(HDReference, meta))
+    if (!readMeta(HDReference, meta))
         return QString();
     const QString audio = meta.value(QStringLiteral("AudioFile")).toString();
     if (audio.isEmpty())
@@ -184,7 +184,7 @@ std::shared_ptr<clsHDItem> cFolderCartStore::GetHDItem(const QString& HDReferenc
     LogTrace trace(QStringLiteral("cFolderCartStore:GetHDItem"), 10);
     m_lastError.clear();
     QJsonObject meta;
-    if (!ReadMeta(HDReference, meta)) {
+    if (!readMeta(HDReference, meta)) {
         trace.Exit(QStringLiteral("No such cart ") + HDReference);
         return nullptr;
     }
@@ -270,22 +270,22 @@ bool cFolderCartStore::MoveHDItem(const QString& OldHDReference, const QString& 
     m_lastError.clear();
     const QString what = QStringLiteral("moving Cart %1 to Cart %2").arg(OldHDReference, NewHDReference);
     if (!IsValidHDRef(OldHDReference) || !IsValidHDRef(NewHDReference))
-        return Fail(what, QStringLiteral("Invalid cart"));
+        return fail(what, QStringLiteral("Invalid cart"));
     if (OldHDReference == NewHDReference)
-        return Fail(what, QStringLiteral("The carts are the same"));
+        return fail(what, QStringLiteral("The carts are the same"));
     // Both carts are held from the check to the listeners' renumbering, so two
     // workstations moving to one cart cannot both find it free.
     const CartLock lock(m_folder, {OldHDReference, NewHDReference}, m_lockTimeoutMs);
     if (!lock.IsHeld())
-        return Fail(what, lock.ErrorText());
+        return fail(what, lock.ErrorText());
     QJsonObject meta;
-    if (!ReadMeta(OldHDReference, meta))
-        return Fail(what, QStringLiteral("Cart %1 does not exist").arg(OldHDReference));
+    if (!readMeta(OldHDReference, meta))
+        return fail(what, QStringLiteral("Cart %1 does not exist").arg(OldHDReference));
     if (!AudioFilename(NewHDReference).isEmpty())
-        return Fail(what, QStringLiteral("Cart %1 already holds audio").arg(NewHDReference));
+        return fail(what, QStringLiteral("Cart %1 already holds audio").arg(NewHDReference));
     QString refusal;
     if (!m_callbacks.AskCanMove(OldHDReference, NewHDReference, refusal))
-        return Fail(what, refusal);
+        return fail(what, refusal);
 
     const QDir dir(m_folder);
     const QString oldAudio = AudioFilename(OldHDReference);
@@ -293,21 +293,21 @@ bool cFolderCartStore::MoveHDItem(const QString& OldHDReference, const QString& 
     if (!oldAudio.isEmpty()) {
         newAudio = dir.filePath(NewHDReference + QLatin1Char('.') + QFileInfo(oldAudio).suffix());
         if (QFileInfo::exists(newAudio) && !setAside(dir, newAudio))
-            return Fail(what, QStringLiteral("Couldn't keep the unused file '%1'").arg(newAudio));
+            return fail(what, QStringLiteral("Couldn't keep the unused file '%1'").arg(newAudio));
         QString why;
         if (!renameNoReplace(oldAudio, newAudio, why))
-            return Fail(what, QStringLiteral("Couldn't rename the audio file: ") + why);
+            return fail(what, QStringLiteral("Couldn't rename the audio file: ") + why);
         meta.insert(QStringLiteral("AudioFile"), QFileInfo(newAudio).fileName());
     } else {
         meta.remove(QStringLiteral("AudioFile"));
     }
-    if (!WriteMeta(NewHDReference, meta)) {
+    if (!writeMeta(NewHDReference, meta)) {
         QString why;
         if (!newAudio.isEmpty())
             renameNoReplace(newAudio, oldAudio, why);
-        return Fail(what, QStringLiteral("Couldn't write the cart details"));
+        return fail(what, QStringLiteral("Couldn't write the cart details"));
     }
-    QFile::remove(MetaFile(OldHDReference));
+    QFile::remove(metaFile(OldHDReference));
     trace.Line(QStringLiteral("Moved Cart ") + OldHDReference + QStringLiteral(" to ") + NewHDReference);
     m_callbacks.RaiseCallback(actHDMoved, 0, OldHDReference, NewHDReference);
     return true;
@@ -319,18 +319,18 @@ bool cFolderCartStore::DeleteHDItem(const QString& HDReference, qint32 Flags)
     m_lastError.clear();
     const QString what = QStringLiteral("deleting Cart ") + HDReference;
     if (!IsValidHDRef(HDReference))
-        return Fail(what, QStringLiteral("Invalid cart"));
+        return fail(what, QStringLiteral("Invalid cart"));
     const CartLock lock(m_folder, {HDReference}, m_lockTimeoutMs);
     if (!lock.IsHeld())
-        return Fail(what, lock.ErrorText());
+        return fail(what, lock.ErrorText());
     QJsonObject meta;
-    if (!ReadMeta(HDReference, meta))
-        return Fail(what, QStringLiteral("Cart %1 does not exist").arg(HDReference));
+    if (!readMeta(HDReference, meta))
+        return fail(what, QStringLiteral("Cart %1 does not exist").arg(HDReference));
     const QString audio = AudioFilename(HDReference);
     if (!audio.isEmpty() && !QFile::remove(audio))
-        return Fail(what, QStringLiteral("Couldn't remove the audio file"));
-    if (!QFile::remove(MetaFile(HDReference)))
-        return Fail(what, QStringLiteral("Couldn't remove the cart details"));
+        return fail(what, QStringLiteral("Couldn't remove the audio file"));
+    if (!QFile::remove(metaFile(HDReference)))
+        return fail(what, QStringLiteral("Couldn't remove the cart details"));
     if (Flags & hdfTriggerCallbacks)
         m_callbacks.RaiseCallback(actHDDeleted, 0, HDReference, QString());
     return true;
@@ -342,21 +342,21 @@ bool cFolderCartStore::SaveHDItem(const QString& HDReference, const clsHDItem& I
     m_lastError.clear();
     const QString what = QStringLiteral("saving Cart ") + HDReference;
     if (!IsValidHDRef(HDReference))
-        return Fail(what, QStringLiteral("Invalid cart"));
-    if (!EnsureFolder())
+        return fail(what, QStringLiteral("Invalid cart"));
+    if (!ensureFolder())
         return false;
     const CartLock lock(m_folder, {HDReference}, m_lockTimeoutMs);
     if (!lock.IsHeld())
-        return Fail(what, lock.ErrorText());
+        return fail(what, lock.ErrorText());
     QJsonObject meta;
-    ReadMeta(HDReference, meta); // a new cart starts empty
+    readMeta(HDReference, meta); // a new cart starts empty
     meta.insert(QStringLiteral("Title"), Item.Title());
     meta.insert(QStringLiteral("Author"), Item.Author());
     meta.insert(QStringLiteral("OutCue"), Item.OutCue());
     meta.insert(QStringLiteral("PlayoutCategory"), Item.PlayoutCategory());
     meta.insert(QStringLiteral("NewsCategory"), Item.NewsCategory());
-    if (!WriteMeta(HDReference, meta))
-        return Fail(what, QStringLiteral("Couldn't write the cart details"));
+    if (!writeMeta(HDReference, meta))
+        return fail(what, QStringLiteral("Couldn't write the cart details"));
     if (Flags & hdfTriggerCallbacks)
         m_callbacks.RaiseCallback(actHDSaved, 0, HDReference, QString());
     return true;
@@ -370,10 +370,10 @@ bool cFolderCartStore::ImportAudioFile(const QString& SourceFile, const QString&
     m_lastError.clear();
     const QString what = QStringLiteral("importing '%1' into Cart %2").arg(SourceFile, HDReference);
     if (!IsValidHDRef(HDReference))
-        return Fail(what, QStringLiteral("Invalid cart"));
+        return fail(what, QStringLiteral("Invalid cart"));
     if (!QFileInfo(SourceFile).isFile())
-        return Fail(what, QStringLiteral("The file does not exist"));
-    if (!EnsureFolder())
+        return fail(what, QStringLiteral("The file does not exist"));
+    if (!ensureFolder())
         return false;
 
     // Copied beside the target first, so a failed copy leaves the cart as it was.
@@ -381,35 +381,35 @@ bool cFolderCartStore::ImportAudioFile(const QString& SourceFile, const QString&
     QTemporaryFile temp(dir.filePath(QStringLiteral(".import-XXXXXX")));
     QFile source(SourceFile);
     if (!temp.open())
-        return Fail(what, QStringLiteral("Couldn't copy the file: ") + temp.errorString());
+        return fail(what, QStringLiteral("Couldn't copy the file: ") + temp.errorString());
     if (!source.open(QIODevice::ReadOnly))
-        return Fail(what, QStringLiteral("Couldn't copy the file: ") + source.errorString());
+        return fail(what, QStringLiteral("Couldn't copy the file: ") + source.errorString());
     qint64 size = 0;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty() || temp.write(chunk) != chunk.size())
-            return Fail(what, QStringLiteral("Couldn't copy the file: ") + temp.errorString());
+            return fail(what, QStringLiteral("Couldn't copy the file: ") + temp.errorString());
         size += chunk.size();
     }
     // Temporary files are private; carts are shared with the other workstations.
     temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
     if (!syncFile(temp))
-        return Fail(what, QStringLiteral("Couldn't copy the file: ") + osError());
+        return fail(what, QStringLiteral("Couldn't copy the file: ") + osError());
     // The copy is what is judged (the source may change meanwhile), before the
     // cart is touched.
     const AvInput::Info probe = AvInput::Probe(temp.fileName());
     if (probe.result != AvInput::Ok)
-        return Fail(what, QString(probe.error).replace(temp.fileName(), SourceFile));
+        return fail(what, QString(probe.error).replace(temp.fileName(), SourceFile));
 
     // The cart is held from the check to the database's row, so that its file,
     // its details and its row all come from one import.
     const CartLock lock(m_folder, {HDReference}, m_lockTimeoutMs);
     if (!lock.IsHeld())
-        return Fail(what, lock.ErrorText());
+        return fail(what, lock.ErrorText());
     const QString oldAudio = AudioFilename(HDReference);
     if (!oldAudio.isEmpty() && !Replace)
-        return Fail(what, QStringLiteral("Cart %1 already holds audio").arg(HDReference));
+        return fail(what, QStringLiteral("Cart %1 already holds audio").arg(HDReference));
 
     // Named after what the file is, never after what it was called: a file
     // called "x.json" must not land on the cart's own details.
@@ -428,19 +428,19 @@ bool cFolderCartStore::ImportAudioFile(const QString& SourceFile, const QString&
             why = osError();
             if (!backup.isEmpty())
                 QFile::remove(backup);
-            return Fail(what, QStringLiteral("Couldn't store the audio file: ") + why);
+            return fail(what, QStringLiteral("Couldn't store the audio file: ") + why);
         }
     } else {
         if (QFileInfo::exists(target) && !setAside(dir, target))
-            return Fail(what, QStringLiteral("Couldn't keep the unused file '%1'").arg(target));
+            return fail(what, QStringLiteral("Couldn't keep the unused file '%1'").arg(target));
         if (!renameNoReplace(temp.fileName(), target, why))
-            return Fail(what, QStringLiteral("Couldn't store the audio file: ") + why);
+            return fail(what, QStringLiteral("Couldn't store the audio file: ") + why);
     }
     temp.setAutoRemove(false);
 
     // Details not given are kept when audio is replaced.
     QJsonObject meta;
-    const bool existed = ReadMeta(HDReference, meta);
+    const bool existed = readMeta(HDReference, meta);
     auto setText = [&](const char* key, const QString& value, const QString& fresh) {
         const QString name = QString::fromLatin1(key);
         if (!value.isEmpty())
@@ -460,14 +460,14 @@ bool cFolderCartStore::ImportAudioFile(const QString& SourceFile, const QString&
     meta.insert(QStringLiteral("AudioFile"), targetName);
     meta.insert(QStringLiteral("Duration"), probe.duration);
     meta.insert(QStringLiteral("AudioSize"), size);
-    if (!WriteMeta(HDReference, meta)) {
+    if (!writeMeta(HDReference, meta)) {
         if (target == oldAudio) {
             if (!backup.isEmpty())
                 ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(oldAudio).constData());
         } else {
             QFile::remove(target);
         }
-        return Fail(what, QStringLiteral("Couldn't write the cart details"));
+        return fail(what, QStringLiteral("Couldn't write the cart details"));
     }
     if (!backup.isEmpty())
         QFile::remove(backup);
@@ -499,11 +499,11 @@ bool cFolderCartStore::AddPlayoutCategory(const QString& Name)
 {
     m_lastError.clear();
     if (Name.trimmed().isEmpty())
-        return Fail(QStringLiteral("adding a Playout Category"), QStringLiteral("No name given"));
+        return fail(QStringLiteral("adding a Playout Category"), QStringLiteral("No name given"));
     clsPlayoutCategories categories = PlayoutCategories();
     if (categories.Exists(Name))
         return true;
-    if (!EnsureFolder())
+    if (!ensureFolder())
         return false;
     categories.Add(Name);
     QJsonArray list;
@@ -511,10 +511,10 @@ bool cFolderCartStore::AddPlayoutCategory(const QString& Name)
         list.append(n);
     QSaveFile file(QDir(m_folder).filePath(kCategoriesFile));
     if (!file.open(QIODevice::WriteOnly))
-        return Fail(QStringLiteral("adding a Playout Category"), QStringLiteral("Couldn't write the list"));
+        return fail(QStringLiteral("adding a Playout Category"), QStringLiteral("Couldn't write the list"));
     file.write(QJsonDocument(list).toJson());
     if (!file.commit())
-        return Fail(QStringLiteral("adding a Playout Category"), QStringLiteral("Couldn't write the list"));
+        return fail(QStringLiteral("adding a Playout Category"), QStringLiteral("Couldn't write the list"));
     return true;
 }
 

@@ -76,11 +76,11 @@ public:
     static float ReadAudioDuration(const QString& FileName);
 
 private:
-    QString MetaFile(const QString& HDReference) const;
-    bool ReadMeta(const QString& HDReference, QJsonObject& meta) const;
-    bool WriteMeta(const QString& HDReference, const QJsonObject& meta) const;
-    bool EnsureFolder();
-    bool Fail(const QString& what, const QString& reason);
+    QString metaFile(const QString& HDReference) const;
+    bool readMeta(const QString& HDReference, QJsonObject& meta) const;
+    bool writeMeta(const QString& HDReference, const QJsonObject& meta) const;
+    bool ensureFolder();
+    bool fail(const QString& what, const QString& reason);
 
     QString m_folder;
     bool m_silentMode = false;
