@@ -88,7 +88,7 @@ qint32 StoryImageList::AddFiles(const QStringList& files, QStringList* refused)
     return added;
 }
 
-QString StoryImageList::AttachmentName(const QString& imagePath) const
+QString StoryImageList::attachmentName(const QString& imagePath) const
 {
     if (!m_story)
         return QString();
@@ -100,9 +100,9 @@ QString StoryImageList::AttachmentName(const QString& imagePath) const
     return QString();
 }
 
-bool StoryImageList::Move(const QString& imagePath, bool up)
+bool StoryImageList::move(const QString& imagePath, bool up)
 {
-    const QString name = AttachmentName(imagePath);
+    const QString name = attachmentName(imagePath);
     if (name.isEmpty())
         return false;
     // Other attachments (documents) sit between the pictures: step past them
@@ -123,17 +123,17 @@ bool StoryImageList::Move(const QString& imagePath, bool up)
 
 bool StoryImageList::MoveUp(const QString& imagePath)
 {
-    return Move(imagePath, true);
+    return move(imagePath, true);
 }
 
 bool StoryImageList::MoveDown(const QString& imagePath)
 {
-    return Move(imagePath, false);
+    return move(imagePath, false);
 }
 
 bool StoryImageList::Remove(const QString& imagePath)
 {
-    const QString name = AttachmentName(imagePath);
+    const QString name = attachmentName(imagePath);
     return !name.isEmpty() && m_db.RemoveAttachmentFromStory(m_story, name);
 }
 

@@ -49,8 +49,8 @@ public:
 
 private:
     // The attachment name behind a path the strip shows; empty when not the story's.
-    QString AttachmentName(const QString& imagePath) const;
-    bool Move(const QString& imagePath, bool up);
+    QString attachmentName(const QString& imagePath) const;
+    bool move(const QString& imagePath, bool up);
 
     cZezeDB& m_db;
     std::shared_ptr<cZezeStory> m_story;

@@ -139,7 +139,7 @@ uImageEditor::uImageEditor(QWidget* parent) : QWidget(parent)
     connect(m_fitWidth, &QPushButton::clicked, this, &uImageEditor::FitToWidth);
     connect(m_crop, &QPushButton::clicked, this, [this](bool on) { SetCropMode(on); });
     connect(m_pick, &QPushButton::clicked, this, [this](bool on) { SetColourPickingMode(on); });
-    connect(m_selectColour, &QPushButton::clicked, this, &uImageEditor::SelectColour);
+    connect(m_selectColour, &QPushButton::clicked, this, &uImageEditor::selectColour);
     connect(m_reset, &QPushButton::clicked, this, &uImageEditor::Reset);
     connect(m_previewCheck, &QCheckBox::toggled, this, [this](bool on) {
         m_preview = on;
@@ -149,8 +149,8 @@ uImageEditor::uImageEditor(QWidget* parent) : QWidget(parent)
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) { ZoomAroundImageCentre(value); });
 
     m_crop->setEnabled(false);
-    ShowZoom();
-    ShowBackColour();
+    showZoom();
+    showBackColour();
 }
 
 uImageEditor::~uImageEditor()
@@ -159,13 +159,13 @@ uImageEditor::~uImageEditor()
     WriteDebugLog(QStringLiteral("Finish uImageEditor.UserControl_Terminate"), 5, liEnd);
 }
 
-void uImageEditor::Fail(const QString& what, const QString& why)
+void uImageEditor::fail(const QString& what, const QString& why)
 {
     m_lastError = why;
     ReportProblem(what, why, false);
 }
 
-void uImageEditor::ShowZoom()
+void uImageEditor::showZoom()
 {
     const int whole = qRound(m_geometry.Zoom());
     m_zoomLabel->setText(QString::number(whole) + QLatin1Char('%'));
@@ -175,7 +175,7 @@ void uImageEditor::ShowZoom()
     }
 }
 
-void uImageEditor::ShowBackColour()
+void uImageEditor::showBackColour()
 {
     QPalette pal = m_backLabel->palette();
     pal.setColor(QPalette::Window, m_backColour);
@@ -187,7 +187,7 @@ void uImageEditor::FitToHeight()
 {
     LogTrace trace(QStringLiteral("uImageEditor.FitToHeight"));
     m_geometry.FitToHeight();
-    ShowZoom();
+    showZoom();
     Redraw(true);
 }
 
@@ -195,7 +195,7 @@ void uImageEditor::FitToWidth()
 {
     LogTrace trace(QStringLiteral("uImageEditor.FitToWidth"));
     m_geometry.FitToWidth();
-    ShowZoom();
+    showZoom();
     Redraw(true);
 }
 
@@ -222,14 +222,14 @@ void uImageEditor::setCanvasBackColour(const QColor& colour)
 {
     m_backColour = colour.isValid() ? colour.toRgb() : QColor(Qt::white);
     m_backColour.setAlpha(255);
-    ShowBackColour();
+    showBackColour();
     Redraw(false);
 }
 
 void uImageEditor::setZoom(double value)
 {
     if (m_geometry.setZoom(value)) {
-        ShowZoom();
+        showZoom();
         Redraw(false);
     }
 }
@@ -238,7 +238,7 @@ void uImageEditor::ZoomAroundImageCentre(double Zoom)
 {
     LogTrace trace(QStringLiteral("uImageEditor.ZoomAroundImageCentre"));
     m_geometry.ZoomAroundImageCentre(Zoom);
-    ShowZoom();
+    showZoom();
     Redraw(false);
 }
 
@@ -263,13 +263,13 @@ bool uImageEditor::LoadImage(const QString& sPath)
     QString why;
     if (CheckEditorImageFile(sPath, readable, &why) != EditorFileVerdict::Accepted) {
         trace.Exit(why);
-        Fail(QStringLiteral("loading the image"), why);
+        fail(QStringLiteral("loading the image"), why);
         return false;
     }
     const QImage image = ReadImageFile(sPath, &why);
     if (image.isNull()) {
         trace.Exit(why);
-        Fail(QStringLiteral("loading the image"), QFileInfo(sPath).fileName() + QStringLiteral(": ") + why);
+        fail(QStringLiteral("loading the image"), QFileInfo(sPath).fileName() + QStringLiteral(": ") + why);
         return false;
     }
     m_original = image;
@@ -290,7 +290,7 @@ bool uImageEditor::LoadImage(const QString& sPath)
                                      100.0));
     m_geometry.setZoom(zoom);
     m_crop->setEnabled(!m_pickingMode);
-    ShowZoom();
+    showZoom();
     Redraw(true);
     return true;
 }
@@ -304,7 +304,7 @@ QImage uImageEditor::RenderOutput() const
     QImage out(width, height, QImage::Format_RGB32);
     out.fill(m_backColour);
     QPainter p(&out);
-    DrawImage(p, m_geometry.ImageRectInFrame(), out.rect(), true);
+    drawImage(p, m_geometry.ImageRectInFrame(), out.rect(), true);
     return out;
 }
 
@@ -315,27 +315,27 @@ bool uImageEditor::Save()
     const QString what = QStringLiteral("saving the image");
     QString why;
     if (m_original.isNull()) {
-        Fail(what, QStringLiteral("No picture has been loaded."));
+        fail(what, QStringLiteral("No picture has been loaded."));
         return false;
     }
     if (m_outputFile.isEmpty()) {
-        Fail(what, QStringLiteral("No output file has been given."));
+        fail(what, QStringLiteral("No output file has been given."));
         return false;
     }
     const QByteArray format = SaveFormatForFile(m_outputFile, &why);
     if (format.isEmpty()) {
-        Fail(what, why);
+        fail(what, why);
         return false;
     }
     if (!ImageSizeAcceptable(m_geometry.OutputWidth(), m_geometry.OutputHeight(), &why)) {
-        Fail(what, QStringLiteral("The output size is not usable: ") + why);
+        fail(what, QStringLiteral("The output size is not usable: ") + why);
         return false;
     }
     const QImage out = RenderOutput();
     // Written beside the target and renamed over it: a failed save keeps the old picture.
     QSaveFile file(m_outputFile);
     if (!file.open(QIODevice::WriteOnly)) {
-        Fail(what, QStringLiteral("'%1' could not be written: %2").arg(m_outputFile, file.errorString()));
+        fail(what, QStringLiteral("'%1' could not be written: %2").arg(m_outputFile, file.errorString()));
         return false;
     }
     QImageWriter writer(&file, format);
@@ -344,7 +344,7 @@ bool uImageEditor::Save()
     if (!writer.write(out) || !file.commit()) {
         const QString error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
         file.cancelWriting();
-        Fail(what, QStringLiteral("'%1' could not be written: %2").arg(m_outputFile, error));
+        fail(what, QStringLiteral("'%1' could not be written: %2").arg(m_outputFile, error));
         return false;
     }
     Redraw(false);
@@ -387,7 +387,7 @@ void uImageEditor::SetColourPickingMode(bool flag)
         w->setEnabled(!flag);
 }
 
-void uImageEditor::SelectColour()
+void uImageEditor::selectColour()
 {
     if (!m_colourDialog) {
         m_colourDialog = new QColorDialog(this);
@@ -407,11 +407,11 @@ void uImageEditor::Redraw(bool AutoCentre)
         LogTrace canvas(QStringLiteral("uImageEditor.CalculateCanvasPosition"));
         m_geometry.setPreviewSize(m_previewArea->width(), m_previewArea->height());
     }
-    RenderArea(AutoCentre);
+    renderArea(AutoCentre);
     m_previewArea->update();
 }
 
-const QImage& uImageEditor::Level(int level) const
+const QImage& uImageEditor::level(int level) const
 {
     if (m_levels.empty())
         m_levels.push_back(m_original);
@@ -423,7 +423,7 @@ const QImage& uImageEditor::Level(int level) const
     return m_levels[level];
 }
 
-int uImageEditor::LevelFor(double scale)
+int uImageEditor::levelFor(double scale)
 {
     int level = 0;
     while (level < 12 && scale * double(qint64(1) << (level + 1)) <= 1.0)
@@ -431,7 +431,7 @@ int uImageEditor::LevelFor(double scale)
     return level;
 }
 
-QImage uImageEditor::ScaledPart(const QImage& source, double scale, const QRect& rect) const
+QImage uImageEditor::scaledPart(const QImage& source, double scale, const QRect& rect) const
 {
     // Source pixels per scaled pixel.
     const double perDest = (double(source.width()) / m_original.width()) / scale;
@@ -451,7 +451,7 @@ QImage uImageEditor::ScaledPart(const QImage& source, double scale, const QRect&
     return part;
 }
 
-void uImageEditor::DrawImage(QPainter& painter, const QRectF& dest, const QRect& clip, bool output) const
+void uImageEditor::drawImage(QPainter& painter, const QRectF& dest, const QRect& clip, bool output) const
 {
     if (m_original.isNull() || dest.isEmpty())
         return;
@@ -469,13 +469,13 @@ void uImageEditor::DrawImage(QPainter& painter, const QRectF& dest, const QRect&
         return;
     if (output) {
         // From the original, only the part inside the frame.
-        painter.drawImage(view.topLeft() + origin, ScaledPart(m_original, scale, view));
+        painter.drawImage(view.topLeft() + origin, scaledPart(m_original, scale, view));
         return;
     }
     const double zoom = m_geometry.Zoom();
     if (width * height <= CachePixels) {
         if (m_cacheZoom != zoom || m_cache.isNull()) {
-            m_cache = Level(LevelFor(scale)).scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_cache = level(levelFor(scale)).scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             m_cacheZoom = zoom;
         }
         painter.drawImage(view.topLeft() + origin, m_cache, view);
@@ -488,14 +488,14 @@ void uImageEditor::DrawImage(QPainter& painter, const QRectF& dest, const QRect&
             m_regionZoom != zoom
                 ? view
                 : view.adjusted(-clip.width() / 2, -clip.height() / 2, clip.width() / 2, clip.height() / 2) & whole;
-        m_region = ScaledPart(Level(LevelFor(scale)), scale, wanted);
+        m_region = scaledPart(level(levelFor(scale)), scale, wanted);
         m_regionRect = wanted;
         m_regionZoom = zoom;
     }
     painter.drawImage(view.topLeft() + origin, m_region, view.translated(-m_regionRect.topLeft()));
 }
 
-void uImageEditor::RenderArea(bool autoCentre)
+void uImageEditor::renderArea(bool autoCentre)
 {
     m_geometry.setPreviewSize(m_previewArea->width(), m_previewArea->height());
     if (autoCentre && !m_original.isNull())
@@ -510,7 +510,7 @@ void uImageEditor::RenderArea(bool autoCentre)
     const EditorRect canvas = m_geometry.CanvasPosition();
     const QRect frame(canvas.left, canvas.top, canvas.Width(), canvas.Height());
     p.fillRect(frame, m_backColour);
-    DrawImage(p, m_geometry.ImageRect(), m_rendered.rect(), false);
+    drawImage(p, m_geometry.ImageRect(), m_rendered.rect(), false);
     // Outside the frame the picture shows faded (in preview: not at all).
     const QColor fade(255, 255, 255, m_preview ? 255 : m_fadeAlpha);
     const QRect all = m_rendered.rect();
@@ -526,11 +526,11 @@ void uImageEditor::RenderArea(bool autoCentre)
     p.drawLine(frame.right() + 1, all.top(), frame.right() + 1, all.bottom());
 }
 
-void uImageEditor::PaintPreview()
+void uImageEditor::paintPreview()
 {
     QPainter p(m_previewArea);
     if (m_rendered.size() != m_previewArea->size())
-        RenderArea(false);
+        renderArea(false);
     p.drawImage(0, 0, m_rendered);
     if (m_drag == Drag::Crop) {
         p.setPen(m_cropPen);
@@ -539,7 +539,7 @@ void uImageEditor::PaintPreview()
     }
 }
 
-void uImageEditor::MousePress(QMouseEvent* event)
+void uImageEditor::mousePress(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
@@ -559,7 +559,7 @@ void uImageEditor::MousePress(QMouseEvent* event)
     }
 }
 
-void uImageEditor::MouseMove(QMouseEvent* event)
+void uImageEditor::mouseMove(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_drag == Drag::Pan) {
@@ -568,7 +568,7 @@ void uImageEditor::MouseMove(QMouseEvent* event)
         if (!delta.isNull()) {
             m_geometry.MoveBy(delta.x(), delta.y());
             m_geometry.setFitFlag(false);
-            RenderArea(false);
+            renderArea(false);
             m_previewArea->update();
         }
     } else if (m_drag == Drag::Crop) {
@@ -577,7 +577,7 @@ void uImageEditor::MouseMove(QMouseEvent* event)
     }
 }
 
-void uImageEditor::MouseRelease(QMouseEvent* event)
+void uImageEditor::mouseRelease(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
@@ -591,7 +591,7 @@ void uImageEditor::MouseRelease(QMouseEvent* event)
         m_geometry.ZoomToFit(m_geometry.ToImagePixels(m_cropRect));
         m_geometry.setFitFlag(false);
         SetCropMode(false);
-        ShowZoom();
+        showZoom();
         Redraw(false);
     }
 }
@@ -631,19 +631,19 @@ bool uImageEditor::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Paint:
-        PaintPreview();
+        paintPreview();
         return true;
     case QEvent::Resize:
-        RenderArea(false);
+        renderArea(false);
         break;
     case QEvent::MouseButtonPress:
-        MousePress(static_cast<QMouseEvent*>(event));
+        mousePress(static_cast<QMouseEvent*>(event));
         return true;
     case QEvent::MouseMove:
-        MouseMove(static_cast<QMouseEvent*>(event));
+        mouseMove(static_cast<QMouseEvent*>(event));
         return true;
     case QEvent::MouseButtonRelease:
-        MouseRelease(static_cast<QMouseEvent*>(event));
+        mouseRelease(static_cast<QMouseEvent*>(event));
         return true;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -101,23 +101,23 @@ protected:
 private:
     enum class Drag { None, Pan, Crop };
 
-    void Fail(const QString& what, const QString& why);
-    void ShowZoom();
-    void ShowBackColour();
-    void RenderArea(bool autoCentre);
+    void fail(const QString& what, const QString& why);
+    void showZoom();
+    void showBackColour();
+    void renderArea(bool autoCentre);
     // Draws the picture (whole image at dest) clipped to clip; for the preview
     // from the cached copies, for the output from the original.
-    void DrawImage(QPainter& painter, const QRectF& dest, const QRect& clip, bool output) const;
-    const QImage& Level(int level) const;
+    void drawImage(QPainter& painter, const QRectF& dest, const QRect& clip, bool output) const;
+    const QImage& level(int level) const;
     // The smallest halved copy still at least as detailed as the scale asks.
-    static int LevelFor(double scale);
+    static int levelFor(double scale);
     // Part of the picture scaled by scale (rect in scaled-picture pixels), from source.
-    QImage ScaledPart(const QImage& source, double scale, const QRect& rect) const;
-    void PaintPreview();
-    void MousePress(QMouseEvent* event);
-    void MouseMove(QMouseEvent* event);
-    void MouseRelease(QMouseEvent* event);
-    void SelectColour();
+    QImage scaledPart(const QImage& source, double scale, const QRect& rect) const;
+    void paintPreview();
+    void mousePress(QMouseEvent* event);
+    void mouseMove(QMouseEvent* event);
+    void mouseRelease(QMouseEvent* event);
+    void selectColour();
 
     ImageEditorGeometry m_geometry;
     QImage m_original;

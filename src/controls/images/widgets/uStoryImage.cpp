@@ -45,20 +45,20 @@ uStoryImage::uStoryImage(QWidget* parent) : QWidget(parent)
     connect(m_up, &QToolButton::clicked, this, [this] { emit UpClicked(m_uiIndex, m_filename); });
     connect(m_down, &QToolButton::clicked, this, [this] { emit DownClicked(m_uiIndex, m_filename); });
     connect(m_remove, &QToolButton::clicked, this, [this] { emit RemoveImageClick(m_uiIndex, m_filename); });
-    UpdateButtons();
+    updateButtons();
 }
 
 void uStoryImage::setFilename(const QString& path)
 {
     m_filename = path;
-    LoadPicture();
+    loadPicture();
     // A tile that stays empty says why when the pointer rests on it.
     setToolTip(m_loadError.isEmpty() ? StoryImageList::DisplayName(path)
                                      : StoryImageList::DisplayName(path) + QLatin1Char('\n') + m_loadError);
-    Changed();
+    changed();
 }
 
-void uStoryImage::LoadPicture()
+void uStoryImage::loadPicture()
 {
     WriteDebugLog(QStringLiteral("Start uStoryImage open image filename:") + m_filename, 5, liStart);
     m_picture = QImage();
@@ -82,19 +82,19 @@ void uStoryImage::LoadPicture()
 void uStoryImage::setUIIndex(qint16 value)
 {
     m_uiIndex = value;
-    UpdateButtons();
+    updateButtons();
 }
 
 void uStoryImage::setIsLast(bool value)
 {
     m_isLast = value;
-    UpdateButtons();
+    updateButtons();
 }
 
 void uStoryImage::setLocked(bool value)
 {
     m_locked = value;
-    UpdateButtons();
+    updateButtons();
 }
 
 void uStoryImage::setSelected(bool value)
@@ -102,7 +102,7 @@ void uStoryImage::setSelected(bool value)
     if (m_selected == value)
         return;
     m_selected = value;
-    Changed();
+    changed();
 }
 
 void uStoryImage::setAutoRedraw(bool value)
@@ -114,25 +114,25 @@ void uStoryImage::setAutoRedraw(bool value)
 
 void uStoryImage::Redraw()
 {
-    LayoutButtons();
+    layoutButtons();
     repaint();
 }
 
-void uStoryImage::Changed()
+void uStoryImage::changed()
 {
     if (m_autoRedraw)
         update();
 }
 
-void uStoryImage::UpdateButtons()
+void uStoryImage::updateButtons()
 {
     m_up->setVisible(!m_locked && m_uiIndex > 1);
     m_down->setVisible(!m_locked && !m_isLast);
     m_remove->setVisible(!m_locked);
-    LayoutButtons();
+    layoutButtons();
 }
 
-void uStoryImage::LayoutButtons()
+void uStoryImage::layoutButtons()
 {
     const int x = width() - ButtonSize - Margin;
     m_up->move(x, Margin);
@@ -180,7 +180,7 @@ void uStoryImage::paintEvent(QPaintEvent*)
 void uStoryImage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    LayoutButtons();
+    layoutButtons();
 }
 
 void uStoryImage::mousePressEvent(QMouseEvent* event)

@@ -61,10 +61,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void LoadPicture();
-    void UpdateButtons();
-    void LayoutButtons();
-    void Changed();
+    void loadPicture();
+    void updateButtons();
+    void layoutButtons();
+    void changed();
 
     QString m_filename;
     QImage m_picture;

@@ -70,8 +70,8 @@ uStoryImages::uStoryImages(QWidget* parent) : QWidget(parent)
     connect(m_refresh, &QPushButton::clicked, this, &uStoryImages::Refresh);
     connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) { m_images->move(0, -value); });
 
-    UpdateCaption();
-    UpdateScroll();
+    updateCaption();
+    updateScroll();
 }
 
 uStoryImages::~uStoryImages() = default;
@@ -90,17 +90,17 @@ bool uStoryImages::AddImage(const QString& Filepath)
     tile->setLocked(m_locked);
     connect(
         tile, &uStoryImage::MouseDown, this,
-        [this, tile](Qt::MouseButton b, Qt::KeyboardModifiers, qint32 x, qint32 y) { TileMouseDown(tile, b, x, y); });
+        [this, tile](Qt::MouseButton b, Qt::KeyboardModifiers, qint32 x, qint32 y) { tileMouseDown(tile, b, x, y); });
     connect(tile, &uStoryImage::KeyUp, this,
-            [this, tile](int key, Qt::KeyboardModifiers shift) { TileKeyUp(tile, key, shift); });
+            [this, tile](int key, Qt::KeyboardModifiers shift) { tileKeyUp(tile, key, shift); });
     connect(tile, &uStoryImage::ImageDblClick, this, &uStoryImages::ImageDblClick);
     connect(tile, &uStoryImage::RemoveImageClick, this, &uStoryImages::RemoveImageClicked);
     connect(tile, &uStoryImage::UpClicked, this, &uStoryImages::ImageUpClicked);
     connect(tile, &uStoryImage::DownClicked, this, &uStoryImages::ImageDownClicked);
     tile->show();
     if (m_autoRedraw)
-        LayoutTiles();
-    UpdateCaption();
+        layoutTiles();
+    updateCaption();
     return true;
 }
 
@@ -115,8 +115,8 @@ void uStoryImages::Clear()
         tile->deleteLater();
     }
     m_tiles.clear();
-    LayoutTiles();
-    UpdateCaption();
+    layoutTiles();
+    updateCaption();
 }
 
 void uStoryImages::Refresh()
@@ -127,7 +127,7 @@ void uStoryImages::Refresh()
 
 void uStoryImages::Redraw()
 {
-    LayoutTiles();
+    layoutTiles();
     for (uStoryImage* tile : std::as_const(m_tiles))
         tile->Redraw();
 }
@@ -146,7 +146,7 @@ void uStoryImages::setAutoRedraw(bool value)
     for (uStoryImage* tile : std::as_const(m_tiles))
         tile->setAutoRedraw(value);
     if (value)
-        LayoutTiles();
+        layoutTiles();
 }
 
 uStoryImage* uStoryImages::ctlImages(qint16 UIIndex) const
@@ -163,22 +163,22 @@ qint16 uStoryImages::SelectedIndex() const
     return 0;
 }
 
-void uStoryImages::UpdateCaption()
+void uStoryImages::updateCaption()
 {
     m_caption->setText(QStringLiteral("Images (") + QString::number(m_tiles.size()) + QLatin1Char(')'));
 }
 
-void uStoryImages::LayoutTiles()
+void uStoryImages::layoutTiles()
 {
     const int width = m_container->width();
     m_images->resize(
         width, qMax(StoryImagesLayout::ContentHeight(static_cast<qint32>(m_tiles.size())), m_container->height()));
     for (int i = 0; i < m_tiles.size(); ++i)
         m_tiles.at(i)->setGeometry(StoryImagesLayout::TileRect(i, width));
-    UpdateScroll();
+    updateScroll();
 }
 
-void uStoryImages::UpdateScroll()
+void uStoryImages::updateScroll()
 {
     const StripScroll s =
         StripScrollFor(m_container->height(), StoryImagesLayout::ContentHeight(static_cast<qint32>(m_tiles.size())),
@@ -190,7 +190,7 @@ void uStoryImages::UpdateScroll()
     m_images->move(0, -s.Value);
 }
 
-void uStoryImages::Select(uStoryImage* tile)
+void uStoryImages::select(uStoryImage* tile)
 {
     for (uStoryImage* t : std::as_const(m_tiles))
         t->setSelected(t == tile);
@@ -200,16 +200,16 @@ void uStoryImages::Select(uStoryImage* tile)
     }
 }
 
-void uStoryImages::TileMouseDown(uStoryImage* tile, Qt::MouseButton button, qint32 x, qint32 y)
+void uStoryImages::tileMouseDown(uStoryImage* tile, Qt::MouseButton button, qint32 x, qint32 y)
 {
-    Select(tile);
+    select(tile);
     if (button == Qt::RightButton) {
         m_menuTile = tile;
         m_menu->popup(tile->mapToGlobal(QPoint(x, y)));
     }
 }
 
-void uStoryImages::TileKeyUp(uStoryImage* tile, int key, Qt::KeyboardModifiers)
+void uStoryImages::tileKeyUp(uStoryImage* tile, int key, Qt::KeyboardModifiers)
 {
     const qsizetype position = m_tiles.indexOf(tile);
     if (position < 0)
@@ -228,7 +228,7 @@ void uStoryImages::TileKeyUp(uStoryImage* tile, int key, Qt::KeyboardModifiers)
         m_menu->popup(tile->mapToGlobal(tile->rect().center()));
     }
     if (next) {
-        Select(next);
+        select(next);
         next->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -240,7 +240,7 @@ bool uStoryImages::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Resize:
         if (watched == m_container)
-            LayoutTiles();
+            layoutTiles();
         break;
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(event);
@@ -249,7 +249,7 @@ bool uStoryImages::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress:
         // A click beside the tiles leaves no tile selected.
-        Select(nullptr);
+        select(nullptr);
         break;
     case QEvent::DragEnter:
     case QEvent::DragMove: {

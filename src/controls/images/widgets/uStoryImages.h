@@ -79,12 +79,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void UpdateCaption();
-    void LayoutTiles();
-    void UpdateScroll();
-    void Select(uStoryImage* tile);
-    void TileMouseDown(uStoryImage* tile, Qt::MouseButton button, qint32 x, qint32 y);
-    void TileKeyUp(uStoryImage* tile, int key, Qt::KeyboardModifiers shift);
+    void updateCaption();
+    void layoutTiles();
+    void updateScroll();
+    void select(uStoryImage* tile);
+    void tileMouseDown(uStoryImage* tile, Qt::MouseButton button, qint32 x, qint32 y);
+    void tileKeyUp(uStoryImage* tile, int key, Qt::KeyboardModifiers shift);
 
     QList<uStoryImage*> m_tiles;
     bool m_locked = false;
