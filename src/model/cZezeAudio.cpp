@@ -11,7 +11,7 @@ void cZezeAudio::setReference(qint32 value)
     if (value == m_reference)
         return;
     m_reference = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setHDReference(const QString& value)
@@ -19,7 +19,7 @@ void cZezeAudio::setHDReference(const QString& value)
     if (value == m_hdReference)
         return;
     m_hdReference = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setTitle(const QString& value)
@@ -27,7 +27,7 @@ void cZezeAudio::setTitle(const QString& value)
     if (value == m_title)
         return;
     m_title = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setAuthor(const QString& value)
@@ -35,7 +35,7 @@ void cZezeAudio::setAuthor(const QString& value)
     if (value == m_author)
         return;
     m_author = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setOutCue(const QString& value)
@@ -43,7 +43,7 @@ void cZezeAudio::setOutCue(const QString& value)
     if (value == m_outCue)
         return;
     m_outCue = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setCategory(qint16 value)
@@ -51,25 +51,25 @@ void cZezeAudio::setCategory(qint16 value)
     if (value == m_category)
         return;
     m_category = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setCreated(const QDateTime& value)
 {
     m_created = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setLastModified(const QDateTime& value)
 {
     m_lastModified = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setAudioDuration(float value)
 {
     m_audioDuration = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeAudio::setEdited(bool value)

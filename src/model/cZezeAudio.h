@@ -55,7 +55,7 @@ signals:
     void Edited(bool Edited);
 
 private:
-    void MarkEdited() { setEdited(true); }
+    void markEdited() { setEdited(true); }
 
     qint32 m_reference = 0;
     QString m_hdReference;

@@ -23,7 +23,7 @@ void cZezeBulletin::setReference(qint32 value)
     if (value == m_reference)
         return;
     m_reference = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setTitle(const QString& value)
@@ -32,7 +32,7 @@ void cZezeBulletin::setTitle(const QString& value)
         return;
     m_title = value;
     m_titleIsDefault = false;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setCategory(qint16 value)
@@ -40,7 +40,7 @@ void cZezeBulletin::setCategory(qint16 value)
     if (value == m_category)
         return;
     m_category = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setBulletinType(enBulletinType value)
@@ -48,7 +48,7 @@ void cZezeBulletin::setBulletinType(enBulletinType value)
     if (value == m_bulletinType)
         return;
     m_bulletinType = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setBulletinTime(float value)
@@ -57,8 +57,8 @@ void cZezeBulletin::setBulletinTime(float value)
         return;
     m_bulletinTime = value;
     if (m_titleIsDefault)
-        GenerateDefaultTitle();
-    MarkEdited();
+        generateDefaultTitle();
+    markEdited();
 }
 
 void cZezeBulletin::setCreated(const QDateTime& value)
@@ -66,7 +66,7 @@ void cZezeBulletin::setCreated(const QDateTime& value)
     if (value == m_created)
         return;
     m_created = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setLastModified(const QDateTime& value)
@@ -74,7 +74,7 @@ void cZezeBulletin::setLastModified(const QDateTime& value)
     if (value == m_lastModified)
         return;
     m_lastModified = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setImportAdverts(bool value)
@@ -82,7 +82,7 @@ void cZezeBulletin::setImportAdverts(bool value)
     if (value == m_importAdverts)
         return;
     m_importAdverts = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setStationDatabase(const QString& value)
@@ -90,7 +90,7 @@ void cZezeBulletin::setStationDatabase(const QString& value)
     if (value == m_stationDatabase)
         return;
     m_stationDatabase = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setPadList(const QString& value)
@@ -98,7 +98,7 @@ void cZezeBulletin::setPadList(const QString& value)
     if (value == m_padList)
         return;
     m_padList = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setRecordHDReference(const QString& value)
@@ -106,7 +106,7 @@ void cZezeBulletin::setRecordHDReference(const QString& value)
     if (value == m_recordHDReference)
         return;
     m_recordHDReference = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setMaxRecordingLength(float value)
@@ -114,7 +114,7 @@ void cZezeBulletin::setMaxRecordingLength(float value)
     if (value == m_maxRecordingLength)
         return;
     m_maxRecordingLength = value;
-    MarkEdited();
+    markEdited();
 }
 
 QString cZezeBulletin::CreatedString() const
@@ -144,7 +144,7 @@ void cZezeBulletin::setLastModifiedString(const QString& value)
 void cZezeBulletin::setUsedCount(qint32 value)
 {
     m_usedCount = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeBulletin::setEdited(bool value)
@@ -185,7 +185,7 @@ bool cZezeBulletin::InsertItem(std::shared_ptr<iZezeItem> item, qint32 index)
     }
     m_items.insert(m_items.begin() + (index - 1), std::move(item));
     UpdateLength();
-    MarkEdited();
+    markEdited();
     return true;
 }
 
@@ -195,7 +195,7 @@ qint16 cZezeBulletin::AppendItem(std::shared_ptr<iZezeItem> item)
         return 0;
     m_items.push_back(std::move(item));
     UpdateLength();
-    MarkEdited();
+    markEdited();
     return NumberItems();
 }
 
@@ -205,7 +205,7 @@ void cZezeBulletin::RemoveItem(qint32 index)
         return;
     m_items.erase(m_items.begin() + (index - 1));
     UpdateLength();
-    MarkEdited();
+    markEdited();
 }
 
 bool cZezeBulletin::ReplaceItem(qint32 index, std::shared_ptr<iZezeItem> newItem)
@@ -214,14 +214,14 @@ bool cZezeBulletin::ReplaceItem(qint32 index, std::shared_ptr<iZezeItem> newItem
         return false;
     m_items[static_cast<size_t>(index - 1)] = std::move(newItem);
     UpdateLength();
-    MarkEdited();
+    markEdited();
     return true;
 }
 
 void cZezeBulletin::Clear()
 {
     m_items.clear();
-    GenerateDefaultTitle();
+    generateDefaultTitle();
     m_length = 0;
     m_lastModified = QDateTime();
     m_usedCount = 0;
@@ -274,7 +274,7 @@ void cZezeBulletin::ClearReference()
     setReference(0);
 }
 
-void cZezeBulletin::GenerateDefaultTitle()
+void cZezeBulletin::generateDefaultTitle()
 {
     if (m_bulletinTime < 0) {
         // The next quarter hour; past 23:45 that is tomorrow's 00:00.

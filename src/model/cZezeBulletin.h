@@ -103,8 +103,8 @@ signals:
     void BulletinEdited(bool Edited);
 
 private:
-    void MarkEdited() { setEdited(true); }
-    void GenerateDefaultTitle();
+    void markEdited() { setEdited(true); }
+    void generateDefaultTitle();
 
     qint32 m_reference = 0;
     QString m_title;

@@ -14,15 +14,15 @@ namespace zeze {
 
 cZezeStory::cZezeStory(QObject* parent) : QObject(parent), m_hdItems(std::make_unique<clsHDItems>())
 {
-    connect(m_hdItems.get(), &clsHDItems::Changed, this, &cZezeStory::OnHDItemsChanged);
+    connect(m_hdItems.get(), &clsHDItems::Changed, this, &cZezeStory::onHDItemsChanged);
 }
 
 cZezeStory::~cZezeStory() = default;
 
-void cZezeStory::SetText(QString& member, const QString& value)
+void cZezeStory::setText(QString& member, const QString& value)
 {
     member = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setReference(qint32 value)
@@ -33,54 +33,54 @@ void cZezeStory::setReference(qint32 value)
         m_destinations.clear();
     }
     m_reference = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setGUID(const QString& value)
 {
-    SetText(m_guid, value);
+    setText(m_guid, value);
 }
 
 void cZezeStory::setSourceReference(qint32 value)
 {
     m_sourceReference = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setHasHighlightWords(bool value)
 {
     m_hasHighlightWords = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setCreated(const QDateTime& value)
 {
     m_created = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setLastModified(const QDateTime& value)
 {
     m_lastModified = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setStartDate(const QDateTime& value)
 {
     m_startDate = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setEndDate(const QDateTime& value)
 {
     m_endDate = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setKillDate(const QDateTime& value)
 {
     m_killDate = value;
-    MarkEdited();
+    markEdited();
 }
 
 QString cZezeStory::CreatedString() const
@@ -109,74 +109,74 @@ void cZezeStory::setLastModifiedString(const QString& value)
 
 void cZezeStory::setTitle(const QString& value)
 {
-    SetText(m_title, value);
+    setText(m_title, value);
 }
 
 void cZezeStory::setBody(const QString& value)
 {
     m_body = value;
-    UpdateReadDuration();
-    MarkEdited();
+    updateReadDuration();
+    markEdited();
 }
 
 void cZezeStory::setBodyShort(const QString& value)
 {
-    SetText(m_bodyShort, value);
+    setText(m_bodyShort, value);
 }
 void cZezeStory::setWebTitle(const QString& value)
 {
-    SetText(m_webTitle, value);
+    setText(m_webTitle, value);
 }
 void cZezeStory::setWebSubTitle(const QString& value)
 {
-    SetText(m_webSubTitle, value);
+    setText(m_webSubTitle, value);
 }
 void cZezeStory::setWebBody(const QString& value)
 {
-    SetText(m_webBody, value);
+    setText(m_webBody, value);
 }
 void cZezeStory::setWebBodyShort(const QString& value)
 {
-    SetText(m_webBodyShort, value);
+    setText(m_webBodyShort, value);
 }
 void cZezeStory::setDABBody(const QString& value)
 {
-    SetText(m_dabBody, value);
+    setText(m_dabBody, value);
 }
 void cZezeStory::setNotes(const QString& value)
 {
-    SetText(m_notes, value);
+    setText(m_notes, value);
 }
 void cZezeStory::setBulletinAmends(const QString& value)
 {
-    SetText(m_bulletinAmends, value);
+    setText(m_bulletinAmends, value);
 }
 void cZezeStory::setAuthor(const QString& value)
 {
-    SetText(m_author, value);
+    setText(m_author, value);
 }
 void cZezeStory::setOutCue(const QString& value)
 {
-    SetText(m_outCue, value);
+    setText(m_outCue, value);
 }
 void cZezeStory::setCut(const QString& value)
 {
-    SetText(m_cut, value);
+    setText(m_cut, value);
 }
 void cZezeStory::setOriginalAudioFile(const QString& value)
 {
-    SetText(m_originalAudioFile, value);
+    setText(m_originalAudioFile, value);
 }
 void cZezeStory::setExternalReference(const QString& value)
 {
-    SetText(m_externalReference, value);
+    setText(m_externalReference, value);
 }
 
 void cZezeStory::setHyperlink(const QString& value)
 {
     if (value == m_hyperlink)
         return;
-    SetText(m_hyperlink, value);
+    setText(m_hyperlink, value);
 }
 
 void cZezeStory::setCategory(qint16 value)
@@ -184,13 +184,13 @@ void cZezeStory::setCategory(qint16 value)
     if (value < 0)
         return;
     m_category = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setStoryType(enStoryType value)
 {
     m_storyType = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setPriority(qint16 value)
@@ -198,13 +198,13 @@ void cZezeStory::setPriority(qint16 value)
     if (value < 0 || value > 9)
         return;
     m_priority = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setflags(qint32 value)
 {
     m_flags = value;
-    MarkEdited();
+    markEdited();
 }
 
 void cZezeStory::setEdited(bool value)
@@ -218,10 +218,10 @@ void cZezeStory::setEdited(bool value)
 void cZezeStory::setWordsPerMinute(float value)
 {
     m_wordsPerMinute = value;
-    UpdateReadDuration();
+    updateReadDuration();
 }
 
-void cZezeStory::UpdateReadDuration()
+void cZezeStory::updateReadDuration()
 {
     m_readDurationStale = true;
 }
@@ -360,7 +360,7 @@ qint16 cZezeStory::AddDestination(std::shared_ptr<cStoryDestination> destination
     if (m_destinations.size() >= 32767)
         return 0;
     m_destinations.push_back(std::move(destination));
-    MarkEdited();
+    markEdited();
     return NumberDestinations();
 }
 
@@ -379,7 +379,7 @@ bool cZezeStory::RemoveDestination(qint16 destinationNumber)
     for (auto it = m_destinations.begin(); it != m_destinations.end(); ++it) {
         if ((*it)->DestinationItemNumber() == destinationNumber) {
             m_destinations.erase(it);
-            MarkEdited();
+            markEdited();
             return true;
         }
     }
@@ -418,11 +418,11 @@ float cZezeStory::GetAudioDuration(clsPlayoutSysAudio* playoutSysAudio)
     return static_cast<float>(total);
 }
 
-void cZezeStory::OnHDItemsChanged()
+void cZezeStory::onHDItemsChanged()
 {
     // Refreshing entries while reading durations is not an edit.
     if (!m_gettingAudioDuration)
-        MarkEdited();
+        markEdited();
 }
 
 void cZezeStory::ResetDates()

@@ -161,10 +161,10 @@ signals:
     void Edited(bool Edited);
 
 private:
-    void MarkEdited() { setEdited(true); }
-    void SetText(QString& member, const QString& value);
-    void UpdateReadDuration();
-    void OnHDItemsChanged();
+    void markEdited() { setEdited(true); }
+    void setText(QString& member, const QString& value);
+    void updateReadDuration();
+    void onHDItemsChanged();
 
     qint32 m_reference = 0;
     QString m_guid;
