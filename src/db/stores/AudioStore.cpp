@@ -42,7 +42,7 @@ QString fitColumn(const Recordset& rs, const QString& column, const QString& tex
 
 } // namespace
 
-QString AudioStore::MovedNote(const QString& kind, const clsCategories& categories, qint16 category)
+QString AudioStore::movedNote(const QString& kind, const clsCategories& categories, qint16 category)
 {
     const auto node = categories.Item(category);
     if (node && !node->Description().isEmpty())
@@ -233,7 +233,7 @@ bool AudioStore::SaveAudio(const std::shared_ptr<cZezeAudio>& clsAudio, bool Upd
     return true;
 }
 
-qint16 AudioStore::CategoryForHDItem(const clsHDItem& item) const
+qint16 AudioStore::categoryForHDItem(const clsHDItem& item) const
 {
     if (item.PlayoutCategory().compare(QLatin1String(kZezePlayoutCategory), Qt::CaseInsensitive) == 0)
         return item.NewsCategory();
@@ -242,14 +242,14 @@ qint16 AudioStore::CategoryForHDItem(const clsHDItem& item) const
     return qint16(dacLocal);
 }
 
-void AudioStore::InsertOrUpdateFromHDItem(const clsHDItem& item, bool allowInsert, bool allowUpdate)
+void AudioStore::insertOrUpdateFromHDItem(const clsHDItem& item, bool allowInsert, bool allowUpdate)
 {
     if (!m_ctx.HasConnection())
         return;
     Connection& c = *m_ctx.connection;
     const QString cart = item.HDReference();
     const QDateTime now = Clock::Now();
-    const qint16 category = CategoryForHDItem(item);
+    const qint16 category = categoryForHDItem(item);
     qint64 inserted = 0;
     if (allowInsert) {
         // Looking first keeps the usual case (the cart is already known) free of a
@@ -417,7 +417,7 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
     case nitStory: {
         trace.Line(QStringLiteral("Adding to Edit History"), 10);
         m_history.AddToEditHistory(nitStory, Reference, now, QString(),
-                                   MovedNote(QStringLiteral("Story"), m_ctx.storyCategories, Category));
+                                   movedNote(QStringLiteral("Story"), m_ctx.storyCategories, Category));
         emit m_events.StorySaved(Reference, nullptr, true);
         if (Category == dscArchive) {
             QList<qint32> toArchive;
@@ -441,14 +441,14 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
     }
     case nitAudio:
         if (Category == dacArchive)
-            MoveCartToArchiveRange(Reference);
+            moveCartToArchiveRange(Reference);
         m_history.AddToEditHistory(nitAudio, Reference, now, QString(),
-                                   MovedNote(QStringLiteral("Audio"), m_ctx.audioCategories, Category));
+                                   movedNote(QStringLiteral("Audio"), m_ctx.audioCategories, Category));
         emit m_events.AudioSaved(Reference, nullptr, true);
         break;
     case nitBulletin:
         m_history.AddToEditHistory(nitBulletin, Reference, now, QString(),
-                                   MovedNote(QStringLiteral("Bulletin"), m_ctx.bulletinCategories, Category));
+                                   movedNote(QStringLiteral("Bulletin"), m_ctx.bulletinCategories, Category));
         emit m_events.BulletinSaved(Reference, nullptr, true);
         break;
     default:
@@ -457,7 +457,7 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
     return true;
 }
 
-void AudioStore::MoveCartToArchiveRange(qint32 reference)
+void AudioStore::moveCartToArchiveRange(qint32 reference)
 {
     if (!m_ctx.playout || !m_ctx.settings)
         return;
@@ -495,7 +495,7 @@ void AudioStore::MoveCartToArchiveRange(qint32 reference)
     // The engine's renumbering callback normally brings the rows along; when it is
     // not connected (or switched off by the settings) the rows are moved here.
     if (GetAudioReferenceByHDRef(cart) == reference)
-        CartRenumbered(cart, freeCart);
+        cartRenumbered(cart, freeCart);
 }
 
 // ---- Playout range refresh ------------------------------------------------------------
@@ -553,7 +553,7 @@ bool AudioStore::UpdateAudioFromHDRange(const QString& StartHDRef, const QString
             DeleteAudio(row.reference, false, false, false);
         } else if (item->Duration() >= 0) {
             task(QStringLiteral("Updating Audio for Cart '") + row.cart + QStringLiteral("'..."));
-            InsertOrUpdateFromHDItem(*item, true, true);
+            insertOrUpdateFromHDItem(*item, true, true);
         } else {
             task(QStringLiteral("Removing deleted Audio '") + row.cart + QStringLiteral("'..."));
             DeleteAudio(row.reference, false, false, false);
@@ -603,7 +603,7 @@ QDateTime AudioStore::GetLastCapturedAudioDate()
 
 // ---- Playout engine callbacks ---------------------------------------------------------
 
-QList<qint32> AudioStore::StoriesUsingCart(const QString& cart)
+QList<qint32> AudioStore::storiesUsingCart(const QString& cart)
 {
     QList<qint32> stories;
     Recordset rs;
@@ -629,7 +629,7 @@ bool AudioStore::stampStories(const QList<qint32>& stories, const QDateTime& now
     return true;
 }
 
-void AudioStore::StoriesTouched(const QList<qint32>& stories, const QDateTime& now)
+void AudioStore::storiesTouched(const QList<qint32>& stories, const QDateTime& now)
 {
     if (stories.isEmpty())
         return;
@@ -653,10 +653,10 @@ bool AudioStore::CanMoveHDItem(const QString& oldCart, const QString& newCart, Q
     return false;
 }
 
-bool AudioStore::CartRenumbered(const QString& oldCart, const QString& newCart)
+bool AudioStore::cartRenumbered(const QString& oldCart, const QString& newCart)
 {
     Connection& c = *m_ctx.connection;
-    const QList<qint32> stories = StoriesUsingCart(oldCart);
+    const QList<qint32> stories = storiesUsingCart(oldCart);
     const QDateTime now = Clock::Now();
     const QString what = QStringLiteral("renumbering Cart ") + oldCart + QStringLiteral(" to Cart ") + newCart;
     {
@@ -678,14 +678,14 @@ bool AudioStore::CartRenumbered(const QString& oldCart, const QString& newCart)
             return false;
         }
     }
-    StoriesTouched(stories, now);
+    storiesTouched(stories, now);
     return true;
 }
 
-void AudioStore::CartDeleted(const QString& cart)
+void AudioStore::cartDeleted(const QString& cart)
 {
     Connection& c = *m_ctx.connection;
-    const QList<qint32> stories = StoriesUsingCart(cart);
+    const QList<qint32> stories = storiesUsingCart(cart);
     const QDateTime now = Clock::Now();
     {
         Transaction tx(c);
@@ -701,7 +701,7 @@ void AudioStore::CartDeleted(const QString& cart)
             return;
         }
     }
-    StoriesTouched(stories, now);
+    storiesTouched(stories, now);
     // Every row of the cart goes, duplicates from older databases included; a row
     // that will not delete ends the loop instead of spinning on it.
     for (qint32 reference = GetAudioReferenceByHDRef(cart); reference != 0;) {
@@ -725,24 +725,24 @@ void AudioStore::Callback(qint32 CallbackType, qint32, const QString& Param1, co
             WriteDebugLog(QStringLiteral("Can alter audio"), 10);
             const auto item = m_ctx.playout->GetHDItem(Param1, hdmFull);
             if (item && item->Duration() >= 0)
-                InsertOrUpdateFromHDItem(*item, true, true);
+                insertOrUpdateFromHDItem(*item, true, true);
         } else {
             WriteDebugLog(QStringLiteral("Can't alter audio"), 10);
             if (GetAudioReferenceByHDRef(Param1) != 0 && m_ctx.playout) {
                 WriteDebugLog(QStringLiteral("Will update audio as is manually in the DB"), 10);
                 if (const auto item = m_ctx.playout->GetHDItem(Param1, hdmFull))
-                    InsertOrUpdateFromHDItem(*item, true, false);
+                    insertOrUpdateFromHDItem(*item, true, false);
             }
         }
         break;
     }
     case actHDMoved:
         if (!Param1.isEmpty() && !Param2.isEmpty() && Param1 != Param2)
-            CartRenumbered(Param1, Param2);
+            cartRenumbered(Param1, Param2);
         break;
     case actHDDeleted:
         if (!Param1.isEmpty())
-            CartDeleted(Param1);
+            cartDeleted(Param1);
         break;
     default:
         break;

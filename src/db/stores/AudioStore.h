@@ -42,23 +42,23 @@ public:
 
 private:
     // Adds or refreshes the Audio row of a playout cut (callbacks and range updates).
-    void InsertOrUpdateFromHDItem(const clsHDItem& item, bool allowInsert, bool allowUpdate);
-    qint16 CategoryForHDItem(const clsHDItem& item) const;
+    void insertOrUpdateFromHDItem(const clsHDItem& item, bool allowInsert, bool allowUpdate);
+    qint16 categoryForHDItem(const clsHDItem& item) const;
     // The stored stories that link a cart.
-    QList<qint32> StoriesUsingCart(const QString& cart);
+    QList<qint32> storiesUsingCart(const QString& cart);
     // Sets the stories' LastModified (inside the caller's transaction); false on failure.
     bool stampStories(const QList<qint32>& stories, const QDateTime& now);
     // Records the filing times and raises StorySaved for each story (after the
     // caller's changes are committed).
-    void StoriesTouched(const QList<qint32>& stories, const QDateTime& now);
+    void storiesTouched(const QList<qint32>& stories, const QDateTime& now);
     // The database side of a cart renumbering or deletion on the playout system.
     // A renumbering that fails changes nothing and is reported.
-    bool CartRenumbered(const QString& oldCart, const QString& newCart);
-    void CartDeleted(const QString& cart);
+    bool cartRenumbered(const QString& oldCart, const QString& newCart);
+    void cartDeleted(const QString& cart);
     // Offers to move an archived audio item's cart into the archive cart range.
-    void MoveCartToArchiveRange(qint32 reference);
+    void moveCartToArchiveRange(qint32 reference);
     // "<Kind> moved to <name>" (or "... category <number>" for an unknown number).
-    static QString MovedNote(const QString& kind, const clsCategories& categories, qint16 category);
+    static QString movedNote(const QString& kind, const clsCategories& categories, qint16 category);
 
     DbContext& m_ctx;
     HistoryStore& m_history; // edit history and the last-item-filed stamps

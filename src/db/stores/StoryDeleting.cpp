@@ -152,7 +152,7 @@ bool StoryStore::deleteStories(const std::vector<qint32>& references, LogTrace& 
         if (!deleted.contains(reference))
             continue;
         // "" for a stored name with a folder part: it must not reach outside the folder.
-        const QString file = AttachmentFile(reference, name);
+        const QString file = attachmentFile(reference, name);
         if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
             trace.Line(QStringLiteral("Error deleting file ") + file);
     }

@@ -80,7 +80,7 @@ struct StoryStore::StoryKeys {
 
 // ---- state --------------------------------------------------------------------
 
-bool StoryStore::HasDatabase() const
+bool StoryStore::hasDatabase() const
 {
     return m_ctx.databaseInfo && m_ctx.HasConnection();
 }
@@ -91,7 +91,7 @@ QString StoryStore::StoryFilesFolder() const
     return location.isEmpty() ? QString() : QDir(location).filePath(QStringLiteral("StoryFiles"));
 }
 
-QString StoryStore::AttachmentFile(qint32 reference, const QString& name) const
+QString StoryStore::attachmentFile(qint32 reference, const QString& name) const
 {
     // Only a plain file name stays inside the story files folder.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
@@ -138,7 +138,7 @@ std::shared_ptr<cZezeStory> StoryStore::GetNewStory()
 std::shared_ptr<cZezeStory> StoryStore::GetStory(qint32 Reference)
 {
     LogTrace trace(QStringLiteral("cZezeDB:GetStory"), 10);
-    if (!HasDatabase() || Reference <= 0) {
+    if (!hasDatabase() || Reference <= 0) {
         trace.Exit(QStringLiteral("No database or reference"));
         return nullptr;
     }
@@ -151,11 +151,11 @@ std::shared_ptr<cZezeStory> StoryStore::GetStory(qint32 Reference)
     // The row is read and the record set closed before the story's lists are
     // queried: a pending result would be lost on PostgreSQL.
     QString body;
-    auto story = ReadStoryRow(rs, true, body);
+    auto story = readStoryRow(rs, true, body);
     rs.Close();
     if (story) {
-        ReadStoryLists({story});
-        FinishStory(story, true, body);
+        readStoryLists({story});
+        finishStory(story, true, body);
     }
     return story;
 }
@@ -166,10 +166,10 @@ std::shared_ptr<cZezeStory> StoryStore::GetStoryDisplay(qint32 Reference)
     if (!rs)
         return nullptr;
     QString body;
-    auto story = ReadStoryRow(*rs, false, body);
+    auto story = readStoryRow(*rs, false, body);
     rs->Close();
     if (story)
-        FinishStory(story, false, body);
+        finishStory(story, false, body);
     return story;
 }
 
@@ -188,7 +188,7 @@ QList<std::shared_ptr<cZezeStory>> StoryStore::GetStories(const QString& sqlQuer
     QStringList bodies;
     while (!rs.IsEOF()) {
         QString body;
-        if (auto story = ReadStoryRow(rs, FullInfo, body)) {
+        if (auto story = readStoryRow(rs, FullInfo, body)) {
             stories.append(story);
             bodies.append(body);
         }
@@ -197,13 +197,13 @@ QList<std::shared_ptr<cZezeStory>> StoryStore::GetStories(const QString& sqlQuer
     rs.Close();
     // Many stories (a bulletin's): their lists in a few statements rather than three per story.
     if (FullInfo)
-        ReadStoryLists(stories);
+        readStoryLists(stories);
     for (qsizetype i = 0; i < stories.size(); ++i)
-        FinishStory(stories[i], FullInfo, bodies[i]);
+        finishStory(stories[i], FullInfo, bodies[i]);
     return stories;
 }
 
-void StoryStore::ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories)
+void StoryStore::readStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories)
 {
     QHash<qint32, QList<cZezeStory*>> byReference;
     for (const auto& story : stories) {
@@ -297,16 +297,16 @@ RecordsetPtr StoryStore::GetStoryDisplayRS(qint32 Reference)
 std::shared_ptr<cZezeStory> StoryStore::ReadStory(Recordset& rs, bool FullInfo)
 {
     QString body;
-    auto story = ReadStoryRow(rs, FullInfo, body);
+    auto story = readStoryRow(rs, FullInfo, body);
     if (story) {
         if (FullInfo)
-            ReadStoryLists({story});
-        FinishStory(story, FullInfo, body);
+            readStoryLists({story});
+        finishStory(story, FullInfo, body);
     }
     return story;
 }
 
-std::shared_ptr<cZezeStory> StoryStore::ReadStoryRow(Recordset& rs, bool FullInfo, QString& body)
+std::shared_ptr<cZezeStory> StoryStore::readStoryRow(Recordset& rs, bool FullInfo, QString& body)
 {
     if (!rs.IsOpen() || rs.IsBOF() || rs.IsEOF())
         return nullptr;
@@ -368,7 +368,7 @@ std::shared_ptr<cZezeStory> StoryStore::ReadStoryRow(Recordset& rs, bool FullInf
     return story;
 }
 
-void StoryStore::FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody)
+void StoryStore::finishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody)
 {
     if (FullInfo) {
         // Stored bodies carry the marks of their last save; mark afresh with
@@ -942,7 +942,7 @@ bool StoryStore::AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStor
     const QString name = strAttachFilename.isEmpty() ? source.fileName() : strAttachFilename;
     // Files are kept under the story's reference: an unsaved story has none yet,
     // and a name with a folder part would land outside the story files folder.
-    const QString target = clsStory->Reference() > 0 ? AttachmentFile(clsStory->Reference(), name) : QString();
+    const QString target = clsStory->Reference() > 0 ? attachmentFile(clsStory->Reference(), name) : QString();
     if (target.isEmpty()) {
         trace.Exit(QStringLiteral("unsaved story or unusable file name (") + name + QLatin1Char(')'));
         return false;
@@ -994,7 +994,7 @@ bool StoryStore::RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& cl
         return false;
     }
     trace.Line(QStringLiteral("Removing attachment '") + Filename + QLatin1Char('\''));
-    const QString file = AttachmentFile(clsStory->Reference(), Filename);
+    const QString file = attachmentFile(clsStory->Reference(), Filename);
     if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
         trace.Line(QStringLiteral("Error deleting file"));
     ReadStoryAttachments(clsStory);

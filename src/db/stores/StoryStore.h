@@ -77,16 +77,16 @@ public:
 private:
     // Reading in two steps, so a caller can close its record set before the
     // story's lists are queried: the row's columns (body returned as stored)...
-    std::shared_ptr<cZezeStory> ReadStoryRow(Recordset& rs, bool FullInfo, QString& body);
+    std::shared_ptr<cZezeStory> readStoryRow(Recordset& rs, bool FullInfo, QString& body);
     // ...then the lists of full stories (ReadStoryLists), and last this: the
     // body marked with today's highlight words, Edited cleared.
-    void FinishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody);
+    void finishStory(const std::shared_ptr<cZezeStory>& story, bool FullInfo, const QString& storedBody);
     // The attachments, destinations and carts of one or many stories, a few statements in all.
-    void ReadStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories);
-    bool HasDatabase() const;
+    void readStoryLists(const QList<std::shared_ptr<cZezeStory>>& stories);
+    bool hasDatabase() const;
     // "<story files folder>/<reference>-<name>"; "" while closed or for a name
     // with a folder part, which would land outside the folder.
-    QString AttachmentFile(qint32 reference, const QString& name) const;
+    QString attachmentFile(qint32 reference, const QString& name) const;
     // DeleteStories' work once the database and the references were checked.
     bool deleteStories(const std::vector<qint32>& references, LogTrace& trace);
     // Defined sizes of the Stories text columns (0: no useful limit).
