@@ -47,7 +47,7 @@ cFilePublisher::cFilePublisher(QObject* parent)
     connect(
         mInternet.get(), &cWinINET::UploadProgress, this,
         [this](qint16 percentage, bool& cancel) {
-            if (RaiseProgress(percentage, mOverallProgress))
+            if (raiseProgress(percentage, mOverallProgress))
                 cancel = true;
         },
         Qt::DirectConnection);
@@ -92,12 +92,12 @@ QString cFilePublisher::GetPreparedFileName(const QString& name)
     return clean;
 }
 
-QString cFilePublisher::PreparedFullPath(const QString& preparedName) const
+QString cFilePublisher::preparedFullPath(const QString& preparedName) const
 {
     return QDir(mPreparationPath).filePath(preparedName);
 }
 
-bool cFilePublisher::PrepareTarget(const QString& destinationName, QString& preparedName, QString& fullPath)
+bool cFilePublisher::prepareTarget(const QString& destinationName, QString& preparedName, QString& fullPath)
 {
     if (mPreparationPath.isEmpty()) {
         WriteDebugLog(kNoPreparationArea, 5);
@@ -111,7 +111,7 @@ bool cFilePublisher::PrepareTarget(const QString& destinationName, QString& prep
                       QStringLiteral("The name is not a file name inside the preparation area"), mSilentMode);
         return false;
     }
-    fullPath = PreparedFullPath(preparedName);
+    fullPath = preparedFullPath(preparedName);
     if (!QDir().mkpath(QFileInfo(fullPath).absolutePath())) {
         ReportProblem(QStringLiteral("creating the folder for '") + preparedName +
                           QStringLiteral("' in the preparation area"),
@@ -126,7 +126,7 @@ bool cFilePublisher::AddFileToPrepared(const QString& sourceFile, const QString&
     LogTrace trace(QStringLiteral("cFilePublisher:AddFileToPrepared"));
     QString prepared;
     QString target;
-    if (!PrepareTarget(destinationName, prepared, target)) {
+    if (!prepareTarget(destinationName, prepared, target)) {
         trace.Exit(QStringLiteral("No prepared name"));
         return false;
     }
@@ -175,7 +175,7 @@ QString cFilePublisher::WritePreparedBytes(const QString& destinationName, const
     LogTrace trace(QStringLiteral("cFilePublisher:WritePreparedFile"));
     QString prepared;
     QString target;
-    if (!PrepareTarget(destinationName, prepared, target)) {
+    if (!prepareTarget(destinationName, prepared, target)) {
         trace.Exit(QStringLiteral("No prepared name"));
         return {};
     }
@@ -202,7 +202,7 @@ QString cFilePublisher::WritePreparedBytes(const QString& destinationName, const
     return prepared;
 }
 
-void cFilePublisher::OnOwnThread(const std::function<void()>& raise)
+void cFilePublisher::onOwnThread(const std::function<void()>& raise)
 {
     // A run on a worker thread (a publishing job) raises its events on the thread
     // the publisher belongs to, so hosts get them as always, cancel flag included.
@@ -212,20 +212,20 @@ void cFilePublisher::OnOwnThread(const std::function<void()>& raise)
         QMetaObject::invokeMethod(this, raise, Qt::BlockingQueuedConnection);
 }
 
-void cFilePublisher::SetStatus(const QString& current, const QString& overall)
+void cFilePublisher::setStatus(const QString& current, const QString& overall)
 {
     if (mStatusRaised && current == mLastCurrentStatus && overall == mLastOverallStatus)
         return;
     mStatusRaised = true;
     mLastCurrentStatus = current;
     mLastOverallStatus = overall;
-    OnOwnThread([&] { emit PublishStatus(current, overall); });
+    onOwnThread([&] { emit PublishStatus(current, overall); });
 }
 
-bool cFilePublisher::RaiseProgress(double current, double overall)
+bool cFilePublisher::raiseProgress(double current, double overall)
 {
     bool cancel = mCancel;
-    OnOwnThread([&] { emit PublishProgress(current, overall, cancel); });
+    onOwnThread([&] { emit PublishProgress(current, overall, cancel); });
     if (cancel)
         mCancel = true;
     if (QThread::currentThread() == thread())
@@ -251,25 +251,25 @@ bool cFilePublisher::PublishFiles()
     mStatusRaised = false;
     mOverallProgress = 0;
 
-    OnOwnThread([this] { emit PublishBegin(); });
-    SetStatus(QString(), QStringLiteral("Preparing..."));
+    onOwnThread([this] { emit PublishBegin(); });
+    setStatus(QString(), QStringLiteral("Preparing..."));
     bool ok = false;
     if (mDestinationType == sotfile)
-        ok = PublishToFolder();
+        ok = publishToFolder();
     else if (mDestinationType == sotftp)
-        ok = PublishByFTP();
+        ok = publishByFTP();
     else
-        Problem(QStringLiteral("Unknown destination type ") + QString::number(mDestinationType));
+        problem(QStringLiteral("Unknown destination type ") + QString::number(mDestinationType));
     if (!ok && mLastProblem.isEmpty())
         mLastProblem =
             mCancel ? QStringLiteral("The user cancelled the operation") : QStringLiteral("Publishing failed");
-    SetStatus(QString(), QStringLiteral("Finished"));
+    setStatus(QString(), QStringLiteral("Finished"));
     mBusy = false;
-    OnOwnThread([this, ok] { emit PublishFinish(ok); });
+    onOwnThread([this, ok] { emit PublishFinish(ok); });
     return ok;
 }
 
-void cFilePublisher::Problem(const QString& message)
+void cFilePublisher::problem(const QString& message)
 {
     WriteDebugLog(message, 5);
     if (!mSilentMode)
@@ -350,7 +350,7 @@ public:
             }
             done += chunk.size();
             // A cancel here is remembered and honoured after this file.
-            m_owner.RaiseProgress(total > 0 ? done * 100.0 / total : 100.0, m_owner.mOverallProgress);
+            m_owner.raiseProgress(total > 0 ? done * 100.0 / total : 100.0, m_owner.mOverallProgress);
         }
         // On the disk before it may replace the live page.
         if (::fsync(out.handle()) != 0) {
@@ -459,7 +459,7 @@ public:
                m_owner.mUsername + QLatin1Char('@') + where.server + QLatin1Char(':') +
                QString::number(m_owner.mPortnumber);
     }
-    QString PathOf(const QString& preparedName) const override { return m_owner.RemoteName(preparedName); }
+    QString PathOf(const QString& preparedName) const override { return m_owner.remoteName(preparedName); }
 
     std::optional<bool> Exists(const QString& path) override
     {
@@ -615,15 +615,15 @@ struct cFilePublisher::Journal {
     }
 };
 
-QString cFilePublisher::JournalPath() const
+QString cFilePublisher::journalPath() const
 {
     return mPreparationPath.isEmpty() ? QString()
                                       : QDir(mPreparationPath).filePath(QStringLiteral(".zeze-publish-journal"));
 }
 
-bool cFilePublisher::RollBack(Target& target)
+bool cFilePublisher::rollBack(Target& target)
 {
-    Journal journal(JournalPath());
+    Journal journal(journalPath());
     const QList<Journal::Entry> noted = journal.For(target.Key());
     if (noted.isEmpty())
         return true;
@@ -651,15 +651,15 @@ bool cFilePublisher::RollBack(Target& target)
 
 // ---- The two passes ------------------------------------------------------------------
 
-bool cFilePublisher::PublishInTwoPasses(Target& target)
+bool cFilePublisher::publishInTwoPasses(Target& target)
 {
     // What an earlier run could not undo is undone first: its temporaries removed, its
     // parked pages put back.
-    Journal journal(JournalPath());
+    Journal journal(journalPath());
     if (!journal.For(target.Key()).isEmpty()) {
         WriteDebugLog(QStringLiteral("Undoing what an earlier run left on ") + target.Key(), 5);
-        RollBack(target);
-        journal = Journal(JournalPath());
+        rollBack(target);
+        journal = Journal(journalPath());
     }
 
     struct File {
@@ -672,7 +672,7 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
     };
     QList<File> files;
     for (const QString& name : std::as_const(mPrepared)) {
-        const QString local = PreparedFullPath(name);
+        const QString local = preparedFullPath(name);
         const QFileInfo info(local);
         // Nothing is uploaded for an empty page (an empty upload would blank the live one).
         if (target.IsServer() && (!info.isFile() || info.size() == 0))
@@ -692,18 +692,18 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
     const qsizetype count = files.size();
 
     // Pass one: everything goes up under a temporary name; the live site is untouched.
-    SetStatus(QString(), passOne);
+    setStatus(QString(), passOne);
     bool failed = false;
     for (qsizetype i = 0; i < count && !mCancel; ++i) {
         const File& f = files.at(i);
         mOverallProgress = (i + 1) * 100.0 / count;
         if (target.IsServer()) {
-            SetStatus(QStringLiteral("Uploading ") + f.name + QStringLiteral("..."), passOne);
+            setStatus(QStringLiteral("Uploading ") + f.name + QStringLiteral("..."), passOne);
         } else {
-            SetStatus(QStringLiteral("Copying ") + f.live, passOne);
-            SetStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passOne);
+            setStatus(QStringLiteral("Copying ") + f.live, passOne);
+            setStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passOne);
         }
-        if (RaiseProgress(0, mOverallProgress))
+        if (raiseProgress(0, mOverallProgress))
             break;
         WriteDebugLog(QStringLiteral("Uploading Temp File to ") + f.temporary, 10);
         target.Remove(f.temporary);
@@ -714,7 +714,7 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
         }
         if (result != urUploadSuccessful) {
             if (target.IsServer())
-                Problem(QStringLiteral("There was a problem uploading '") + f.local + QStringLiteral("' to '") +
+                problem(QStringLiteral("There was a problem uploading '") + f.local + QStringLiteral("' to '") +
                         f.temporary + QStringLiteral("' and the response was : \n\n") + target.Error());
             else
                 mLastProblem = ReportProblem(QStringLiteral("publishing '") + f.local + QStringLiteral("' to '") +
@@ -724,20 +724,20 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
             break;
         }
         if (!target.IsServer())
-            RaiseProgress(100, mOverallProgress);
+            raiseProgress(100, mOverallProgress);
     }
     if (failed || mCancel) {
         // A failed or cancelled first pass leaves the site as it found it.
         WriteDebugLog(mCancel ? QStringLiteral("Publishing cancelled; removing the temporary files uploaded")
                               : QStringLiteral("Publishing failed; removing the temporary files uploaded"),
                       5);
-        RollBack(target);
+        rollBack(target);
         target.Tidy();
         return false;
     }
 
     // Before anything goes live, the journal says how to put every page back.
-    SetStatus(QString(), passTwo);
+    setStatus(QString(), passTwo);
     QString undecided;
     for (File& f : files) {
         const std::optional<bool> live = target.Exists(f.live);
@@ -750,9 +750,9 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
         noted.append({key, f.hadLive ? QStringLiteral("old") : QStringLiteral("new"), f.live});
     }
     if (!undecided.isEmpty()) {
-        Problem(QStringLiteral("There was a problem checking '") + undecided +
+        problem(QStringLiteral("There was a problem checking '") + undecided +
                 QStringLiteral("' and the response was : \n\n") + target.Error());
-        RollBack(target);
+        rollBack(target);
         target.Tidy();
         return false;
     }
@@ -762,14 +762,14 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
     for (qsizetype i = 0; i < count; ++i) {
         const File& f = files.at(i);
         mOverallProgress = (i + 1) * 100.0 / count;
-        SetStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passTwo);
+        setStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passTwo);
         bool ignoredCancel = false;
-        OnOwnThread([&] { emit PublishProgress(100, mOverallProgress, ignoredCancel); });
+        onOwnThread([&] { emit PublishProgress(100, mOverallProgress, ignoredCancel); });
         WriteDebugLog(QStringLiteral("Renaming uploaded page - ") + f.temporary + QStringLiteral(" to ") + f.live, 10);
         if ((f.hadLive && !target.Park(f.live, f.parked)) || !target.Replace(f.temporary, f.live)) {
             const QString error = target.Error();
             if (target.IsServer())
-                Problem(QStringLiteral("There was a problem renaming '") + f.temporary + QStringLiteral("' to '") +
+                problem(QStringLiteral("There was a problem renaming '") + f.temporary + QStringLiteral("' to '") +
                         f.live + QStringLiteral("' and the response was : \n\n") + error);
             else
                 mLastProblem = ReportProblem(QStringLiteral("renaming '") + f.temporary + QStringLiteral("' to '") +
@@ -777,7 +777,7 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
                                              error, mSilentMode);
             // Every page goes back to what it was: the previous publication, whole.
             WriteDebugLog(QStringLiteral("Publishing failed; putting the previous files back"), 5);
-            RollBack(target);
+            rollBack(target);
             target.Tidy();
             return false;
         }
@@ -789,19 +789,19 @@ bool cFilePublisher::PublishInTwoPasses(Target& target)
         if (f.hadLive)
             parked.append({key, QStringLiteral("parked"), f.parked});
     journal.Set(key, parked);
-    RollBack(target);
+    rollBack(target);
     if (target.IsServer())
-        SetStatus(QString(), QStringLiteral("Finished Publishing Files..."));
+        setStatus(QString(), QStringLiteral("Finished Publishing Files..."));
     return true;
 }
 
-bool cFilePublisher::PublishToFolder()
+bool cFilePublisher::publishToFolder()
 {
     FolderTarget target(*this, mDestinationLocation.trimmed());
-    return PublishInTwoPasses(target);
+    return publishInTwoPasses(target);
 }
 
-QString cFilePublisher::RemoteName(const QString& preparedName) const
+QString cFilePublisher::remoteName(const QString& preparedName) const
 {
     const RemoteLocation where = RemoteLocation::Parse(mDestinationLocation);
     return where.folder.isEmpty() ? preparedName : where.folder + QLatin1Char('/') + preparedName;
@@ -825,7 +825,7 @@ bool cFilePublisher::PrepareFTPUpload()
     }
     mInternet->Disconnect();
     const RemoteLocation where = RemoteLocation::Parse(mDestinationLocation);
-    SetStatus(QStringLiteral("Connecting to the FTP Server '") + where.server + QStringLiteral("'..."),
+    setStatus(QStringLiteral("Connecting to the FTP Server '") + where.server + QStringLiteral("'..."),
               mLastOverallStatus);
     mInternet->setUsername(mUsername);
     mInternet->setPassword(mPassword);
@@ -845,18 +845,18 @@ bool cFilePublisher::PrepareFTPUpload()
 void cFilePublisher::CompleteFTPUpload()
 {
     LogTrace trace(QStringLiteral("cFilePublisher:CompleteFTPUpload"));
-    SetStatus(QString(), QStringLiteral("Closing Connections..."));
-    SetStatus(QStringLiteral("Closing Connection to FTP Server..."), QStringLiteral("Closing Connections..."));
+    setStatus(QString(), QStringLiteral("Closing Connections..."));
+    setStatus(QStringLiteral("Closing Connection to FTP Server..."), QStringLiteral("Closing Connections..."));
     mInternet->Disconnect();
 }
 
 // One login for both passes: a server that limits logins must not strand the temporaries.
-bool cFilePublisher::PublishByFTP()
+bool cFilePublisher::publishByFTP()
 {
     if (!PrepareFTPUpload())
         return false;
     FtpTarget target(*this);
-    const bool ok = PublishInTwoPasses(target);
+    const bool ok = publishInTwoPasses(target);
     CompleteFTPUpload();
     return ok;
 }

@@ -83,19 +83,19 @@ private:
     class FtpTarget;
     struct Journal;
 
-    void OnOwnThread(const std::function<void()>& raise);
-    void SetStatus(const QString& current, const QString& overall);
-    bool RaiseProgress(double current, double overall);
-    QString RemoteName(const QString& preparedName) const;
-    QString PreparedFullPath(const QString& preparedName) const;
-    bool PrepareTarget(const QString& destinationName, QString& preparedName, QString& fullPath);
-    bool PublishToFolder();
-    bool PublishByFTP();
-    bool PublishInTwoPasses(Target& target);
+    void onOwnThread(const std::function<void()>& raise);
+    void setStatus(const QString& current, const QString& overall);
+    bool raiseProgress(double current, double overall);
+    QString remoteName(const QString& preparedName) const;
+    QString preparedFullPath(const QString& preparedName) const;
+    bool prepareTarget(const QString& destinationName, QString& preparedName, QString& fullPath);
+    bool publishToFolder();
+    bool publishByFTP();
+    bool publishInTwoPasses(Target& target);
     // Undoes what the journal holds for the target; false when something is left.
-    bool RollBack(Target& target);
-    QString JournalPath() const;
-    void Problem(const QString& message);
+    bool rollBack(Target& target);
+    QString journalPath() const;
+    void problem(const QString& message);
 
     QString mPreparationPath;
     QStringList mPrepared;

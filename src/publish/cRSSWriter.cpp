@@ -78,7 +78,7 @@ void cRSSWriter::ClearRSS()
     mStatus = rwsEmpty;
 }
 
-bool cRSSWriter::AppendCreators(const QString& names, const QString& emails)
+bool cRSSWriter::appendCreators(const QString& names, const QString& emails)
 {
     // An empty text is one empty entry, so a single name without an address works.
     const QStringList nameList = names.split(QLatin1Char('|'));
@@ -124,7 +124,7 @@ bool cRSSWriter::CreateHeader()
         mRSSXML += element(QStringLiteral("copyright"), mCopyright);
     if (!mFurtherReading.isEmpty())
         mRSSXML += element(QStringLiteral("fr:url"), mFurtherReading);
-    if (!mAuthorsNames.isEmpty() && !AppendCreators(mAuthorsNames, mAuthorsEmails))
+    if (!mAuthorsNames.isEmpty() && !appendCreators(mAuthorsNames, mAuthorsEmails))
         return false;
     if (!mImageURL.isEmpty())
         mRSSXML += emptyTag(QStringLiteral("image"), QStringLiteral("rdf:resource"), mImageURL);
@@ -169,7 +169,7 @@ bool cRSSWriter::AddItem(const QString& sTitle, const QString& sDescr, const QSt
     }
     if (!sKeywords.isEmpty())
         mRSSXML += element(QStringLiteral("pa:keywords"), sKeywords);
-    if (!sAuthorNames.isEmpty() && !AppendCreators(sAuthorNames, sAuthorEmails))
+    if (!sAuthorNames.isEmpty() && !appendCreators(sAuthorNames, sAuthorEmails))
         return false;
 
     mItemSequence += emptyTag(QStringLiteral("rdf:li"), QStringLiteral("rdf:resource"), sURL) + kCrLf;

@@ -56,7 +56,7 @@ public:
     enRSSWriteStatus Status() const { return mStatus; }
 
 private:
-    bool AppendCreators(const QString& names, const QString& emails);
+    bool appendCreators(const QString& names, const QString& emails);
 
     QString mTitle;
     QString mDescription;

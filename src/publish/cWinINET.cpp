@@ -81,7 +81,7 @@ struct CurlCallbacks {
     static size_t header(char* buffer, size_t size, size_t nitems, void* userdata)
     {
         auto* self = static_cast<cWinINET*>(userdata);
-        self->HeaderLine(QByteArray(buffer, static_cast<qsizetype>(size * nitems)));
+        self->headerLine(QByteArray(buffer, static_cast<qsizetype>(size * nitems)));
         return size * nitems;
     }
     static size_t collect(char* buffer, size_t size, size_t nitems, void* userdata)
@@ -157,7 +157,7 @@ cWinINET::~cWinINET()
     Disconnect();
 }
 
-void cWinINET::BeginCall()
+void cWinINET::beginCall()
 {
     mLastResponse.clear();
     mReplyBuffer.clear();
@@ -165,7 +165,7 @@ void cWinINET::BeginCall()
     mErrorBuffer[0] = '\0';
 }
 
-void cWinINET::HeaderLine(const QByteArray& raw)
+void cWinINET::headerLine(const QByteArray& raw)
 {
     // Only the server's numbered replies count (curl also passes made-up headers).
     const QByteArray line = QByteArray(raw).replace("\r", "").replace("\n", "");
@@ -192,7 +192,7 @@ void cWinINET::HeaderLine(const QByteArray& raw)
     }
 }
 
-void cWinINET::ResetHandle()
+void cWinINET::resetHandle()
 {
     CURL* c = h(mCurl);
     curl_easy_reset(c);
@@ -234,7 +234,7 @@ void cWinINET::ResetHandle()
     }
 }
 
-QByteArray cWinINET::UrlFor(const QString& path, bool directory) const
+QByteArray cWinINET::urlFor(const QString& path, bool directory) const
 {
     QByteArray url = mProtocol == enTransferProtocol::sftp ? QByteArrayLiteral("sftp://") : QByteArrayLiteral("ftp://");
     url += mServer.toUtf8() + '/';
@@ -253,7 +253,7 @@ QByteArray cWinINET::UrlFor(const QString& path, bool directory) const
     return url;
 }
 
-QString cWinINET::CommandPath(const QString& path) const
+QString cWinINET::commandPath(const QString& path) const
 {
     const QString clean = cleanRemote(path);
     // Relative to the login folder, as the "/~/" of the URLs: libcurl's own "/~/" in
@@ -263,7 +263,7 @@ QString cWinINET::CommandPath(const QString& path) const
     return clean;
 }
 
-bool cWinINET::Perform(const QString& what)
+bool cWinINET::perform(const QString& what)
 {
     const CURLcode rc = curl_easy_perform(h(mCurl));
     mLastCode = static_cast<int>(rc);
@@ -291,7 +291,7 @@ bool cWinINET::Connect(const QString& server, enTransferProtocol protocol, bool 
 {
     LogTrace trace(QStringLiteral("cWinINET:Connect"));
     Disconnect();
-    BeginCall();
+    beginCall();
     if (!mInternetOpen) {
         trace.Exit(QStringLiteral("No internet handle"));
         return false;
@@ -312,10 +312,10 @@ bool cWinINET::Connect(const QString& server, enTransferProtocol protocol, bool 
     mServer = server;
     mProtocol = protocol;
     mPassive = passive;
-    ResetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(QString(), true).constData());
+    resetHandle();
+    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(QString(), true).constData());
     curl_easy_setopt(h(mCurl), CURLOPT_NOBODY, 1L);
-    if (!Perform(QStringLiteral("connecting to ") + server)) {
+    if (!perform(QStringLiteral("connecting to ") + server)) {
         const QString response = mLastResponse;
         Disconnect();
         mLastResponse = response;
@@ -336,18 +336,18 @@ void cWinINET::Disconnect()
 
 bool cWinINET::ListRemoteFolder(const QString& remoteFolder, QStringList& names)
 {
-    BeginCall();
+    beginCall();
     names.clear();
     const QString path = cleanRemote(remoteFolder);
     if (!mCurl || !safeRemotePath(path))
         return false;
     ListSink sink;
-    ResetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(path, true).constData());
+    resetHandle();
+    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(path, true).constData());
     curl_easy_setopt(h(mCurl), CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(h(mCurl), CURLOPT_WRITEFUNCTION, &CurlCallbacks::collect);
     curl_easy_setopt(h(mCurl), CURLOPT_WRITEDATA, &sink);
-    if (!Perform(QStringLiteral("listing ") + path)) {
+    if (!perform(QStringLiteral("listing ") + path)) {
         // The server answered that the folder is not there: it holds no file.
         return mLastCode == CURLE_REMOTE_ACCESS_DENIED || mLastCode == CURLE_REMOTE_FILE_NOT_FOUND;
     }
@@ -366,7 +366,7 @@ bool cWinINET::RemoteFileExists(const QString& remotePath)
     const QString path = cleanRemote(remotePath);
     QStringList names;
     if (path.isEmpty() || !safeRemotePath(path)) {
-        BeginCall();
+        beginCall();
         return false;
     }
     return ListRemoteFolder(parentOf(path), names) && names.contains(baseOf(path));
@@ -374,25 +374,25 @@ bool cWinINET::RemoteFileExists(const QString& remotePath)
 
 bool cWinINET::RenameRemoteFile(const QString& fromPath, const QString& toPath)
 {
-    BeginCall();
+    beginCall();
     const QString from = cleanRemote(fromPath);
     const QString to = cleanRemote(toPath);
     if (!mCurl || from.isEmpty() || to.isEmpty() || !safeRemotePath(from) || !safeRemotePath(to))
         return false;
-    ResetHandle();
+    resetHandle();
     curl_slist* commands = nullptr;
     if (mProtocol == enTransferProtocol::sftp) {
         commands = curl_slist_append(
-            commands, ("rename " + CommandPath(from) + QLatin1Char(' ') + CommandPath(to)).toUtf8().constData());
+            commands, ("rename " + commandPath(from) + QLatin1Char(' ') + commandPath(to)).toUtf8().constData());
     } else {
         commands = curl_slist_append(commands, ("RNFR " + from).toUtf8().constData());
         commands = curl_slist_append(commands, ("RNTO " + to).toUtf8().constData());
     }
     // Sent after curl has gone back to the login folder, so relative paths hold.
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(QString(), true).constData());
+    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(QString(), true).constData());
     curl_easy_setopt(h(mCurl), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, commands);
-    const bool ok = Perform(QStringLiteral("renaming ") + from + QStringLiteral(" to ") + to);
+    const bool ok = perform(QStringLiteral("renaming ") + from + QStringLiteral(" to ") + to);
     curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, nullptr);
     curl_slist_free_all(commands);
     return ok;
@@ -400,20 +400,20 @@ bool cWinINET::RenameRemoteFile(const QString& fromPath, const QString& toPath)
 
 bool cWinINET::DeleteRemoteFile(const QString& remotePath)
 {
-    BeginCall();
+    beginCall();
     const QString path = cleanRemote(remotePath);
     if (!mCurl || path.isEmpty() || !safeRemotePath(path))
         return false;
-    ResetHandle();
+    resetHandle();
     curl_slist* commands =
-        curl_slist_append(nullptr, (mProtocol == enTransferProtocol::sftp ? QStringLiteral("rm ") + CommandPath(path)
+        curl_slist_append(nullptr, (mProtocol == enTransferProtocol::sftp ? QStringLiteral("rm ") + commandPath(path)
                                                                           : QStringLiteral("DELE ") + path)
                                        .toUtf8()
                                        .constData());
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(QString(), true).constData());
+    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(QString(), true).constData());
     curl_easy_setopt(h(mCurl), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, commands);
-    const bool ok = Perform(QStringLiteral("deleting ") + path);
+    const bool ok = perform(QStringLiteral("deleting ") + path);
     curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, nullptr);
     curl_slist_free_all(commands);
     return ok;
@@ -421,7 +421,7 @@ bool cWinINET::DeleteRemoteFile(const QString& remotePath)
 
 enUploadResult cWinINET::PutFile(const QString& localFile, const QString& remotePath)
 {
-    BeginCall();
+    beginCall();
     const QString path = cleanRemote(remotePath);
     if (!mCurl)
         return urUnableToConnect;
@@ -438,14 +438,14 @@ enUploadResult cWinINET::PutFile(const QString& localFile, const QString& remote
     source.owner = this;
     source.file = &file;
     source.total = file.size();
-    ResetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(path, false).constData());
+    resetHandle();
+    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(path, false).constData());
     curl_easy_setopt(h(mCurl), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h(mCurl), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.total));
     curl_easy_setopt(h(mCurl), CURLOPT_READFUNCTION, &CurlCallbacks::read);
     curl_easy_setopt(h(mCurl), CURLOPT_READDATA, &source);
     curl_easy_setopt(h(mCurl), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
-    if (Perform(QStringLiteral("uploading ") + path))
+    if (perform(QStringLiteral("uploading ") + path))
         return urUploadSuccessful;
 
     const QString response = mLastResponse;
@@ -523,17 +523,17 @@ bool cWinINET::DownloadFile(const QString& Source, const QString& LocalFile, boo
         if (!Connect(where.server, where.protocol, Passive))
             return false;
     }
-    BeginCall();
+    beginCall();
     if (where.folder.isEmpty() || !safeRemotePath(where.folder))
         return false;
     QSaveFile file(LocalFile);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    ResetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, UrlFor(where.folder, false).constData());
+    resetHandle();
+    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(where.folder, false).constData());
     curl_easy_setopt(h(mCurl), CURLOPT_WRITEFUNCTION, &CurlCallbacks::toFile);
     curl_easy_setopt(h(mCurl), CURLOPT_WRITEDATA, &file);
-    if (!Perform(QStringLiteral("downloading ") + where.folder)) {
+    if (!perform(QStringLiteral("downloading ") + where.folder)) {
         file.cancelWriting();
         return false;
     }

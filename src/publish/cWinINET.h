@@ -105,12 +105,12 @@ signals:
 
 private:
     friend struct CurlCallbacks;
-    bool Perform(const QString& what);
-    void ResetHandle();
-    QByteArray UrlFor(const QString& path, bool directory) const;
-    QString CommandPath(const QString& path) const;
-    void HeaderLine(const QByteArray& line);
-    void BeginCall();
+    bool perform(const QString& what);
+    void resetHandle();
+    QByteArray urlFor(const QString& path, bool directory) const;
+    QString commandPath(const QString& path) const;
+    void headerLine(const QByteArray& line);
+    void beginCall();
 
     QString mAgentName;
     bool mInternetOpen = false;
