@@ -10,7 +10,7 @@
 
 namespace zeze {
 
-frmGoodInputBox::frmGoodInputBox(Kind kind, QWidget* parent) : QDialog(parent), mKind(kind)
+frmGoodInputBox::frmGoodInputBox(Kind kind, QWidget* parent) : QDialog(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("frmGoodInputBox"));
     lblPrompt = new QLabel(this);

@@ -22,7 +22,7 @@ public:
 
     frmGoodInputBox(Kind kind, QWidget* parent = nullptr);
 
-    Kind InputKind() const { return mKind; }
+    Kind InputKind() const { return m_kind; }
     void setPrompt(const QString& text);
     // Text: the text; Combo: the chosen or typed entry.
     void setValue(const QString& value);
@@ -42,7 +42,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 private:
-    Kind mKind;
+    Kind m_kind;
 };
 
 // modGoodInputBox

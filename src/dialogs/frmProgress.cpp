@@ -37,7 +37,7 @@ frmProgress::frmProgress(QWidget* parent) : QDialog(parent)
 
 void frmProgress::setShowCancel(bool show)
 {
-    mShowCancel = show;
+    m_showCancel = show;
     cmdCancel->setVisible(show);
 }
 
@@ -66,7 +66,7 @@ void frmProgress::SetProgress(int percent)
 
 void frmProgress::Reset()
 {
-    mCancelled = false;
+    m_cancelled = false;
     cmdCancel->setEnabled(true);
     progOverallProcess->setValue(0);
     lblCurrentTask->clear();
@@ -74,9 +74,9 @@ void frmProgress::Reset()
 
 void frmProgress::cancelPressed()
 {
-    if (mCancelled || !mShowCancel)
+    if (m_cancelled || !m_showCancel)
         return;
-    mCancelled = true;
+    m_cancelled = true;
     // One press is enough; the task stops at its next step.
     cmdCancel->setEnabled(false);
     emit Cancel();

@@ -17,14 +17,14 @@ class ZEZE_EXPORT frmProgress : public QDialog {
 public:
     explicit frmProgress(QWidget* parent = nullptr);
 
-    bool ShowCancel() const { return mShowCancel; }
+    bool ShowCancel() const { return m_showCancel; }
     void setShowCancel(bool show);
     void SetBackColour(const QColor& colour);
     void SetCurrentTaskCaption(const QString& text);
     void SetWindowCaption(const QString& text);
     // Percent, held to 0..100.
     void SetProgress(int percent);
-    bool Cancelled() const { return mCancelled; }
+    bool Cancelled() const { return m_cancelled; }
     // Ready for the next task: flag cleared, bar at 0.
     void Reset();
 
@@ -43,8 +43,8 @@ protected:
 private:
     void cancelPressed();
 
-    bool mShowCancel = true;
-    bool mCancelled = false;
+    bool m_showCancel = true;
+    bool m_cancelled = false;
 };
 
 } // namespace zeze

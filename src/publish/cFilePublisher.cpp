@@ -40,14 +40,14 @@ QString baseOf(const QString& path)
 } // namespace
 
 cFilePublisher::cFilePublisher(QObject* parent)
-    : QObject(parent), mInternet(std::make_unique<cWinINET>(QStringLiteral("VX wininet")))
+    : QObject(parent), m_internet(std::make_unique<cWinINET>(QStringLiteral("VX wininet")))
 {
     setPreparationPath(DefaultPreparationPath());
     // Direct: a transfer may run on a worker thread, and the cancel answer must reach it.
     connect(
-        mInternet.get(), &cWinINET::UploadProgress, this,
+        m_internet.get(), &cWinINET::UploadProgress, this,
         [this](qint16 percentage, bool& cancel) {
-            if (raiseProgress(percentage, mOverallProgress))
+            if (raiseProgress(percentage, m_overallProgress))
                 cancel = true;
         },
         Qt::DirectConnection);
@@ -62,14 +62,14 @@ QString cFilePublisher::DefaultPreparationPath()
 
 void cFilePublisher::setPreparationPath(const QString& value)
 {
-    mPreparationPath = value;
+    m_preparationPath = value;
     if (!value.isEmpty() && !QDir().mkpath(value))
         WriteDebugLog(QStringLiteral("cFilePublisher: unable to create the preparation folder ") + value, 5);
 }
 
 void cFilePublisher::Clear()
 {
-    mPrepared.clear();
+    m_prepared.clear();
 }
 
 QString cFilePublisher::GetPreparedFileName(const QString& name)
@@ -94,28 +94,28 @@ QString cFilePublisher::GetPreparedFileName(const QString& name)
 
 QString cFilePublisher::preparedFullPath(const QString& preparedName) const
 {
-    return QDir(mPreparationPath).filePath(preparedName);
+    return QDir(m_preparationPath).filePath(preparedName);
 }
 
 bool cFilePublisher::prepareTarget(const QString& destinationName, QString& preparedName, QString& fullPath)
 {
-    if (mPreparationPath.isEmpty()) {
+    if (m_preparationPath.isEmpty()) {
         WriteDebugLog(kNoPreparationArea, 5);
-        if (!mSilentMode)
+        if (!m_silentMode)
             ShowMessage(kNoPreparationArea, MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
     preparedName = GetPreparedFileName(destinationName);
     if (preparedName.isEmpty()) {
         ReportProblem(QStringLiteral("adding '") + destinationName + QStringLiteral("' to the prepared files"),
-                      QStringLiteral("The name is not a file name inside the preparation area"), mSilentMode);
+                      QStringLiteral("The name is not a file name inside the preparation area"), m_silentMode);
         return false;
     }
     fullPath = preparedFullPath(preparedName);
     if (!QDir().mkpath(QFileInfo(fullPath).absolutePath())) {
         ReportProblem(QStringLiteral("creating the folder for '") + preparedName +
                           QStringLiteral("' in the preparation area"),
-                      QString(), mSilentMode);
+                      QString(), m_silentMode);
         return false;
     }
     return true;
@@ -133,7 +133,7 @@ bool cFilePublisher::AddFileToPrepared(const QString& sourceFile, const QString&
     const QFileInfo source(sourceFile);
     if (!source.isFile()) {
         ReportProblem(QStringLiteral("adding '") + sourceFile + QStringLiteral("' to the prepared files"),
-                      QStringLiteral("The file does not exist"), mSilentMode);
+                      QStringLiteral("The file does not exist"), m_silentMode);
         trace.Exit(QStringLiteral("Missing source file"));
         return false;
     }
@@ -156,12 +156,12 @@ bool cFilePublisher::AddFileToPrepared(const QString& sourceFile, const QString&
                                                                      : out.errorString();
             ReportProblem(QStringLiteral("copying '") + sourceFile + QStringLiteral("' to '") + target +
                               QLatin1Char('\''),
-                          error, mSilentMode);
+                          error, m_silentMode);
             return false;
         }
     }
-    if (!mPrepared.contains(prepared))
-        mPrepared.append(prepared);
+    if (!m_prepared.contains(prepared))
+        m_prepared.append(prepared);
     return true;
 }
 
@@ -192,13 +192,13 @@ QString cFilePublisher::WritePreparedBytes(const QString& destinationName, const
                                                               : out.errorString();
     out.close();
     if (!written || out.error() != QFileDevice::NoError) {
-        ReportProblem(QStringLiteral("writing the prepared file '") + target + QLatin1Char('\''), error, mSilentMode);
+        ReportProblem(QStringLiteral("writing the prepared file '") + target + QLatin1Char('\''), error, m_silentMode);
         out.remove();
         return {};
     }
     trace.Line(QStringLiteral("Adding ") + prepared);
-    if (!mPrepared.contains(prepared))
-        mPrepared.append(prepared);
+    if (!m_prepared.contains(prepared))
+        m_prepared.append(prepared);
     return prepared;
 }
 
@@ -214,57 +214,57 @@ void cFilePublisher::onOwnThread(const std::function<void()>& raise)
 
 void cFilePublisher::setStatus(const QString& current, const QString& overall)
 {
-    if (mStatusRaised && current == mLastCurrentStatus && overall == mLastOverallStatus)
+    if (m_statusRaised && current == m_lastCurrentStatus && overall == m_lastOverallStatus)
         return;
-    mStatusRaised = true;
-    mLastCurrentStatus = current;
-    mLastOverallStatus = overall;
+    m_statusRaised = true;
+    m_lastCurrentStatus = current;
+    m_lastOverallStatus = overall;
     onOwnThread([&] { emit PublishStatus(current, overall); });
 }
 
 bool cFilePublisher::raiseProgress(double current, double overall)
 {
-    bool cancel = mCancel;
+    bool cancel = m_cancel;
     onOwnThread([&] { emit PublishProgress(current, overall, cancel); });
     if (cancel)
-        mCancel = true;
+        m_cancel = true;
     if (QThread::currentThread() == thread())
         Ui().ProcessEvents();
-    return mCancel;
+    return m_cancel;
 }
 
 bool cFilePublisher::PublishFiles()
 {
     LogTrace trace(QStringLiteral("cFilePublisher:PublishFiles"));
-    mLastProblem.clear();
-    if (mDestinationLocation.trimmed().isEmpty()) {
-        mLastProblem = QStringLiteral("No destination location");
-        trace.Exit(mLastProblem);
+    m_lastProblem.clear();
+    if (m_destinationLocation.trimmed().isEmpty()) {
+        m_lastProblem = QStringLiteral("No destination location");
+        trace.Exit(m_lastProblem);
         return false;
     }
-    if (mBusy) {
+    if (m_busy) {
         trace.Exit(QStringLiteral("Already publishing"));
         return false;
     }
-    mBusy = true;
-    mCancel = false;
-    mStatusRaised = false;
-    mOverallProgress = 0;
+    m_busy = true;
+    m_cancel = false;
+    m_statusRaised = false;
+    m_overallProgress = 0;
 
     onOwnThread([this] { emit PublishBegin(); });
     setStatus(QString(), QStringLiteral("Preparing..."));
     bool ok = false;
-    if (mDestinationType == sotfile)
+    if (m_destinationType == sotfile)
         ok = publishToFolder();
-    else if (mDestinationType == sotftp)
+    else if (m_destinationType == sotftp)
         ok = publishByFTP();
     else
-        problem(QStringLiteral("Unknown destination type ") + QString::number(mDestinationType));
-    if (!ok && mLastProblem.isEmpty())
-        mLastProblem =
-            mCancel ? QStringLiteral("The user cancelled the operation") : QStringLiteral("Publishing failed");
+        problem(QStringLiteral("Unknown destination type ") + QString::number(m_destinationType));
+    if (!ok && m_lastProblem.isEmpty())
+        m_lastProblem =
+            m_cancel ? QStringLiteral("The user cancelled the operation") : QStringLiteral("Publishing failed");
     setStatus(QString(), QStringLiteral("Finished"));
-    mBusy = false;
+    m_busy = false;
     onOwnThread([this, ok] { emit PublishFinish(ok); });
     return ok;
 }
@@ -272,9 +272,9 @@ bool cFilePublisher::PublishFiles()
 void cFilePublisher::problem(const QString& message)
 {
     WriteDebugLog(message, 5);
-    if (!mSilentMode)
+    if (!m_silentMode)
         ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);
-    mLastProblem = message;
+    m_lastProblem = message;
 }
 
 // ---- Where the files go ------------------------------------------------------------
@@ -350,7 +350,7 @@ public:
             }
             done += chunk.size();
             // A cancel here is remembered and honoured after this file.
-            m_owner.raiseProgress(total > 0 ? done * 100.0 / total : 100.0, m_owner.mOverallProgress);
+            m_owner.raiseProgress(total > 0 ? done * 100.0 / total : 100.0, m_owner.m_overallProgress);
         }
         // On the disk before it may replace the live page.
         if (::fsync(out.handle()) != 0) {
@@ -449,15 +449,15 @@ private:
 // changes, rather than listed again for every check.
 class cFilePublisher::FtpTarget : public cFilePublisher::Target {
 public:
-    explicit FtpTarget(cFilePublisher& owner) : m_owner(owner), m_inet(*owner.mInternet) {}
+    explicit FtpTarget(cFilePublisher& owner) : m_owner(owner), m_inet(*owner.m_internet) {}
     bool IsServer() const override { return true; }
     QString Key() const override
     {
-        const RemoteLocation where = RemoteLocation::Parse(m_owner.mDestinationLocation);
+        const RemoteLocation where = RemoteLocation::Parse(m_owner.m_destinationLocation);
         static const char* names[] = {"ftp", "ftps", "sftp"};
         return QString::fromLatin1(names[static_cast<int>(where.protocol)]) + QStringLiteral("://") +
-               m_owner.mUsername + QLatin1Char('@') + where.server + QLatin1Char(':') +
-               QString::number(m_owner.mPortnumber);
+               m_owner.m_username + QLatin1Char('@') + where.server + QLatin1Char(':') +
+               QString::number(m_owner.m_portnumber);
     }
     QString PathOf(const QString& preparedName) const override { return m_owner.remoteName(preparedName); }
 
@@ -617,8 +617,8 @@ struct cFilePublisher::Journal {
 
 QString cFilePublisher::journalPath() const
 {
-    return mPreparationPath.isEmpty() ? QString()
-                                      : QDir(mPreparationPath).filePath(QStringLiteral(".zeze-publish-journal"));
+    return m_preparationPath.isEmpty() ? QString()
+                                       : QDir(m_preparationPath).filePath(QStringLiteral(".zeze-publish-journal"));
 }
 
 bool cFilePublisher::rollBack(Target& target)
@@ -671,7 +671,7 @@ bool cFilePublisher::publishInTwoPasses(Target& target)
         bool hadLive = false;
     };
     QList<File> files;
-    for (const QString& name : std::as_const(mPrepared)) {
+    for (const QString& name : std::as_const(m_prepared)) {
         const QString local = preparedFullPath(name);
         const QFileInfo info(local);
         // Nothing is uploaded for an empty page (an empty upload would blank the live one).
@@ -694,22 +694,22 @@ bool cFilePublisher::publishInTwoPasses(Target& target)
     // Pass one: everything goes up under a temporary name; the live site is untouched.
     setStatus(QString(), passOne);
     bool failed = false;
-    for (qsizetype i = 0; i < count && !mCancel; ++i) {
+    for (qsizetype i = 0; i < count && !m_cancel; ++i) {
         const File& f = files.at(i);
-        mOverallProgress = (i + 1) * 100.0 / count;
+        m_overallProgress = (i + 1) * 100.0 / count;
         if (target.IsServer()) {
             setStatus(QStringLiteral("Uploading ") + f.name + QStringLiteral("..."), passOne);
         } else {
             setStatus(QStringLiteral("Copying ") + f.live, passOne);
             setStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passOne);
         }
-        if (raiseProgress(0, mOverallProgress))
+        if (raiseProgress(0, m_overallProgress))
             break;
         WriteDebugLog(QStringLiteral("Uploading Temp File to ") + f.temporary, 10);
         target.Remove(f.temporary);
         const enUploadResult result = target.Put(f.local, f.temporary);
         if (result == urUserCancelled) {
-            mCancel = true;
+            m_cancel = true;
             break;
         }
         if (result != urUploadSuccessful) {
@@ -717,19 +717,19 @@ bool cFilePublisher::publishInTwoPasses(Target& target)
                 problem(QStringLiteral("There was a problem uploading '") + f.local + QStringLiteral("' to '") +
                         f.temporary + QStringLiteral("' and the response was : \n\n") + target.Error());
             else
-                mLastProblem = ReportProblem(QStringLiteral("publishing '") + f.local + QStringLiteral("' to '") +
-                                                 f.live + QLatin1Char('\''),
-                                             target.Error(), mSilentMode);
+                m_lastProblem = ReportProblem(QStringLiteral("publishing '") + f.local + QStringLiteral("' to '") +
+                                                  f.live + QLatin1Char('\''),
+                                              target.Error(), m_silentMode);
             failed = true;
             break;
         }
         if (!target.IsServer())
-            raiseProgress(100, mOverallProgress);
+            raiseProgress(100, m_overallProgress);
     }
-    if (failed || mCancel) {
+    if (failed || m_cancel) {
         // A failed or cancelled first pass leaves the site as it found it.
-        WriteDebugLog(mCancel ? QStringLiteral("Publishing cancelled; removing the temporary files uploaded")
-                              : QStringLiteral("Publishing failed; removing the temporary files uploaded"),
+        WriteDebugLog(m_cancel ? QStringLiteral("Publishing cancelled; removing the temporary files uploaded")
+                               : QStringLiteral("Publishing failed; removing the temporary files uploaded"),
                       5);
         rollBack(target);
         target.Tidy();
@@ -761,10 +761,10 @@ bool cFilePublisher::publishInTwoPasses(Target& target)
     // Pass two: quick renames, each old page parked until every new one is live.
     for (qsizetype i = 0; i < count; ++i) {
         const File& f = files.at(i);
-        mOverallProgress = (i + 1) * 100.0 / count;
+        m_overallProgress = (i + 1) * 100.0 / count;
         setStatus(QStringLiteral("Publishing ") + f.name + QStringLiteral("..."), passTwo);
         bool ignoredCancel = false;
-        onOwnThread([&] { emit PublishProgress(100, mOverallProgress, ignoredCancel); });
+        onOwnThread([&] { emit PublishProgress(100, m_overallProgress, ignoredCancel); });
         WriteDebugLog(QStringLiteral("Renaming uploaded page - ") + f.temporary + QStringLiteral(" to ") + f.live, 10);
         if ((f.hadLive && !target.Park(f.live, f.parked)) || !target.Replace(f.temporary, f.live)) {
             const QString error = target.Error();
@@ -772,9 +772,9 @@ bool cFilePublisher::publishInTwoPasses(Target& target)
                 problem(QStringLiteral("There was a problem renaming '") + f.temporary + QStringLiteral("' to '") +
                         f.live + QStringLiteral("' and the response was : \n\n") + error);
             else
-                mLastProblem = ReportProblem(QStringLiteral("renaming '") + f.temporary + QStringLiteral("' to '") +
-                                                 f.live + QLatin1Char('\''),
-                                             error, mSilentMode);
+                m_lastProblem = ReportProblem(QStringLiteral("renaming '") + f.temporary + QStringLiteral("' to '") +
+                                                  f.live + QLatin1Char('\''),
+                                              error, m_silentMode);
             // Every page goes back to what it was: the previous publication, whole.
             WriteDebugLog(QStringLiteral("Publishing failed; putting the previous files back"), 5);
             rollBack(target);
@@ -797,45 +797,45 @@ bool cFilePublisher::publishInTwoPasses(Target& target)
 
 bool cFilePublisher::publishToFolder()
 {
-    FolderTarget target(*this, mDestinationLocation.trimmed());
+    FolderTarget target(*this, m_destinationLocation.trimmed());
     return publishInTwoPasses(target);
 }
 
 QString cFilePublisher::remoteName(const QString& preparedName) const
 {
-    const RemoteLocation where = RemoteLocation::Parse(mDestinationLocation);
+    const RemoteLocation where = RemoteLocation::Parse(m_destinationLocation);
     return where.folder.isEmpty() ? preparedName : where.folder + QLatin1Char('/') + preparedName;
 }
 
 bool cFilePublisher::DestinationFTPFileExists(const QString& remoteName)
 {
-    return mInternet->IsConnected() && mInternet->RemoteFileExists(remoteName);
+    return m_internet->IsConnected() && m_internet->RemoteFileExists(remoteName);
 }
 
 bool cFilePublisher::PrepareFTPUpload()
 {
     LogTrace trace(QStringLiteral("cFilePublisher:PrepareFTPUpload"));
-    if (!mInternet->HasInternetHandle()) {
-        mLastProblem = ReportProblem(
+    if (!m_internet->HasInternetHandle()) {
+        m_lastProblem = ReportProblem(
             QStringLiteral("opening the connection to the internet, and the problem was reported as \n\n") +
-                mInternet->GetLastInternetResponse(),
-            QString(), mSilentMode);
+                m_internet->GetLastInternetResponse(),
+            QString(), m_silentMode);
         trace.Exit(QStringLiteral("No internet handle"));
         return false;
     }
-    mInternet->Disconnect();
-    const RemoteLocation where = RemoteLocation::Parse(mDestinationLocation);
+    m_internet->Disconnect();
+    const RemoteLocation where = RemoteLocation::Parse(m_destinationLocation);
     setStatus(QStringLiteral("Connecting to the FTP Server '") + where.server + QStringLiteral("'..."),
-              mLastOverallStatus);
-    mInternet->setUsername(mUsername);
-    mInternet->setPassword(mPassword);
-    mInternet->setPortnumber(mPortnumber);
-    if (!mInternet->Connect(where.server, where.protocol, mPassive)) {
-        const QString response = mInternet->GetLastInternetResponse();
+              m_lastOverallStatus);
+    m_internet->setUsername(m_username);
+    m_internet->setPassword(m_password);
+    m_internet->setPortnumber(m_portnumber);
+    if (!m_internet->Connect(where.server, where.protocol, m_passive)) {
+        const QString response = m_internet->GetLastInternetResponse();
         QString what = QStringLiteral("opening the connection to the FTP server");
         if (!response.isEmpty())
             what += QStringLiteral(", and the problem was reported as \n\n") + response;
-        mLastProblem = ReportProblem(what, QString(), mSilentMode);
+        m_lastProblem = ReportProblem(what, QString(), m_silentMode);
         trace.Exit(QStringLiteral("Unable to connect"));
         return false;
     }
@@ -847,7 +847,7 @@ void cFilePublisher::CompleteFTPUpload()
     LogTrace trace(QStringLiteral("cFilePublisher:CompleteFTPUpload"));
     setStatus(QString(), QStringLiteral("Closing Connections..."));
     setStatus(QStringLiteral("Closing Connection to FTP Server..."), QStringLiteral("Closing Connections..."));
-    mInternet->Disconnect();
+    m_internet->Disconnect();
 }
 
 // One login for both passes: a server that limits logins must not strand the temporaries.

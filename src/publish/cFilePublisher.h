@@ -29,31 +29,31 @@ public:
     // Default preparation folder: "VXFilePublisher" in the system's temporary folder.
     static QString DefaultPreparationPath();
 
-    QString PreparationPath() const { return mPreparationPath; }
+    QString PreparationPath() const { return m_preparationPath; }
     // Creates the folder when missing; an empty text leaves no preparation area.
     void setPreparationPath(const QString& value);
-    enQDTSWUploadType DestinationType() const { return mDestinationType; }
-    void setDestinationType(enQDTSWUploadType value) { mDestinationType = value; }
+    enQDTSWUploadType DestinationType() const { return m_destinationType; }
+    void setDestinationType(enQDTSWUploadType value) { m_destinationType = value; }
     // FTP: server, optionally "/" + remote folder, optionally after "ftp://", "ftps://"
     // or "sftp://". Folder: its path.
-    QString DestinationLocation() const { return mDestinationLocation; }
-    void setDestinationLocation(const QString& value) { mDestinationLocation = value; }
-    quint16 Portnumber() const { return mPortnumber; }
-    void setPortnumber(quint16 value) { mPortnumber = value; }
-    QString Username() const { return mUsername; }
-    void setUsername(const QString& value) { mUsername = value; }
+    QString DestinationLocation() const { return m_destinationLocation; }
+    void setDestinationLocation(const QString& value) { m_destinationLocation = value; }
+    quint16 Portnumber() const { return m_portnumber; }
+    void setPortnumber(quint16 value) { m_portnumber = value; }
+    QString Username() const { return m_username; }
+    void setUsername(const QString& value) { m_username = value; }
     // Write only: never read back, never logged.
-    void setPassword(const QString& value) { mPassword = value; }
-    bool Passive() const { return mPassive; }
-    void setPassive(bool value) { mPassive = value; }
-    bool SilentMode() const { return mSilentMode; }
-    void setSilentMode(bool value) { mSilentMode = value; }
+    void setPassword(const QString& value) { m_password = value; }
+    bool Passive() const { return m_passive; }
+    void setPassive(bool value) { m_passive = value; }
+    bool SilentMode() const { return m_silentMode; }
+    void setSilentMode(bool value) { m_silentMode = value; }
     // The transfer object, for timeouts and the FTPS CA bundle.
-    cWinINET& Internet() { return *mInternet; }
+    cWinINET& Internet() { return *m_internet; }
 
     void Clear();
-    qint32 PreparedFilesCount() const { return static_cast<qint32>(mPrepared.size()); }
-    QStringList PreparedFiles() const { return mPrepared; }
+    qint32 PreparedFilesCount() const { return static_cast<qint32>(m_prepared.size()); }
+    QStringList PreparedFiles() const { return m_prepared; }
 
     bool AddFileToPrepared(const QString& sourceFile, const QString& destinationName);
     // The text is written as ISO-8859-1 with character references for the rest,
@@ -66,7 +66,7 @@ public:
 
     bool PublishFiles();
     // Why the last PublishFiles failed (the message reported); empty after a success.
-    QString LastProblem() const { return mLastProblem; }
+    QString LastProblem() const { return m_lastProblem; }
     bool PrepareFTPUpload();
     void CompleteFTPUpload();
     bool DestinationFTPFileExists(const QString& remoteName);
@@ -97,23 +97,23 @@ private:
     QString journalPath() const;
     void problem(const QString& message);
 
-    QString mPreparationPath;
-    QStringList mPrepared;
-    enQDTSWUploadType mDestinationType = sotfile;
-    QString mDestinationLocation;
-    quint16 mPortnumber = 0;
-    QString mUsername;
-    QString mPassword;
-    bool mPassive = true;
-    bool mSilentMode = false;
-    std::unique_ptr<cWinINET> mInternet;
-    bool mCancel = false;
-    bool mBusy = false;
-    bool mStatusRaised = false;
-    QString mLastCurrentStatus;
-    QString mLastOverallStatus;
-    double mOverallProgress = 0;
-    QString mLastProblem;
+    QString m_preparationPath;
+    QStringList m_prepared;
+    enQDTSWUploadType m_destinationType = sotfile;
+    QString m_destinationLocation;
+    quint16 m_portnumber = 0;
+    QString m_username;
+    QString m_password;
+    bool m_passive = true;
+    bool m_silentMode = false;
+    std::unique_ptr<cWinINET> m_internet;
+    bool m_cancel = false;
+    bool m_busy = false;
+    bool m_statusRaised = false;
+    QString m_lastCurrentStatus;
+    QString m_lastOverallStatus;
+    double m_overallProgress = 0;
+    QString m_lastProblem;
 };
 
 } // namespace zeze

@@ -72,10 +72,10 @@ cRSSWriter::cRSSWriter()
 
 void cRSSWriter::ClearRSS()
 {
-    mRSSXML.clear();
-    mItemSequence.clear();
-    mItemsClosePos = -1;
-    mStatus = rwsEmpty;
+    m_rssXml.clear();
+    m_itemSequence.clear();
+    m_itemsClosePos = -1;
+    m_status = rwsEmpty;
 }
 
 bool cRSSWriter::appendCreators(const QString& names, const QString& emails)
@@ -98,51 +98,52 @@ bool cRSSWriter::appendCreators(const QString& names, const QString& emails)
             out += QStringLiteral("mailto:") + email;
         out += QStringLiteral("</dc:creator>");
     }
-    mRSSXML += out;
+    m_rssXml += out;
     return true;
 }
 
 bool cRSSWriter::CreateHeader()
 {
-    if (mTitle.isEmpty() || mDescription.isEmpty() || mSiteURL.isEmpty())
+    if (m_title.isEmpty() || m_description.isEmpty() || m_siteUrl.isEmpty())
         return false;
 
-    mRSSXML = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><rdf:RDF") + kCrLf +
-              QStringLiteral(" xmlns:rdf=\"") + NamespaceRDF + QLatin1Char('"') + kCrLf +
-              QStringLiteral(" xmlns:dc=\"") + NamespaceDC + QLatin1Char('"') + kCrLf + QStringLiteral(" xmlns:fr=\"") +
-              NamespaceFurtherReading + QLatin1Char('"') + kCrLf + QStringLiteral(" xmlns:pa=\"") + NamespaceKeywords +
-              QLatin1Char('"') + kCrLf + QStringLiteral(" xmlns=\"") + NamespaceRSS + QStringLiteral("\">") + kCrLf;
-    mItemsClosePos = -1;
+    m_rssXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><rdf:RDF") + kCrLf +
+               QStringLiteral(" xmlns:rdf=\"") + NamespaceRDF + QLatin1Char('"') + kCrLf +
+               QStringLiteral(" xmlns:dc=\"") + NamespaceDC + QLatin1Char('"') + kCrLf +
+               QStringLiteral(" xmlns:fr=\"") + NamespaceFurtherReading + QLatin1Char('"') + kCrLf +
+               QStringLiteral(" xmlns:pa=\"") + NamespaceKeywords + QLatin1Char('"') + kCrLf +
+               QStringLiteral(" xmlns=\"") + NamespaceRSS + QStringLiteral("\">") + kCrLf;
+    m_itemsClosePos = -1;
 
-    mRSSXML += openTag(QStringLiteral("channel"), QStringLiteral("rdf:about"), mSiteURL);
-    mRSSXML += element(QStringLiteral("title"), mTitle);
-    mRSSXML += element(QStringLiteral("link"), mSiteURL);
-    mRSSXML += element(QStringLiteral("description"), mDescription);
-    mRSSXML += element(QStringLiteral("language"), QStringLiteral("en-gb"));
-    mRSSXML += element(QStringLiteral("lastBuildDate"), lastBuildDate());
-    if (!mCopyright.isEmpty())
-        mRSSXML += element(QStringLiteral("copyright"), mCopyright);
-    if (!mFurtherReading.isEmpty())
-        mRSSXML += element(QStringLiteral("fr:url"), mFurtherReading);
-    if (!mAuthorsNames.isEmpty() && !appendCreators(mAuthorsNames, mAuthorsEmails))
+    m_rssXml += openTag(QStringLiteral("channel"), QStringLiteral("rdf:about"), m_siteUrl);
+    m_rssXml += element(QStringLiteral("title"), m_title);
+    m_rssXml += element(QStringLiteral("link"), m_siteUrl);
+    m_rssXml += element(QStringLiteral("description"), m_description);
+    m_rssXml += element(QStringLiteral("language"), QStringLiteral("en-gb"));
+    m_rssXml += element(QStringLiteral("lastBuildDate"), lastBuildDate());
+    if (!m_copyright.isEmpty())
+        m_rssXml += element(QStringLiteral("copyright"), m_copyright);
+    if (!m_furtherReading.isEmpty())
+        m_rssXml += element(QStringLiteral("fr:url"), m_furtherReading);
+    if (!m_authorsNames.isEmpty() && !appendCreators(m_authorsNames, m_authorsEmails))
         return false;
-    if (!mImageURL.isEmpty())
-        mRSSXML += emptyTag(QStringLiteral("image"), QStringLiteral("rdf:resource"), mImageURL);
+    if (!m_imageUrl.isEmpty())
+        m_rssXml += emptyTag(QStringLiteral("image"), QStringLiteral("rdf:resource"), m_imageUrl);
 
     const QString items = element(QStringLiteral("items"), QString());
-    mItemsClosePos = mRSSXML.size() + items.indexOf(QStringLiteral("</items>"));
-    mRSSXML += items;
-    mItemSequence.clear();
-    mRSSXML += QStringLiteral("</channel>");
+    m_itemsClosePos = m_rssXml.size() + items.indexOf(QStringLiteral("</items>"));
+    m_rssXml += items;
+    m_itemSequence.clear();
+    m_rssXml += QStringLiteral("</channel>");
 
-    if (!mImageURL.isEmpty()) {
-        mRSSXML += openTag(QStringLiteral("image"), QStringLiteral("rdf:about"), mImageURL);
-        mRSSXML += element(QStringLiteral("title"), mTitle);
-        mRSSXML += element(QStringLiteral("url"), mImageURL);
-        mRSSXML += element(QStringLiteral("link"), mSiteURL);
-        mRSSXML += QStringLiteral("</image>");
+    if (!m_imageUrl.isEmpty()) {
+        m_rssXml += openTag(QStringLiteral("image"), QStringLiteral("rdf:about"), m_imageUrl);
+        m_rssXml += element(QStringLiteral("title"), m_title);
+        m_rssXml += element(QStringLiteral("url"), m_imageUrl);
+        m_rssXml += element(QStringLiteral("link"), m_siteUrl);
+        m_rssXml += QStringLiteral("</image>");
     }
-    mStatus = rwsHeader;
+    m_status = rwsHeader;
     return true;
 }
 
@@ -153,10 +154,10 @@ bool cRSSWriter::AddItem(const QString& sTitle, const QString& sDescr, const QSt
     if (sTitle.isEmpty() || sDescr.isEmpty() || sURL.isEmpty())
         return false;
 
-    mRSSXML += openTag(QStringLiteral("item"), QStringLiteral("rdf:about"), sURL);
-    mRSSXML += element(QStringLiteral("title"), sTitle);
-    mRSSXML += element(QStringLiteral("description"), sDescr);
-    mRSSXML += element(QStringLiteral("link"), sURL);
+    m_rssXml += openTag(QStringLiteral("item"), QStringLiteral("rdf:about"), sURL);
+    m_rssXml += element(QStringLiteral("title"), sTitle);
+    m_rssXml += element(QStringLiteral("description"), sDescr);
+    m_rssXml += element(QStringLiteral("link"), sURL);
 
     // Dates on or before the zero date (30 December 1899) count as no date.
     static const QDate zeroDate(1899, 12, 30);
@@ -165,29 +166,29 @@ bool cRSSWriter::AddItem(const QString& sTitle, const QString& sDescr, const QSt
         QString text = dtGMTDate.date().toString(QStringLiteral("yyyy-MM-dd"));
         if (dtGMTDate.time().msecsSinceStartOfDay() != 0)
             text += QLatin1Char('T') + dtGMTDate.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('Z');
-        mRSSXML += element(QStringLiteral("dc:date"), text);
+        m_rssXml += element(QStringLiteral("dc:date"), text);
     }
     if (!sKeywords.isEmpty())
-        mRSSXML += element(QStringLiteral("pa:keywords"), sKeywords);
+        m_rssXml += element(QStringLiteral("pa:keywords"), sKeywords);
     if (!sAuthorNames.isEmpty() && !appendCreators(sAuthorNames, sAuthorEmails))
         return false;
 
-    mItemSequence += emptyTag(QStringLiteral("rdf:li"), QStringLiteral("rdf:resource"), sURL) + kCrLf;
-    mRSSXML += QStringLiteral("</item>");
-    mStatus = rwsItems;
+    m_itemSequence += emptyTag(QStringLiteral("rdf:li"), QStringLiteral("rdf:resource"), sURL) + kCrLf;
+    m_rssXml += QStringLiteral("</item>");
+    m_status = rwsItems;
     return true;
 }
 
 bool cRSSWriter::AppendFooter()
 {
-    mRSSXML += QStringLiteral("</rdf:RDF>");
-    if (mItemsClosePos < 0 || mRSSXML.mid(mItemsClosePos, 8) != QLatin1String("</items>"))
+    m_rssXml += QStringLiteral("</rdf:RDF>");
+    if (m_itemsClosePos < 0 || m_rssXml.mid(m_itemsClosePos, 8) != QLatin1String("</items>"))
         return false;
-    mRSSXML.insert(mItemsClosePos,
-                   QStringLiteral("<rdf:Seq>") + kCrLf + mItemSequence + QStringLiteral("</rdf:Seq>") + kCrLf);
+    m_rssXml.insert(m_itemsClosePos,
+                    QStringLiteral("<rdf:Seq>") + kCrLf + m_itemSequence + QStringLiteral("</rdf:Seq>") + kCrLf);
     // The sequence is in now; a second footer must not insert it again.
-    mItemsClosePos = -1;
-    mStatus = rwsComplete;
+    m_itemsClosePos = -1;
+    m_status = rwsComplete;
     return true;
 }
 
@@ -199,7 +200,7 @@ bool cRSSWriter::WriteToFile(const QString& sFileName) const
     QSaveFile file(sFileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = ToLatin1WithCharRefs(mRSSXML + kCrLf);
+    const QByteArray bytes = ToLatin1WithCharRefs(m_rssXml + kCrLf);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -22,23 +22,23 @@ public:
 
     cRSSWriter();
 
-    QString Title() const { return mTitle; }
-    void setTitle(const QString& value) { mTitle = value; }
-    QString Description() const { return mDescription; }
-    void setDescription(const QString& value) { mDescription = value; }
-    QString Copyright() const { return mCopyright; }
-    void setCopyright(const QString& value) { mCopyright = value; }
-    QString SiteURL() const { return mSiteURL; }
-    void setSiteURL(const QString& value) { mSiteURL = value; }
-    QString ImageURL() const { return mImageURL; }
-    void setImageURL(const QString& value) { mImageURL = value; }
+    QString Title() const { return m_title; }
+    void setTitle(const QString& value) { m_title = value; }
+    QString Description() const { return m_description; }
+    void setDescription(const QString& value) { m_description = value; }
+    QString Copyright() const { return m_copyright; }
+    void setCopyright(const QString& value) { m_copyright = value; }
+    QString SiteURL() const { return m_siteUrl; }
+    void setSiteURL(const QString& value) { m_siteUrl = value; }
+    QString ImageURL() const { return m_imageUrl; }
+    void setImageURL(const QString& value) { m_imageUrl = value; }
     // Names and e-mail addresses separated by "|", position by position.
-    QString AuthorsNames() const { return mAuthorsNames; }
-    void setAuthorsNames(const QString& value) { mAuthorsNames = value; }
-    QString AuthorsEmails() const { return mAuthorsEmails; }
-    void setAuthorsEmails(const QString& value) { mAuthorsEmails = value; }
-    QString FurtherReading() const { return mFurtherReading; }
-    void setFurtherReading(const QString& value) { mFurtherReading = value; }
+    QString AuthorsNames() const { return m_authorsNames; }
+    void setAuthorsNames(const QString& value) { m_authorsNames = value; }
+    QString AuthorsEmails() const { return m_authorsEmails; }
+    void setAuthorsEmails(const QString& value) { m_authorsEmails = value; }
+    QString FurtherReading() const { return m_furtherReading; }
+    void setFurtherReading(const QString& value) { m_furtherReading = value; }
 
     // Starts a new document with the channel. Needs Title, Description and SiteURL.
     bool CreateHeader();
@@ -52,27 +52,27 @@ public:
     bool WriteToFile(const QString& sFileName) const;
     void ClearRSS();
 
-    QString RSSXML() const { return mRSSXML; }
-    enRSSWriteStatus Status() const { return mStatus; }
+    QString RSSXML() const { return m_rssXml; }
+    enRSSWriteStatus Status() const { return m_status; }
 
 private:
     bool appendCreators(const QString& names, const QString& emails);
 
-    QString mTitle;
-    QString mDescription;
-    QString mCopyright;
-    QString mSiteURL;
-    QString mImageURL;
-    QString mAuthorsNames;
-    QString mAuthorsEmails;
-    QString mFurtherReading;
+    QString m_title;
+    QString m_description;
+    QString m_copyright;
+    QString m_siteUrl;
+    QString m_imageUrl;
+    QString m_authorsNames;
+    QString m_authorsEmails;
+    QString m_furtherReading;
 
-    QString mRSSXML;
-    QString mItemSequence;
+    QString m_rssXml;
+    QString m_itemSequence;
     // Where the channel's "</items>" sits; the document only grows after it, so the
     // position stays valid and a value that reads "</items>" cannot be mistaken for it.
-    qsizetype mItemsClosePos = -1;
-    enRSSWriteStatus mStatus = rwsEmpty;
+    qsizetype m_itemsClosePos = -1;
+    enRSSWriteStatus m_status = rwsEmpty;
 };
 
 } // namespace zeze

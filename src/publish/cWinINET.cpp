@@ -147,9 +147,9 @@ RemoteLocation RemoteLocation::Parse(const QString& location)
     return out;
 }
 
-cWinINET::cWinINET(const QString& agentName, QObject* parent) : QObject(parent), mAgentName(agentName)
+cWinINET::cWinINET(const QString& agentName, QObject* parent) : QObject(parent), m_agentName(agentName)
 {
-    mInternetOpen = globalInit();
+    m_internetOpen = globalInit();
 }
 
 cWinINET::~cWinINET()
@@ -159,10 +159,10 @@ cWinINET::~cWinINET()
 
 void cWinINET::beginCall()
 {
-    mLastResponse.clear();
-    mReplyBuffer.clear();
-    mGotReply = false;
-    mErrorBuffer[0] = '\0';
+    m_lastResponse.clear();
+    m_replyBuffer.clear();
+    m_gotReply = false;
+    m_errorBuffer[0] = '\0';
 }
 
 void cWinINET::headerLine(const QByteArray& raw)
@@ -173,60 +173,60 @@ void cWinINET::headerLine(const QByteArray& raw)
                           std::isdigit(static_cast<unsigned char>(line[1])) &&
                           std::isdigit(static_cast<unsigned char>(line[2])) &&
                           (line.size() == 3 || line[3] == ' ' || line[3] == '-');
-    if (mReplyBuffer.isEmpty()) {
+    if (m_replyBuffer.isEmpty()) {
         if (!numbered)
             return;
-        mReplyBuffer = line;
+        m_replyBuffer = line;
         if (line.size() == 3 || line[3] == ' ') {
-            mLastResponse = QString::fromUtf8(mReplyBuffer);
-            mGotReply = true;
-            mReplyBuffer.clear();
+            m_lastResponse = QString::fromUtf8(m_replyBuffer);
+            m_gotReply = true;
+            m_replyBuffer.clear();
         }
         return;
     }
-    mReplyBuffer += "\r\n" + line;
-    if (numbered && line.left(3) == mReplyBuffer.left(3) && (line.size() == 3 || line[3] == ' ')) {
-        mLastResponse = QString::fromUtf8(mReplyBuffer);
-        mGotReply = true;
-        mReplyBuffer.clear();
+    m_replyBuffer += "\r\n" + line;
+    if (numbered && line.left(3) == m_replyBuffer.left(3) && (line.size() == 3 || line[3] == ' ')) {
+        m_lastResponse = QString::fromUtf8(m_replyBuffer);
+        m_gotReply = true;
+        m_replyBuffer.clear();
     }
 }
 
 void cWinINET::resetHandle()
 {
-    CURL* c = h(mCurl);
+    CURL* c = h(m_curl);
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, mErrorBuffer);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, mAgentName.toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, m_agentName.toUtf8().constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,sftp");
-    curl_easy_setopt(c, CURLOPT_USERNAME, mUsername.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, mPassword.toUtf8().constData());
-    if (mPortnumber != 0)
-        curl_easy_setopt(c, CURLOPT_PORT, static_cast<long>(mPortnumber));
-    const long timeout = qMax(1, mTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_USERNAME, m_username.toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, m_password.toUtf8().constData());
+    if (m_portnumber != 0)
+        curl_easy_setopt(c, CURLOPT_PORT, static_cast<long>(m_portnumber));
+    const long timeout = qMax(1, m_timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
-    if (!mPassive)
+    if (!m_passive)
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-    if (mProtocol == enTransferProtocol::ftps) {
+    if (m_protocol == enTransferProtocol::ftps) {
         curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        if (!mCACertificateFile.isEmpty())
-            curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(mCACertificateFile).constData());
-    } else if (mProtocol == enTransferProtocol::sftp) {
+        if (!m_caCertificateFile.isEmpty())
+            curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(m_caCertificateFile).constData());
+    } else if (m_protocol == enTransferProtocol::sftp) {
         // Without a known-hosts file libcurl would accept any host key.
         const QString knownHosts =
-            mKnownHostsFile.isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh/known_hosts") : mKnownHostsFile;
+            m_knownHostsFile.isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh/known_hosts") : m_knownHostsFile;
         curl_easy_setopt(c, CURLOPT_SSH_KNOWNHOSTS, QFile::encodeName(knownHosts).constData());
         long auth = CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
-        if (!mPrivateKeyFile.isEmpty()) {
+        if (!m_privateKeyFile.isEmpty()) {
             auth |= CURLSSH_AUTH_PUBLICKEY;
-            curl_easy_setopt(c, CURLOPT_SSH_PRIVATE_KEYFILE, QFile::encodeName(mPrivateKeyFile).constData());
-            const QString publicKey = mPrivateKeyFile + QStringLiteral(".pub");
+            curl_easy_setopt(c, CURLOPT_SSH_PRIVATE_KEYFILE, QFile::encodeName(m_privateKeyFile).constData());
+            const QString publicKey = m_privateKeyFile + QStringLiteral(".pub");
             if (QFileInfo::exists(publicKey))
                 curl_easy_setopt(c, CURLOPT_SSH_PUBLIC_KEYFILE, QFile::encodeName(publicKey).constData());
         }
@@ -236,9 +236,10 @@ void cWinINET::resetHandle()
 
 QByteArray cWinINET::urlFor(const QString& path, bool directory) const
 {
-    QByteArray url = mProtocol == enTransferProtocol::sftp ? QByteArrayLiteral("sftp://") : QByteArrayLiteral("ftp://");
-    url += mServer.toUtf8() + '/';
-    if (mProtocol == enTransferProtocol::sftp)
+    QByteArray url =
+        m_protocol == enTransferProtocol::sftp ? QByteArrayLiteral("sftp://") : QByteArrayLiteral("ftp://");
+    url += m_server.toUtf8() + '/';
+    if (m_protocol == enTransferProtocol::sftp)
         url += "~/";
     const QString clean = cleanRemote(path);
     if (!clean.isEmpty()) {
@@ -258,32 +259,33 @@ QString cWinINET::commandPath(const QString& path) const
     const QString clean = cleanRemote(path);
     // Relative to the login folder, as the "/~/" of the URLs: libcurl's own "/~/" in
     // quoted commands is not the folder the server starts the session in.
-    if (mProtocol == enTransferProtocol::sftp)
+    if (m_protocol == enTransferProtocol::sftp)
         return QLatin1Char('"') + QString(clean).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
     return clean;
 }
 
 bool cWinINET::perform(const QString& what)
 {
-    const CURLcode rc = curl_easy_perform(h(mCurl));
-    mLastCode = static_cast<int>(rc);
+    const CURLcode rc = curl_easy_perform(h(m_curl));
+    m_lastCode = static_cast<int>(rc);
     if (rc == CURLE_OK)
         return true;
     // The server's last reply is often a success that came before the fault ("234 AUTH
     // SSL successful" before a certificate failure): libcurl's text says what failed,
     // followed by the server's refusal when there was one.
     QString text =
-        mErrorBuffer[0] ? QString::fromUtf8(mErrorBuffer).trimmed() : QString::fromUtf8(curl_easy_strerror(rc));
-    if (rc == CURLE_PEER_FAILED_VERIFICATION && mProtocol == enTransferProtocol::sftp)
-        text = QStringLiteral("The server's host key is not the one in the known-hosts file '") +
-               (mKnownHostsFile.isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh/known_hosts") : mKnownHostsFile) +
-               QStringLiteral("': a changed host key, or a server not known yet (") + text + QLatin1Char(')');
+        m_errorBuffer[0] ? QString::fromUtf8(m_errorBuffer).trimmed() : QString::fromUtf8(curl_easy_strerror(rc));
+    if (rc == CURLE_PEER_FAILED_VERIFICATION && m_protocol == enTransferProtocol::sftp)
+        text =
+            QStringLiteral("The server's host key is not the one in the known-hosts file '") +
+            (m_knownHostsFile.isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh/known_hosts") : m_knownHostsFile) +
+            QStringLiteral("': a changed host key, or a server not known yet (") + text + QLatin1Char(')');
     const bool refused =
-        mGotReply && (mLastResponse.startsWith(QLatin1Char('4')) || mLastResponse.startsWith(QLatin1Char('5')));
-    if (refused && !text.contains(mLastResponse))
-        text += QLatin1Char('\n') + mLastResponse;
-    mLastResponse = text;
-    WriteDebugLog(QStringLiteral("cWinINET: ") + what + QStringLiteral(" failed - ") + mLastResponse, 10);
+        m_gotReply && (m_lastResponse.startsWith(QLatin1Char('4')) || m_lastResponse.startsWith(QLatin1Char('5')));
+    if (refused && !text.contains(m_lastResponse))
+        text += QLatin1Char('\n') + m_lastResponse;
+    m_lastResponse = text;
+    WriteDebugLog(QStringLiteral("cWinINET: ") + what + QStringLiteral(" failed - ") + m_lastResponse, 10);
     return false;
 }
 
@@ -292,7 +294,7 @@ bool cWinINET::Connect(const QString& server, enTransferProtocol protocol, bool 
     LogTrace trace(QStringLiteral("cWinINET:Connect"));
     Disconnect();
     beginCall();
-    if (!mInternetOpen) {
+    if (!m_internetOpen) {
         trace.Exit(QStringLiteral("No internet handle"));
         return false;
     }
@@ -300,25 +302,25 @@ bool cWinINET::Connect(const QString& server, enTransferProtocol protocol, bool 
     const QUrl check(QStringLiteral("ftp://") + server + QLatin1Char('/'), QUrl::StrictMode);
     if (server.isEmpty() || !check.isValid() || check.host().isEmpty() || !check.userInfo().isEmpty() ||
         check.path() != QLatin1String("/") || check.hasQuery() || check.hasFragment()) {
-        mLastResponse = QStringLiteral("Invalid server name '") + server + QLatin1Char('\'');
+        m_lastResponse = QStringLiteral("Invalid server name '") + server + QLatin1Char('\'');
         trace.Exit(QStringLiteral("Invalid server name"));
         return false;
     }
-    mCurl = curl_easy_init();
-    if (!mCurl) {
-        mLastResponse = QStringLiteral("Out of memory");
+    m_curl = curl_easy_init();
+    if (!m_curl) {
+        m_lastResponse = QStringLiteral("Out of memory");
         return false;
     }
-    mServer = server;
-    mProtocol = protocol;
-    mPassive = passive;
+    m_server = server;
+    m_protocol = protocol;
+    m_passive = passive;
     resetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(QString(), true).constData());
-    curl_easy_setopt(h(mCurl), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(QString(), true).constData());
+    curl_easy_setopt(h(m_curl), CURLOPT_NOBODY, 1L);
     if (!perform(QStringLiteral("connecting to ") + server)) {
-        const QString response = mLastResponse;
+        const QString response = m_lastResponse;
         Disconnect();
-        mLastResponse = response;
+        m_lastResponse = response;
         trace.Exit(QStringLiteral("Unable to connect"));
         return false;
     }
@@ -327,11 +329,11 @@ bool cWinINET::Connect(const QString& server, enTransferProtocol protocol, bool 
 
 void cWinINET::Disconnect()
 {
-    if (mCurl) {
-        curl_easy_cleanup(h(mCurl));
-        mCurl = nullptr;
+    if (m_curl) {
+        curl_easy_cleanup(h(m_curl));
+        m_curl = nullptr;
     }
-    mServer.clear();
+    m_server.clear();
 }
 
 bool cWinINET::ListRemoteFolder(const QString& remoteFolder, QStringList& names)
@@ -339,17 +341,17 @@ bool cWinINET::ListRemoteFolder(const QString& remoteFolder, QStringList& names)
     beginCall();
     names.clear();
     const QString path = cleanRemote(remoteFolder);
-    if (!mCurl || !safeRemotePath(path))
+    if (!m_curl || !safeRemotePath(path))
         return false;
     ListSink sink;
     resetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(path, true).constData());
-    curl_easy_setopt(h(mCurl), CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(h(mCurl), CURLOPT_WRITEFUNCTION, &CurlCallbacks::collect);
-    curl_easy_setopt(h(mCurl), CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(path, true).constData());
+    curl_easy_setopt(h(m_curl), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(h(m_curl), CURLOPT_WRITEFUNCTION, &CurlCallbacks::collect);
+    curl_easy_setopt(h(m_curl), CURLOPT_WRITEDATA, &sink);
     if (!perform(QStringLiteral("listing ") + path)) {
         // The server answered that the folder is not there: it holds no file.
-        return mLastCode == CURLE_REMOTE_ACCESS_DENIED || mLastCode == CURLE_REMOTE_FILE_NOT_FOUND;
+        return m_lastCode == CURLE_REMOTE_ACCESS_DENIED || m_lastCode == CURLE_REMOTE_FILE_NOT_FOUND;
     }
     const QList<QByteArray> lines = sink.data.split('\n');
     for (const QByteArray& line : lines) {
@@ -377,11 +379,11 @@ bool cWinINET::RenameRemoteFile(const QString& fromPath, const QString& toPath)
     beginCall();
     const QString from = cleanRemote(fromPath);
     const QString to = cleanRemote(toPath);
-    if (!mCurl || from.isEmpty() || to.isEmpty() || !safeRemotePath(from) || !safeRemotePath(to))
+    if (!m_curl || from.isEmpty() || to.isEmpty() || !safeRemotePath(from) || !safeRemotePath(to))
         return false;
     resetHandle();
     curl_slist* commands = nullptr;
-    if (mProtocol == enTransferProtocol::sftp) {
+    if (m_protocol == enTransferProtocol::sftp) {
         commands = curl_slist_append(
             commands, ("rename " + commandPath(from) + QLatin1Char(' ') + commandPath(to)).toUtf8().constData());
     } else {
@@ -389,11 +391,11 @@ bool cWinINET::RenameRemoteFile(const QString& fromPath, const QString& toPath)
         commands = curl_slist_append(commands, ("RNTO " + to).toUtf8().constData());
     }
     // Sent after curl has gone back to the login folder, so relative paths hold.
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(QString(), true).constData());
-    curl_easy_setopt(h(mCurl), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, commands);
+    curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(QString(), true).constData());
+    curl_easy_setopt(h(m_curl), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h(m_curl), CURLOPT_POSTQUOTE, commands);
     const bool ok = perform(QStringLiteral("renaming ") + from + QStringLiteral(" to ") + to);
-    curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(h(m_curl), CURLOPT_POSTQUOTE, nullptr);
     curl_slist_free_all(commands);
     return ok;
 }
@@ -402,19 +404,19 @@ bool cWinINET::DeleteRemoteFile(const QString& remotePath)
 {
     beginCall();
     const QString path = cleanRemote(remotePath);
-    if (!mCurl || path.isEmpty() || !safeRemotePath(path))
+    if (!m_curl || path.isEmpty() || !safeRemotePath(path))
         return false;
     resetHandle();
     curl_slist* commands =
-        curl_slist_append(nullptr, (mProtocol == enTransferProtocol::sftp ? QStringLiteral("rm ") + commandPath(path)
-                                                                          : QStringLiteral("DELE ") + path)
+        curl_slist_append(nullptr, (m_protocol == enTransferProtocol::sftp ? QStringLiteral("rm ") + commandPath(path)
+                                                                           : QStringLiteral("DELE ") + path)
                                        .toUtf8()
                                        .constData());
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(QString(), true).constData());
-    curl_easy_setopt(h(mCurl), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, commands);
+    curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(QString(), true).constData());
+    curl_easy_setopt(h(m_curl), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h(m_curl), CURLOPT_POSTQUOTE, commands);
     const bool ok = perform(QStringLiteral("deleting ") + path);
-    curl_easy_setopt(h(mCurl), CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(h(m_curl), CURLOPT_POSTQUOTE, nullptr);
     curl_slist_free_all(commands);
     return ok;
 }
@@ -423,15 +425,15 @@ enUploadResult cWinINET::PutFile(const QString& localFile, const QString& remote
 {
     beginCall();
     const QString path = cleanRemote(remotePath);
-    if (!mCurl)
+    if (!m_curl)
         return urUnableToConnect;
     if (path.isEmpty() || !safeRemotePath(path)) {
-        mLastResponse = QStringLiteral("Invalid remote file name");
+        m_lastResponse = QStringLiteral("Invalid remote file name");
         return urUnableToWriteDestination;
     }
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        mLastResponse = file.errorString();
+        m_lastResponse = file.errorString();
         return urUnableToReadSource;
     }
     UploadSource source;
@@ -439,20 +441,20 @@ enUploadResult cWinINET::PutFile(const QString& localFile, const QString& remote
     source.file = &file;
     source.total = file.size();
     resetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(path, false).constData());
-    curl_easy_setopt(h(mCurl), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h(mCurl), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.total));
-    curl_easy_setopt(h(mCurl), CURLOPT_READFUNCTION, &CurlCallbacks::read);
-    curl_easy_setopt(h(mCurl), CURLOPT_READDATA, &source);
-    curl_easy_setopt(h(mCurl), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+    curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(path, false).constData());
+    curl_easy_setopt(h(m_curl), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h(m_curl), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.total));
+    curl_easy_setopt(h(m_curl), CURLOPT_READFUNCTION, &CurlCallbacks::read);
+    curl_easy_setopt(h(m_curl), CURLOPT_READDATA, &source);
+    curl_easy_setopt(h(m_curl), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
     if (perform(QStringLiteral("uploading ") + path))
         return urUploadSuccessful;
 
-    const QString response = mLastResponse;
+    const QString response = m_lastResponse;
     // Whatever reached the server is incomplete: take it away again.
     if (RemoteFileExists(path))
         DeleteRemoteFile(path);
-    mLastResponse = response;
+    m_lastResponse = response;
     if (source.cancelled)
         return urUserCancelled;
     if (source.readFailed)
@@ -463,19 +465,19 @@ enUploadResult cWinINET::PutFile(const QString& localFile, const QString& remote
 qint32 cWinINET::UploadFile(const QString& LocalFile, const QString& Destination, bool Passive, bool SafeReplace)
 {
     LogTrace trace(QStringLiteral("cWinINET:UploadFile"));
-    if (!mInternetOpen) {
+    if (!m_internetOpen) {
         trace.Exit(QStringLiteral("No internet handle"));
         return urNoInternetConnection;
     }
     const RemoteLocation where = RemoteLocation::Parse(Destination);
-    if (!mCurl || mServer != where.server || mProtocol != where.protocol || mPassive != Passive) {
+    if (!m_curl || m_server != where.server || m_protocol != where.protocol || m_passive != Passive) {
         if (!Connect(where.server, where.protocol, Passive)) {
             trace.Exit(QStringLiteral("Unable to connect"));
             return urUnableToConnect;
         }
     }
     if (where.folder.isEmpty()) {
-        mLastResponse = QStringLiteral("No destination file name");
+        m_lastResponse = QStringLiteral("No destination file name");
         return urUnableToWriteDestination;
     }
     if (!QFileInfo(LocalFile).isFile())
@@ -495,19 +497,19 @@ qint32 cWinINET::UploadFile(const QString& LocalFile, const QString& Destination
         if (RemoteFileExists(old))
             DeleteRemoteFile(old);
         if (!RenameRemoteFile(destination, old)) {
-            const QString response = mLastResponse;
+            const QString response = m_lastResponse;
             DeleteRemoteFile(temporary);
-            mLastResponse = response;
+            m_lastResponse = response;
             return urUnableToWriteDestination;
         }
     }
     if (!RenameRemoteFile(temporary, destination)) {
-        const QString response = mLastResponse;
+        const QString response = m_lastResponse;
         DeleteRemoteFile(temporary);
         // Put the old file back rather than leave the site without it.
         if (hadOld)
             RenameRemoteFile(old, destination);
-        mLastResponse = response;
+        m_lastResponse = response;
         return urUnableToWriteDestination;
     }
     if (hadOld)
@@ -519,7 +521,7 @@ bool cWinINET::DownloadFile(const QString& Source, const QString& LocalFile, boo
 {
     LogTrace trace(QStringLiteral("cWinINET:DownloadFile"));
     const RemoteLocation where = RemoteLocation::Parse(Source);
-    if (!mCurl || mServer != where.server || mProtocol != where.protocol || mPassive != Passive) {
+    if (!m_curl || m_server != where.server || m_protocol != where.protocol || m_passive != Passive) {
         if (!Connect(where.server, where.protocol, Passive))
             return false;
     }
@@ -530,9 +532,9 @@ bool cWinINET::DownloadFile(const QString& Source, const QString& LocalFile, boo
     if (!file.open(QIODevice::WriteOnly))
         return false;
     resetHandle();
-    curl_easy_setopt(h(mCurl), CURLOPT_URL, urlFor(where.folder, false).constData());
-    curl_easy_setopt(h(mCurl), CURLOPT_WRITEFUNCTION, &CurlCallbacks::toFile);
-    curl_easy_setopt(h(mCurl), CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(where.folder, false).constData());
+    curl_easy_setopt(h(m_curl), CURLOPT_WRITEFUNCTION, &CurlCallbacks::toFile);
+    curl_easy_setopt(h(m_curl), CURLOPT_WRITEDATA, &file);
     if (!perform(QStringLiteral("downloading ") + where.folder)) {
         file.cancelWriting();
         return false;
@@ -542,7 +544,7 @@ bool cWinINET::DownloadFile(const QString& Source, const QString& LocalFile, boo
 
 bool cWinINET::PingComputer(const QString& host, quint16 port, qint32 timeoutMs)
 {
-    if (!mInternetOpen || host.isEmpty())
+    if (!m_internetOpen || host.isEmpty())
         return false;
     const QUrl check(QStringLiteral("ftp://") + host + QLatin1Char('/'), QUrl::StrictMode);
     if (!check.isValid() || check.host().isEmpty() || !check.userInfo().isEmpty())

@@ -40,32 +40,32 @@ public:
     ~cWinINET() override;
 
     // Login used when a call has to connect by itself.
-    QString Username() const { return mUsername; }
-    void setUsername(const QString& value) { mUsername = value; }
-    void setPassword(const QString& value) { mPassword = value; }
-    quint16 Portnumber() const { return mPortnumber; } // 0: the protocol's default port
-    void setPortnumber(quint16 value) { mPortnumber = value; }
+    QString Username() const { return m_username; }
+    void setUsername(const QString& value) { m_username = value; }
+    void setPassword(const QString& value) { m_password = value; }
+    quint16 Portnumber() const { return m_portnumber; } // 0: the protocol's default port
+    void setPortnumber(quint16 value) { m_portnumber = value; }
     // Bounds every network wait (connect, server reply, stalled transfer).
-    qint32 TimeoutSeconds() const { return mTimeoutSeconds; }
-    void setTimeoutSeconds(qint32 value) { mTimeoutSeconds = value; }
+    qint32 TimeoutSeconds() const { return m_timeoutSeconds; }
+    void setTimeoutSeconds(qint32 value) { m_timeoutSeconds = value; }
     // CA bundle (PEM) trusted for FTPS in place of the system's store (empty: the system's).
-    QString CACertificateFile() const { return mCACertificateFile; }
-    void setCACertificateFile(const QString& value) { mCACertificateFile = value; }
+    QString CACertificateFile() const { return m_caCertificateFile; }
+    void setCACertificateFile(const QString& value) { m_caCertificateFile = value; }
     // SFTP: the known-hosts file the server's host key must be in (empty: ~/.ssh/known_hosts),
     // and a private key to log in with (its ".pub" beside it; empty: password only).
-    QString KnownHostsFile() const { return mKnownHostsFile; }
-    void setKnownHostsFile(const QString& value) { mKnownHostsFile = value; }
-    QString PrivateKeyFile() const { return mPrivateKeyFile; }
-    void setPrivateKeyFile(const QString& value) { mPrivateKeyFile = value; }
+    QString KnownHostsFile() const { return m_knownHostsFile; }
+    void setKnownHostsFile(const QString& value) { m_knownHostsFile = value; }
+    QString PrivateKeyFile() const { return m_privateKeyFile; }
+    void setPrivateKeyFile(const QString& value) { m_privateKeyFile = value; }
 
-    bool HasInternetHandle() const { return mInternetOpen; }
-    QString AgentName() const { return mAgentName; }
+    bool HasInternetHandle() const { return m_internetOpen; }
+    QString AgentName() const { return m_agentName; }
 
     // Connection. Connect logs in and fails when the server refuses.
     bool Connect(const QString& server, enTransferProtocol protocol, bool passive);
     void Disconnect();
-    bool IsConnected() const { return mCurl != nullptr; }
-    QString ConnectedServer() const { return mServer; }
+    bool IsConnected() const { return m_curl != nullptr; }
+    QString ConnectedServer() const { return m_server; }
 
     // Remote operations on the open connection; paths are relative to the login folder.
     bool RemoteFileExists(const QString& remotePath);
@@ -98,7 +98,7 @@ public:
 
     // The server's last reply (all its lines); after a failed call, libcurl's reason
     // followed by the server's refusal, if any.
-    QString GetLastInternetResponse() const { return mLastResponse; }
+    QString GetLastInternetResponse() const { return m_lastResponse; }
 
 signals:
     void UploadProgress(qint16 percentage, bool& cancel);
@@ -112,25 +112,25 @@ private:
     void headerLine(const QByteArray& line);
     void beginCall();
 
-    QString mAgentName;
-    bool mInternetOpen = false;
-    void* mCurl = nullptr; // CURL*
-    QString mServer;
-    enTransferProtocol mProtocol = enTransferProtocol::ftp;
-    bool mPassive = true;
-    QString mUsername;
-    QString mPassword;
-    quint16 mPortnumber = 0;
-    qint32 mTimeoutSeconds = 30;
-    QString mCACertificateFile;
-    QString mKnownHostsFile;
-    QString mPrivateKeyFile;
+    QString m_agentName;
+    bool m_internetOpen = false;
+    void* m_curl = nullptr; // CURL*
+    QString m_server;
+    enTransferProtocol m_protocol = enTransferProtocol::ftp;
+    bool m_passive = true;
+    QString m_username;
+    QString m_password;
+    quint16 m_portnumber = 0;
+    qint32 m_timeoutSeconds = 30;
+    QString m_caCertificateFile;
+    QString m_knownHostsFile;
+    QString m_privateKeyFile;
 
-    QString mLastResponse;
-    QByteArray mReplyBuffer;
-    bool mGotReply = false;
-    int mLastCode = 0; // CURLcode of the last call
-    char mErrorBuffer[256] = {};
+    QString m_lastResponse;
+    QByteArray m_replyBuffer;
+    bool m_gotReply = false;
+    int m_lastCode = 0; // CURLcode of the last call
+    char m_errorBuffer[256] = {};
 };
 
 } // namespace zeze
