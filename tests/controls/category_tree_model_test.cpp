@@ -1,6 +1,6 @@
 // The story list's category tree model over a real database's collections, both
 // backends.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "controls/storylist/CategoryTreeModel.h"
 

@@ -1,6 +1,6 @@
 // The story list's table model on real news databases, both backends: paged
 // fill, cancel, one-row re-reads and rebuilds on the database's events.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "controls/storylist/StoryListFillJob.h"
 #include "controls/storylist/StoryListModel.h"

@@ -1,6 +1,6 @@
 // The story list's queries on real news databases, both backends: the rows that
 // a search, a category and a date range really list.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "controls/storylist/StoryListQuery.h"
 

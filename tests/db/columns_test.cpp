@@ -2,7 +2,7 @@
 // given for it through the public save calls, and reads back into the same
 // property: each value is distinct, so two columns written in each other's place
 // (values bound by position) show at once.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/PrintQt.h"
 #include "core/Text.h"

@@ -1,6 +1,6 @@
 // An embedded database on a network file system is refused on opening; the
 // file-system type is injected, so no real NFS mount is needed.
-#include "zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/FileSystemKind.h"
 

@@ -1,5 +1,5 @@
 // The settings store: defaults, writing rules, passwords, highlight words, HTML styles.
-#include "zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "db/cZezeDBSettings.h"
 #include "db/stores/StoryText.h"
@@ -281,7 +281,7 @@ TEST_P(Settings, ReloadPromptIsLiveAndChangesElsewhereAreNoticed)
     Clock::Advance(60 * 1000);
     ASSERT_TRUE(other.Settings()->WriteSettings(true));
     EXPECT_TRUE(s->CheckSettingsUpdated());
-    EXPECT_FALSE(s->CheckSettingsUpdated()); // adopted
+    EXPECT_FALSE(s->CheckSettingsUpdated());                // adopted
     EXPECT_FALSE(other.Settings()->CheckSettingsUpdated()); // its own stamp
 
     // Switched off on one workstation, off for all, at once.
@@ -313,8 +313,8 @@ TEST_P(Settings, HighlightWordsAreMarkedAndReReadAfterFiveMinutes)
     EXPECT_EQ(none, QStringLiteral("<p>Sunshine all day</p>"));
 
     // Another workstation changes the list: seen only once five whole minutes have passed.
-    ASSERT_EQ(Db().Execute(QStringLiteral("UPDATE [Settings] SET [Value]='storm' WHERE [Item]='Stories.HighlightWords'")),
-              1);
+    ASSERT_EQ(
+        Db().Execute(QStringLiteral("UPDATE [Settings] SET [Value]='storm' WHERE [Item]='Stories.HighlightWords'")), 1);
     Clock::Advance(4 * 60 * 1000 + 59 * 1000);
     EXPECT_EQ(s->HighlightWords(), QStringLiteral("Fire|police"));
     Clock::Advance(1000);

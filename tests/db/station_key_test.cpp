@@ -1,6 +1,6 @@
 // Stored passwords on several workstations: two workstations of one database, each
 // with its own registry file and key file, in one process.
-#include "zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "db/cZezeDBSettings.h"
 

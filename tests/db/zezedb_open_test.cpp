@@ -1,13 +1,13 @@
 // Opening and closing a news database through cZezeDB.
-#include "zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "db/DatabaseOpening.h"
 #include "db/ado/Catalog.h"
 #include "db/ado/ConnectionText.h"
 
+#include "components/directory/clsCategories.h"
 #include "components/playout/DatabaseInfo.h"
 #include "components/playout/DatabaseInfoService.h"
-#include "components/directory/clsCategories.h"
 #include "core/Clock.h"
 #include "core/UiServices.h"
 #include "model/cZezeStory.h"
@@ -41,7 +41,10 @@ struct AlwaysFoundProvider : IDatabaseInfoProvider {
         Row.Version = 4.023f;
         return rrFound;
     }
-    bool AddDescription(const QString&, const QString&, const QString&, const DescriptionRow&) override { return false; }
+    bool AddDescription(const QString&, const QString&, const QString&, const DescriptionRow&) override
+    {
+        return false;
+    }
     bool WriteStationName(const QString&, const QString&, const QString&, const QString&) override { return false; }
 };
 
@@ -111,7 +114,7 @@ TEST_P(ZezeDbOpen, OpenCloseAndOpenAgain)
     ASSERT_EQ(open(), 0);
     const QString station = db->DatabaseInfo()->StationName();
     EXPECT_EQ(station, QStringLiteral("My Radio Station Name")); // the headless default answer
-    EXPECT_FALSE(db->ValidateSCDatabase()); // intact
+    EXPECT_FALSE(db->ValidateSCDatabase());                      // intact
 
     EXPECT_EQ(db->CloseZezeDatabase(), 0);
     EXPECT_FALSE(db->IsOpen());
@@ -315,9 +318,9 @@ TEST_P(ZezeDbOpen, LogsTraceLinesAndActivityWithoutThePassword)
     EXPECT_GE(find(QStringLiteral("Database Closed")), 0);
 
     // The activity log: "hh:mm:ss - text" lines in Logs/<computer>.<yyyymmdd>.log.
-    QFile activity(QDir(DBLocation()).filePath(QStringLiteral("Logs/") + db->ComputerName() + QLatin1Char('.') +
-                                             Clock::Today().toString(QStringLiteral("yyyyMMdd")) +
-                                             QStringLiteral(".log")));
+    QFile activity(QDir(DBLocation())
+                       .filePath(QStringLiteral("Logs/") + db->ComputerName() + QLatin1Char('.') +
+                                 Clock::Today().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
     ASSERT_TRUE(activity.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(activity.readAll());
     EXPECT_FALSE(text.contains(secret));

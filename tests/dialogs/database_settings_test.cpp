@@ -5,7 +5,7 @@
 // cancel, and what another workstation (a second connection, a zezetool
 // process) reads or keeps.
 #include "DialogTest.h"
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/directory/clsCategories.h"
 #include "core/PasswordCodec.h"

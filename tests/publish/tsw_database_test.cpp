@@ -1,6 +1,6 @@
 // The publisher of a cZezeDB: its settings come from the database, and category
 // and priority names from the database's trees. Both backends.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/directory/clsCategories.h"
 #include "core/Clock.h"

@@ -2,7 +2,7 @@
 // hostile texts in every field of stories stored in the news database (both
 // backends), published to a folder, then read by libxml2's XML and HTML parsers
 // and by rapper. The stored stories are left as written.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/Clock.h"
 #include "core/UiServices.h"

@@ -3,7 +3,7 @@
 // in a news database (both backends), uploaded over FTP, FTPS and SFTP (password
 // login) and read back from each server's folder: byte for byte what the folder
 // publication of the same files holds.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/playout/cFolderCartStore.h"
 #include "components/playout/clsHDItems.h"

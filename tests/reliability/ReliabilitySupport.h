@@ -2,7 +2,7 @@
 // Shared pieces of the reliability tests: an opened cZezeDB per backend, the
 // table of hostile texts, and child processes (the test program re-executed
 // with a gtest filter and ZEZE_RELIABILITY_ROLE naming what the child does).
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -6,7 +6,7 @@
 #include "controls/bulletin/BulletinTiming.h"
 
 #include "controls/ModelTesterWarnings.h"
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/directory/clsCurrentUser.h"
 #include "components/playout/cFolderCartStore.h"

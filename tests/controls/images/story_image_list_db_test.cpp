@@ -2,7 +2,7 @@
 // and seen by a second workstation, on both backends.
 #include "controls/images/StoryImageList.h"
 
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/PrintQt.h"
 #include "db/cZezeDBSettings.h"

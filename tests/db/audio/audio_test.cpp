@@ -1,7 +1,7 @@
 // Audio rows, cart ranges, category moves and the playout engine's callbacks,
 // against a real folder cart store.
-#include "db/zezedb_fixture.h"
 #include "support/ToneWav.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCurrentUser.h"

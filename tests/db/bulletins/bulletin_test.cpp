@@ -1,6 +1,6 @@
 // Bulletins with their items: save, load, delete, titles, locks, and a save that
 // fails half way or meets a busy database.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/Clock.h"
 #include "core/PrintQt.h"

@@ -1,7 +1,7 @@
 // The feed capture's bookkeeping: an item is filed once with its story, a failed
 // save leaves no claim, the fetch state round-trips and goes with its
 // subscription, and a database made before the capture gains its tables.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "db/ado/Catalog.h"
 #include "db/stores/CaptureStore.h"

@@ -1,6 +1,6 @@
 // Twitter and RSS capture subscriptions: storing, the capture look-ups with their
 // source normalisation, duplicate checks and the last-read update.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/PrintQt.h"
 #include "db/ado/Command.h"

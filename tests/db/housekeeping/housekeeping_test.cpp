@@ -1,6 +1,6 @@
 // Housekeeping: which stories expire, the progress events and what goes with a
 // story; the busy flag; the database size figures.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/directory/clsCategories.h"
 #include "components/directory/clsCategory.h"

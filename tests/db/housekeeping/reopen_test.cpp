@@ -1,7 +1,7 @@
 // The health check re-opens a database whose server went away and came back.
 // The server is a private cluster of this test: restarting the shared one would
 // disturb tests running beside it.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/playout/clsHDItems.h"
 #include "core/PrintQt.h"

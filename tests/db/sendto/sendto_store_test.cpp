@@ -1,6 +1,6 @@
 // Send-to locations: listing by kind in description order, look-ups, and the
 // whole-set save that either stores every location or leaves the table alone.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/PrintQt.h"
 #include "model/cSendTo.h"

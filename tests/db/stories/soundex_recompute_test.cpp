@@ -1,7 +1,7 @@
 // Recomputing the stories' sound-alike columns after the options change: every
 // story ends with the keys a save would give it, a cancel stops between slices
 // (each story done or untouched), and progress reaches 100.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/Job.h"
 #include "core/PrintQt.h"

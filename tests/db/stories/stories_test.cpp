@@ -1,5 +1,5 @@
 // Story storage, display queries and attachments on both backends.
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "core/PrintQt.h"
 

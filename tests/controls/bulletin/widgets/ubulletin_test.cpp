@@ -5,7 +5,7 @@
 
 #include "controls/bulletin/BulletinEditor.h"
 #include "controls/bulletin/BulletinItemsModel.h"
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/playout/clsHDItem.h"
 #include "components/playout/clsHDItems.h"

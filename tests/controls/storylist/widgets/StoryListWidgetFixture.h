@@ -1,7 +1,7 @@
 #pragma once
 // The story list control over a fresh news database, shown offscreen, with the
 // helpers a user's actions need (typing a search, clicking a node, waiting for a fill).
-#include "db/zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "apps/ToolFixture.h"
 

@@ -1,5 +1,5 @@
 // Category trees: seeding, loading, saving, icons.
-#include "zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "db/stores/CategoryStore.h"
 

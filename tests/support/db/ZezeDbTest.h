@@ -3,9 +3,9 @@
 // debug folder of the test's own.
 #include "support/db/BackendTest.h"
 
-#include "db/cZezeDB.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
+#include "db/cZezeDB.h"
 
 #include "core/Log.h"
 

@@ -1,5 +1,5 @@
 // Edit history and item bookkeeping.
-#include "zezedb_fixture.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "db/cZezeDBSettings.h"
 
@@ -98,9 +98,8 @@ TEST_P(History, LastItemFiledBeforeAndAfterAFiling)
     db->SetLastItemFiled(nitAdvert, saved); // not a filed kind: ignored
     EXPECT_FALSE(db->GetLastItemFiled(nitAdvert).isValid());
     // Kept in the settings, visible to every workstation.
-    EXPECT_FALSE(db->Settings()->DatabaseSetting(QStringLiteral("Stories.LastItemFiledXML"), QString())
-                     .toString()
-                     .isEmpty());
+    EXPECT_FALSE(
+        db->Settings()->DatabaseSetting(QStringLiteral("Stories.LastItemFiledXML"), QString()).toString().isEmpty());
 }
 
 TEST_P(History, SavingAStoryStampsLastItemFiled)
@@ -127,8 +126,9 @@ TEST_P(History, LastItemReferenceAndTitles)
     EXPECT_EQ(db->GetLastItemReference(nitBulletin), 0);
     EXPECT_EQ(db->GetLastItemReference(nitAudio), 0);
     EXPECT_EQ(db->GetLastItemReference(nitAdvert), 0);
-    ASSERT_EQ(Db().Execute(QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title]) VALUES ('0100','Mayor''s speech')")),
-              1);
+    ASSERT_EQ(
+        Db().Execute(QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title]) VALUES ('0100','Mayor''s speech')")),
+        1);
     ASSERT_EQ(Db().Execute(QStringLiteral("INSERT INTO [Audio] ([HDReference],[Title]) VALUES ('0101','Second')")), 1);
     const qint32 last = db->GetLastItemReference(nitAudio);
     EXPECT_GT(last, 0);
