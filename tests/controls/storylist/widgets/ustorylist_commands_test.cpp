@@ -349,7 +349,7 @@ TEST_P(StoryListCommandsWidget, DropsOnTheTreeAndCartsOnRows)
         EXPECT_FALSE(dragAndDrop(tree, nodePoint(nitStory, 650), hostile).first) << hostile.left(40).toStdString();
     EXPECT_EQ(categoryOf("Stories", s), dscLocal);
 
-    // 1. Same type: moved.
+    // Same type: moved.
     auto moved = dragAndDrop(tree, nodePoint(nitStory, 650), itemText(s, nitStory));
     EXPECT_TRUE(moved.first);
     EXPECT_EQ(moved.second, Qt::MoveAction);
@@ -382,7 +382,7 @@ TEST_P(StoryListCommandsWidget, DropsOnTheTreeAndCartsOnRows)
               1);
     ASSERT_TRUE(waitIdle());
 
-    // 2. Audio on a story category: a new, unsaved story for the host to open.
+    // Audio on a story category: a new, unsaved story for the host to open.
     QSignalSpy newItems(list.get(), &uStoryList::NewItem);
     QSignalSpy opened(list.get(), &uStoryList::OpenItem);
     const qint64 stories = count(c, QStringLiteral("SELECT COUNT(*) FROM [Stories]"));
@@ -397,7 +397,7 @@ TEST_P(StoryListCommandsWidget, DropsOnTheTreeAndCartsOnRows)
     EXPECT_EQ(made->HDItems()->HDReferences(), QStringList{QStringLiteral("9001")});
     EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM [Stories]")), stories);
 
-    // 3. A story on a bulletin category: a new bulletin holding it.
+    // A story on a bulletin category: a new bulletin holding it.
     EXPECT_TRUE(dragAndDrop(tree, nodePoint(nitBulletin, 32), itemText(s, nitStory)).first);
     ASSERT_EQ(opened.size(), 1);
     auto bulletin = std::dynamic_pointer_cast<cZezeBulletin>(opened.at(0).at(0).value<std::shared_ptr<iZezeItem>>());
@@ -406,7 +406,7 @@ TEST_P(StoryListCommandsWidget, DropsOnTheTreeAndCartsOnRows)
     ASSERT_EQ(bulletin->NumberItems(), 1);
     EXPECT_EQ(bulletin->ZezeItem(1)->Reference(), s);
 
-    // 4. A bulletin on another bulletin category: moved and saved.
+    // A bulletin on another bulletin category: moved and saved.
     EXPECT_TRUE(dragAndDrop(tree, nodePoint(nitBulletin, 32), itemText(b->Reference(), nitBulletin)).first);
     EXPECT_EQ(categoryOf("Bulletins", b->Reference()), 32);
 
