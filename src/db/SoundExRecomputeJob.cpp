@@ -9,6 +9,7 @@
 #include "db/ado/Transaction.h"
 #include "db/cZezeDB.h"
 #include "db/cZezeDBSettings.h"
+#include "db/stores/StoreSql.h"
 #include "db/stores/StoryText.h"
 
 #include <vector>
@@ -64,21 +65,10 @@ bool SoundExRecomputeJob::step()
     }
     Connection& c = *connection;
     const cZezeDBSettings* settings = m_db.Settings();
-    const bool sxTitle = settings ? settings->SoundExTitle() : true;
-    const bool sxBody = settings && settings->SoundExBody();
-    const bool sxWebTitle = settings ? settings->SoundExWebTitle() : true;
-    const bool sxWebSubTitle = settings ? settings->SoundExWebSubTitle() : true;
-    const bool sxWebBody = settings && settings->SoundExWebBody();
-    const bool sxWebBodyShort = settings && settings->SoundExWebBodyShort();
-    const bool sxNotes = settings && settings->SoundExNotes();
-    auto plainKey = [](const QString& html) {
-        return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html));
-    };
-
     // The slice is read in full before any update: no cursor stays open.
     struct Row {
         qint32 reference;
-        QVariantList keys;
+        StoryKeys keys;
     };
     std::vector<Row> rows;
     {
@@ -93,20 +83,11 @@ bool SoundExRecomputeJob::step()
         while (!rs.IsEOF()) {
             Row row;
             row.reference = rs.Fields(0).Int();
-            const QString title = rs.Fields(1).Text();
-            const QString body = rs.Fields(2).Text();
-            row.keys << (sxTitle ? CutKeyToSize(SoundexPhrase(title), columnSize(QStringLiteral("TitleSoundEx")))
-                                 : QString())
-                     << (sxBody ? SoundexPhrase(body.isEmpty() ? QString() : HtmlToPlainText(body)) : QString())
-                     << (sxWebTitle ? CutKeyToSize(SoundexPhrase(rs.Fields(3).Text()),
-                                                   columnSize(QStringLiteral("WebTitleSoundEx")))
-                                    : QString())
-                     << (sxWebSubTitle ? CutKeyToSize(SoundexPhrase(rs.Fields(4).Text()),
-                                                      columnSize(QStringLiteral("WebSubTitleSoundEx")))
-                                       : QString())
-                     << (sxWebBody ? plainKey(rs.Fields(5).Text()) : QString())
-                     << (sxWebBodyShort ? plainKey(rs.Fields(6).Text()) : QString())
-                     << (sxNotes ? plainKey(rs.Fields(7).Text()) : QString());
+            row.keys =
+                MakeStoryKeys(settings,
+                              {rs.Fields(1).Text(), rs.Fields(2).Text(), rs.Fields(3).Text(), rs.Fields(4).Text(),
+                               rs.Fields(5).Text(), rs.Fields(6).Text(), rs.Fields(7).Text(), false},
+                              [this](const QString& column) { return columnSize(column); });
             rows.push_back(std::move(row));
             rs.MoveNext();
         }
@@ -116,12 +97,16 @@ bool SoundExRecomputeJob::step()
 
     Transaction tx(c);
     for (const Row& row : rows) {
-        QVariantList values = row.keys;
-        values << row.reference;
-        if (c.Execute(QStringLiteral("UPDATE [Stories] SET [TitleSoundEx]=?,[BodySoundEx]=?,[WebTitleSoundEx]=?,"
-                                     "[WebSubTitleSoundEx]=?,[WebBodySoundEx]=?,[WebBodyShortSoundEx]=?,"
-                                     "[NotesSoundEx]=? WHERE [Reference]=?"),
-                      values) < 0) {
+        RowValues keys(QStringLiteral("Stories"));
+        keys.set("TitleSoundEx", row.keys.title)
+            .set("BodySoundEx", row.keys.body)
+            .set("WebTitleSoundEx", row.keys.webTitle)
+            .set("WebSubTitleSoundEx", row.keys.webSubTitle)
+            .set("WebBodySoundEx", row.keys.webBody)
+            .set("WebBodyShortSoundEx", row.keys.webBodyShort)
+            .set("NotesSoundEx", row.keys.notes);
+        if (c.Execute(keys.updateSql(QStringLiteral("[Reference]=?")), keys.values() + QVariantList{row.reference}) <
+            0) {
             m_error = QStringLiteral("Updating story %1 failed: ").arg(row.reference) + c.LastErrorDescription();
             tx.Rollback();
             return false;

@@ -162,17 +162,14 @@ qint16 FeedStore::categoryFor(enCaptureFeedType type, const QString& value)
     LogTrace trace(type == enTwitter ? QStringLiteral("cZezeDB:GetTwitterUserCategoryFromScreenName")
                                      : QStringLiteral("cZezeDB:GetRSSFeedCategoryFromURL"),
                    10);
-    if (!m_ctx.HasConnection()) {
-        trace.Exit(QStringLiteral("No ZezeADO Connection"));
-        return 0;
-    }
-    const QString source = lookupSource(type, value);
-    Recordset rs;
-    if (!rs.Open(QStringLiteral("SELECT [category] FROM [TwitterRSSFeeds] WHERE [FeedType] = ? AND ") + sourceEquals(),
-                 *m_ctx.connection, Recordset::adLockReadOnly, {qint32(type), source})) {
+    qint16 category = 0;
+    QString error;
+    if (!feedNumber(QStringLiteral("category"), type, value, trace, category, error)) {
+        if (error.isEmpty())
+            return 0; // no connection
         const QString message = (type == enTwitter ? QStringLiteral("Error retrieving category for '")
                                                    : QStringLiteral("Error retrieving RSS category for '")) +
-                                source + QStringLiteral("' : ") + rs.LastErrorDescription();
+                                lookupSource(type, value) + QStringLiteral("' : ") + error;
         WriteDebugLog(message, 5);
         if (!m_ctx.silentMode)
             ShowMessage(message, MsgButtons::OK, MsgIcon::Exclamation);
@@ -182,7 +179,7 @@ qint16 FeedStore::categoryFor(enCaptureFeedType type, const QString& value)
                       5);
         return 0;
     }
-    return rs.IsEOF() ? 0 : qint16(rs.Fields(0).Int());
+    return category;
 }
 
 qint16 FeedStore::priorityFor(enCaptureFeedType type, const QString& value)
@@ -190,18 +187,34 @@ qint16 FeedStore::priorityFor(enCaptureFeedType type, const QString& value)
     LogTrace trace(type == enTwitter ? QStringLiteral("cZezeDB:GetStoryPriorityFromTwitterUser")
                                      : QStringLiteral("cZezeDB:GetStoryPriorityFromRSSFeed"),
                    10);
+    qint16 priority = 0;
+    QString error;
+    if (!feedNumber(QStringLiteral("priority"), type, value, trace, priority, error) && !error.isEmpty())
+        trace.Exit(QStringLiteral("Failed - ") + error);
+    return priority;
+}
+
+bool FeedStore::feedNumber(const QString& column, enCaptureFeedType type, const QString& value, LogTrace& trace,
+                           qint16& number, QString& error)
+{
+    number = 0;
     if (!m_ctx.HasConnection()) {
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
-        return 0;
+        return false;
     }
     // The type is part of the condition: an account and a feed may share a source text.
     Recordset rs;
-    if (!rs.Open(QStringLiteral("SELECT [priority] FROM [TwitterRSSFeeds] WHERE [FeedType] = ? AND ") + sourceEquals(),
+    if (!rs.Open(QStringLiteral("SELECT [") + column +
+                     QStringLiteral("] FROM [TwitterRSSFeeds] WHERE [FeedType] = ? AND ") + sourceEquals(),
                  *m_ctx.connection, Recordset::adLockReadOnly, {qint32(type), lookupSource(type, value)})) {
-        trace.Exit(QStringLiteral("Failed - ") + rs.LastErrorDescription());
-        return 0;
+        error = rs.LastErrorDescription();
+        if (error.isEmpty())
+            error = QStringLiteral("the query failed");
+        return false;
     }
-    return rs.IsEOF() ? 0 : qint16(rs.Fields(0).Int());
+    if (!rs.IsEOF())
+        number = qint16(rs.Fields(0).Int());
+    return true;
 }
 
 qint16 FeedStore::GetTwitterUserCategoryFromScreenName(const QString& ScreenName)

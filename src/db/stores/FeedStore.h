@@ -9,6 +9,7 @@
 namespace zeze {
 
 struct DbContext;
+class LogTrace;
 
 class FeedStore {
 public:
@@ -32,6 +33,10 @@ private:
     QString sourceEquals() const;
     qint16 categoryFor(enCaptureFeedType type, const QString& value);
     qint16 priorityFor(enCaptureFeedType type, const QString& value);
+    // The feed's number in `column` (0 when there is no such feed); false, with
+    // the database's reason in error ("" when not connected), when it could not be read.
+    bool feedNumber(const QString& column, enCaptureFeedType type, const QString& value, LogTrace& trace,
+                    qint16& number, QString& error);
     bool subscribedTo(enCaptureFeedType type, qint32 Reference, const QString& value);
 
     DbContext& m_ctx;

@@ -44,6 +44,16 @@ QVariant dateOrNull(const QDateTime& d)
     return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDateTime>());
 }
 
+// A StoryDestinations row.
+std::shared_ptr<cStoryDestination> destinationFrom(Recordset& rs)
+{
+    auto d = std::make_shared<cStoryDestination>();
+    d->setDestinationItemNumber(qint16(rs.Fields(QStringLiteral("DestinationItemNumber")).Int()));
+    d->setStatus(rs.Fields(QStringLiteral("Status")).Int());
+    d->setDateSent(rs.Fields(QStringLiteral("DateSent")).Date());
+    return d;
+}
+
 // The hourglass for the length of a save, back on every way out.
 class HourglassScope {
 public:
@@ -71,11 +81,6 @@ struct StoryStore::StoryTexts {
         return {clean(body), clean(bodyShort), clean(webBody), clean(webBodyShort), clean(notes)};
     }
     bool operator==(const StoryTexts&) const = default;
-};
-
-// The sound-alike keys of a save ("" where the setting is off).
-struct StoryStore::StoryKeys {
-    QString title, body, webTitle, webSubTitle, webBody, webBodyShort, notes;
 };
 
 // ---- state --------------------------------------------------------------------
@@ -231,13 +236,8 @@ void StoryStore::readStoryLists(const QList<std::shared_ptr<cZezeStory>>& storie
                         QStringLiteral(" ORDER BY [StoryReference],[DestinationItemNumber]"),
                     *m_ctx.connection, Recordset::adLockReadOnly, chunk)) {
             for (; !rs.IsEOF(); rs.MoveNext()) {
-                for (cZezeStory* story : byReference.value(rs.Fields(QStringLiteral("StoryReference")).Int())) {
-                    auto d = std::make_shared<cStoryDestination>();
-                    d->setDestinationItemNumber(qint16(rs.Fields(QStringLiteral("DestinationItemNumber")).Int()));
-                    d->setStatus(rs.Fields(QStringLiteral("Status")).Int());
-                    d->setDateSent(rs.Fields(QStringLiteral("DateSent")).Date());
-                    story->AddDestination(d);
-                }
+                for (cZezeStory* story : byReference.value(rs.Fields(QStringLiteral("StoryReference")).Int()))
+                    story->AddDestination(destinationFrom(rs));
             }
         }
         rs.Close();
@@ -406,13 +406,8 @@ bool StoryStore::ReadStoryDestinations(const std::shared_ptr<cZezeStory>& clsSto
                                 "[DestinationItemNumber]"),
                  *m_ctx.connection, Recordset::adLockReadOnly, {clsStory->Reference()}))
         return false;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        auto d = std::make_shared<cStoryDestination>();
-        d->setDestinationItemNumber(qint16(rs.Fields(QStringLiteral("DestinationItemNumber")).Int()));
-        d->setStatus(rs.Fields(QStringLiteral("Status")).Int());
-        d->setDateSent(rs.Fields(QStringLiteral("DateSent")).Date());
-        clsStory->AddDestination(d);
-    }
+    for (; !rs.IsEOF(); rs.MoveNext())
+        clsStory->AddDestination(destinationFrom(rs));
     return true;
 }
 
@@ -546,34 +541,13 @@ void StoryStore::checkStory(Save& save)
     story.setCorruptedReason(reason);
 }
 
-StoryStore::StoryKeys StoryStore::makeKeys(const Save& save, const StoryTexts& texts)
+StoryKeys StoryStore::makeKeys(const Save& save, const StoryTexts& texts)
 {
-    // Sound-alike keys of formatted texts come from their plain text. A key is
-    // cut to its column; the texts themselves never are (see reportRowRefused).
-    const cZezeDBSettings* settings = m_ctx.settings;
     const cZezeStory& story = save.story;
-    auto plainKey = [](const QString& html) {
-        return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html));
-    };
-    auto cutKey = [this](const QString& text, const QString& column) {
-        return CutKeyToSize(SoundexPhrase(text), columnSize(column));
-    };
-    StoryKeys keys;
-    if (settings ? settings->SoundExTitle() : true)
-        keys.title = cutKey(story.Title(), QStringLiteral("TitleSoundEx"));
-    if (settings && settings->SoundExBody())
-        keys.body = SoundexPhrase(save.bodyText);
-    if (settings ? settings->SoundExWebTitle() : true)
-        keys.webTitle = cutKey(story.WebTitle(), QStringLiteral("WebTitleSoundEx"));
-    if (settings ? settings->SoundExWebSubTitle() : true)
-        keys.webSubTitle = cutKey(story.WebSubTitle(), QStringLiteral("WebSubTitleSoundEx"));
-    if (settings && settings->SoundExWebBody())
-        keys.webBody = plainKey(texts.webBody);
-    if (settings && settings->SoundExWebBodyShort())
-        keys.webBodyShort = plainKey(texts.webBodyShort);
-    if (settings && settings->SoundExNotes())
-        keys.notes = plainKey(texts.notes);
-    return keys;
+    return MakeStoryKeys(m_ctx.settings,
+                         {story.Title(), save.bodyText, story.WebTitle(), story.WebSubTitle(), texts.webBody,
+                          texts.webBodyShort, texts.notes, true},
+                         [this](const QString& column) { return columnSize(column); });
 }
 
 RowValues StoryStore::storyRow(const Save& save, const StoryTexts& texts)

@@ -24,6 +24,7 @@ class StoreEvents;
 class LogTrace;
 class Recordset;
 class RowValues;
+struct StoryKeys;
 
 class StoryStore {
 public:
@@ -95,7 +96,6 @@ private:
     // SaveStory's steps, in the order it takes them.
     struct Save;
     struct StoryTexts;
-    struct StoryKeys;
     // False, reported, without an open database or a full story to save.
     bool canSave(const cZezeStory* story, LogTrace& trace);
     // Dates, default title and GUID, highlight marks and the corrupted reason.

@@ -1,5 +1,8 @@
 #include "db/stores/StoryText.h"
 
+#include "core/Text.h"
+#include "db/cZezeDBSettings.h"
+
 #include <QRegularExpression>
 
 #include <vector>
@@ -93,6 +96,33 @@ QString CutKeyToSize(const QString& key, qint32 size)
             cut.truncate(blank);
     }
     return cut.trimmed();
+}
+
+StoryKeys MakeStoryKeys(const cZezeDBSettings* settings, const StoryKeyTexts& texts,
+                        const std::function<qint32(const QString& column)>& columnSize)
+{
+    auto plainKey = [](const QString& html) {
+        return html.isEmpty() ? QString() : SoundexPhrase(HtmlToPlainText(html));
+    };
+    auto cutKey = [&columnSize](const QString& text, const QString& column) {
+        return CutKeyToSize(SoundexPhrase(text), columnSize(column));
+    };
+    StoryKeys keys;
+    if (settings ? settings->SoundExTitle() : true)
+        keys.title = cutKey(texts.title, QStringLiteral("TitleSoundEx"));
+    if (settings && settings->SoundExBody())
+        keys.body = SoundexPhrase(texts.bodyIsPlain || texts.body.isEmpty() ? texts.body : HtmlToPlainText(texts.body));
+    if (settings ? settings->SoundExWebTitle() : true)
+        keys.webTitle = cutKey(texts.webTitle, QStringLiteral("WebTitleSoundEx"));
+    if (settings ? settings->SoundExWebSubTitle() : true)
+        keys.webSubTitle = cutKey(texts.webSubTitle, QStringLiteral("WebSubTitleSoundEx"));
+    if (settings && settings->SoundExWebBody())
+        keys.webBody = plainKey(texts.webBody);
+    if (settings && settings->SoundExWebBodyShort())
+        keys.webBodyShort = plainKey(texts.webBodyShort);
+    if (settings && settings->SoundExNotes())
+        keys.notes = plainKey(texts.notes);
+    return keys;
 }
 
 } // namespace zeze
