@@ -2,6 +2,7 @@
 
 #include "audio/cCopyAudioFileNCT.h"
 #include "core/UiServices.h"
+#include "dialogs/DialogParts.h"
 #include "model/cAudioFormat.h"
 
 #include <QComboBox>
@@ -30,9 +31,7 @@ void selectData(QComboBox* combo, int value)
 
 frmAudioFormat::frmAudioFormat(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmAudioFormat"));
-    setWindowTitle(tr("Audio Format"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetUpDialog(*this, QStringLiteral("frmAudioFormat"), tr("Audio Format"));
 
     comboType = new QComboBox(this);
     comboType->setObjectName(QStringLiteral("comboType"));
@@ -61,30 +60,15 @@ frmAudioFormat::frmAudioFormat(QWidget* parent) : QDialog(parent)
     lblDescription = new QLabel(this);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
 
-    cmdOK = new QPushButton(tr("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(tr("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = OkCancelRow(*this, cmdOK, cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, &frmAudioFormat::okPressed);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    auto addRow = [&](const QString& text, QWidget* field) {
-        auto* label = new QLabel(text, this);
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
-    addRow(tr("&File type:"), comboType);
-    addRow(tr("&Coding:"), comboCoding);
-    addRow(tr("&Sample rate:"), comboRate);
-    addRow(tr("C&hannels:"), comboChannels);
-    addRow(tr("&Bit rate:"), comboBitRate);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    AddFormRow(*form, tr("&File type:"), comboType);
+    AddFormRow(*form, tr("&Coding:"), comboCoding);
+    AddFormRow(*form, tr("&Sample rate:"), comboRate);
+    AddFormRow(*form, tr("C&hannels:"), comboChannels);
+    AddFormRow(*form, tr("&Bit rate:"), comboBitRate);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(lblDescription);

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/UiServices.h"
 #include "db/cZezeDB.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/OleColour.h"
 
 #include <QCheckBox>
@@ -23,9 +24,7 @@ namespace zeze {
 
 frmCategoryDetails::frmCategoryDetails(const cZezeDB& db, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmCategoryDetails"));
-    setWindowTitle(tr("Category Details"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetUpDialog(*this, QStringLiteral("frmCategoryDetails"), tr("Category Details"));
 
     txtName = new QLineEdit(this);
     txtName->setObjectName(QStringLiteral("txtName"));
@@ -77,32 +76,18 @@ frmCategoryDetails::frmCategoryDetails(const cZezeDB& db, QWidget* parent) : QDi
     destination->setContentsMargins(0, 0, 0, 0);
     destination->addWidget(chkDestinationDefault);
 
-    cmdOK = new QPushButton(tr("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(tr("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = OkCancelRow(*this, cmdOK, cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, &frmCategoryDetails::okPressed);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    auto* nameLabel = new QLabel(tr("&Name:"), this);
-    nameLabel->setBuddy(txtName);
-    form->addRow(nameLabel, txtName);
+    AddFormRow(*form, tr("&Name:"), txtName);
     auto* colourRow = new QHBoxLayout;
     colourRow->addWidget(picColour);
     colourRow->addWidget(cmdColour);
     colourRow->addStretch();
     form->addRow(tr("Colour:"), colourRow);
-    auto* iconLabel = new QLabel(tr("&Icon:"), this);
-    iconLabel->setBuddy(comboIcons);
-    form->addRow(iconLabel, comboIcons);
+    AddFormRow(*form, tr("&Icon:"), comboIcons);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(picNormalOptions);

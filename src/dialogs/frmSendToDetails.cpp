@@ -3,6 +3,7 @@
 #include "audio/cCopyAudioFileNCT.h"
 #include "core/Log.h"
 #include "core/UiServices.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/frmAudioFormat.h"
 #include "model/cAudioFormat.h"
 #include "model/cSendTo.h"
@@ -22,9 +23,7 @@ namespace zeze {
 
 frmSendToDetails::frmSendToDetails(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmSendToDetails"));
-    setWindowTitle(tr("Send-To Location"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetUpDialog(*this, QStringLiteral("frmSendToDetails"), tr("Send-To Location"));
 
     txtDescription = new QLineEdit(this);
     txtDescription->setObjectName(QStringLiteral("txtDescription"));
@@ -62,22 +61,10 @@ frmSendToDetails::frmSendToDetails(QWidget* parent) : QDialog(parent)
     txtSampleFilename->setReadOnly(true);
     txtSampleFilename->setFocusPolicy(Qt::ClickFocus);
 
-    cmdOK = new QPushButton(tr("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(tr("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = OkCancelRow(*this, cmdOK, cmdCancel);
 
     auto* form = new QFormLayout;
-    auto addRow = [&](const QString& text, QWidget* buddy, QLayout* row) {
-        auto* label = new QLabel(text, this);
-        label->setBuddy(buddy);
-        if (row)
-            form->addRow(label, row);
-        else
-            form->addRow(label, buddy);
-    };
+    auto addRow = [&](const QString& text, QWidget* buddy, QLayout* row) { AddFormRow(*form, text, buddy, row); };
     addRow(tr("&Description:"), txtDescription, nullptr);
     addRow(tr("&Item type:"), comboItemType, nullptr);
     addRow(tr("File &type:"), comboFileType, nullptr);
@@ -93,10 +80,6 @@ frmSendToDetails::frmSendToDetails(QWidget* parent) : QDialog(parent)
     addRow(tr("File name fo&rmat:"), comboFilenameFormat, nullptr);
     addRow(tr("File name &suffix:"), txtFilenameSuffix, nullptr);
     addRow(tr("Sample file name:"), txtSampleFilename, nullptr);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch();
@@ -110,7 +93,6 @@ frmSendToDetails::frmSendToDetails(QWidget* parent) : QDialog(parent)
     connect(cmdSelectAudioFormat, &QPushButton::clicked, this, &frmSendToDetails::chooseFormat);
     connect(cmdBrowseFilePath, &QPushButton::clicked, this, &frmSendToDetails::browse);
     connect(cmdOK, &QPushButton::clicked, this, &frmSendToDetails::okPressed);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     fillFileTypes(sftAudioTransportFile);
     setAudioFormat(QString());
