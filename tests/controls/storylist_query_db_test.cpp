@@ -21,15 +21,15 @@ using namespace zeze::test;
 
 namespace {
 
-class StoryListDb : public ZezeDbTest {
+class StoryListDb : public OpenZezeDbTest {
 protected:
+    StoryListDb() : OpenZezeDbTest(true) {}
+
     void SetUp() override
     {
-        ZezeDbTest::SetUp();
+        OpenZezeDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        writeRegistry(QStringLiteral("AlwaysValidateDatabases=1"));
-        ASSERT_EQ(open(), 0);
         // The sample story of a new database would show in every list.
         db->ADOConnection()->Execute(QStringLiteral("DELETE FROM [Stories]"));
         addCategory(600, QStringLiteral("Council"), 0);

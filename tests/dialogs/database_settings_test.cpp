@@ -5,7 +5,7 @@
 // cancel, and what another workstation (a second connection, a zezetool
 // process) reads or keeps.
 #include "DialogTest.h"
-#include "support/db/ZezeDbTest.h"
+#include "publish/TswDbTest.h"
 
 #include "components/directory/clsCategories.h"
 #include "core/PasswordCodec.h"
@@ -35,17 +35,8 @@ using namespace zeze::test;
 
 namespace {
 
-class SettingsDialog : public ZezeDbTest {
+class SettingsDialog : public TswDbTest {
 protected:
-    void SetUp() override
-    {
-        cZezeTSW::RegisterWithDatabase();
-        ZezeDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_EQ(open(), 0);
-    }
-
     std::unique_ptr<frmDatabaseSettings> dialog()
     {
         auto d = std::make_unique<frmDatabaseSettings>();

@@ -1,6 +1,6 @@
 // The publisher of a cZezeDB: its settings come from the database, and category
 // and priority names from the database's trees. Both backends.
-#include "support/db/ZezeDbTest.h"
+#include "publish/TswDbTest.h"
 
 #include "components/directory/clsCategories.h"
 #include "core/Clock.h"
@@ -16,20 +16,7 @@ using namespace zeze::test;
 
 namespace {
 
-class TswDatabase : public ZezeDbTest {
-protected:
-    void SetUp() override
-    {
-        cZezeTSW::RegisterWithDatabase();
-        ZezeDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_EQ(open(), 0);
-        tsw = db->TSW();
-        ASSERT_NE(tsw, nullptr);
-    }
-    cZezeTSW* tsw = nullptr;
-};
+class TswDatabase : public TswDbTest {};
 
 TEST_P(TswDatabase, PropertiesComeFromTheSettings)
 {

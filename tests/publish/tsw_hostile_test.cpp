@@ -2,7 +2,7 @@
 // hostile texts in every field of stories stored in the news database (both
 // backends), published to a folder, then read by libxml2's XML and HTML parsers
 // and by rapper. The stored stories are left as written.
-#include "support/db/ZezeDbTest.h"
+#include "publish/TswDbTest.h"
 
 #include "core/Clock.h"
 #include "core/UiServices.h"
@@ -104,17 +104,13 @@ QString visibleText(const QString& text)
     return withoutControls(text).simplified();
 }
 
-class TswHostile : public ZezeDbTest {
+class TswHostile : public TswDbTest {
 protected:
     void SetUp() override
     {
-        cZezeTSW::RegisterWithDatabase();
-        ZezeDbTest::SetUp();
+        TswDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(open(), 0);
-        tsw = db->TSW();
-        ASSERT_NE(tsw, nullptr);
         const QDir templates(tsw->TemplatePath());
         ASSERT_TRUE(writeFile(templates.filePath(QStringLiteral("storytemplate.htm")), kStoryTemplate));
         ASSERT_TRUE(writeFile(templates.filePath(QStringLiteral("bulletintemplate.htm")), kBulletinTemplate));
@@ -154,7 +150,6 @@ protected:
         return {s.Title(), s.WebTitle(), s.WebSubTitle(), s.Author(), s.Body(), s.WebBodyShort()};
     }
 
-    cZezeTSW* tsw = nullptr;
     QString site;
     ScriptedUi ui;
     ScopedUi scopedUi{&ui};

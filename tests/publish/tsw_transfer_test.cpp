@@ -3,7 +3,7 @@
 // in a news database (both backends), uploaded over FTP, FTPS and SFTP (password
 // login) and read back from each server's folder: byte for byte what the folder
 // publication of the same files holds.
-#include "support/db/ZezeDbTest.h"
+#include "publish/TswDbTest.h"
 
 #include "components/playout/cFolderCartStore.h"
 #include "components/playout/clsHDItems.h"
@@ -37,20 +37,7 @@ Site snapshot(const QString& root)
     return site;
 }
 
-class TswTransfer : public ZezeDbTest {
-protected:
-    void SetUp() override
-    {
-        cZezeTSW::RegisterWithDatabase();
-        ZezeDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_EQ(open(), 0);
-        tsw = db->TSW();
-        ASSERT_NE(tsw, nullptr);
-    }
-    cZezeTSW* tsw = nullptr;
-};
+class TswTransfer : public TswDbTest {};
 
 TEST_P(TswTransfer, StoryAndBulletinPagesAudioAndFeedArriveWholeOverEveryProtocol)
 {

@@ -70,17 +70,9 @@ inline int Scaled(int count)
 }
 
 // A cZezeDB opened on a fresh database, every table built.
-class OpenDbTest : public ZezeDbTest {
+class OpenDbTest : public OpenZezeDbTest {
 protected:
-    void SetUp() override
-    {
-        ZezeDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        writeRegistry(QStringLiteral("AlwaysValidateDatabases=1"));
-        ASSERT_EQ(open(), 0);
-    }
-    Connection& conn() { return *db->ADOConnection(); }
+    OpenDbTest() : OpenZezeDbTest(true) {}
     qint64 count(const QString& sql) { return ZezeDbTest::count(conn(), sql); }
     qint64 count(const QString& sql, const QVariantList& params)
     {

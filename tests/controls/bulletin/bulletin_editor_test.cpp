@@ -188,16 +188,14 @@ TEST(BulletinSnapshots, EveryChangeRecordsTheOrderBeforeItAndRestoreGivesItBack)
 
 // ---- The rules over a real database -----------------------------------------------------
 
-class BulletinEditorTest : public ZezeDbTest {
+class BulletinEditorTest : public OpenZezeDbTest {
 protected:
     void SetUp() override
     {
-        ZezeDbTest::SetUp();
+        OpenZezeDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(open(), 0);
-        carts = std::make_shared<cFolderCartStore>(m_home.filePath(QStringLiteral("carts")));
-        db->setPlayoutSysAudio(carts);
+        carts = useFolderCarts(false);
         setDebugMode(-1);
         editor.setZezeDatabase(db.get());
     }

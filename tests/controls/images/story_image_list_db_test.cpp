@@ -17,15 +17,15 @@ using namespace zeze::test;
 
 namespace {
 
-class StoryImageListTest : public ZezeDbTest {
+class StoryImageListTest : public OpenZezeDbTest {
 protected:
+    StoryImageListTest() : OpenZezeDbTest(true) {}
+
     void SetUp() override
     {
-        ZezeDbTest::SetUp();
+        OpenZezeDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        writeRegistry(QStringLiteral("AlwaysValidateDatabases=1"));
-        ASSERT_EQ(open(), 0);
         story = db->GetNewStory();
         story->setTitle(QStringLiteral("Flood pictures"));
         story->setBody(QStringLiteral("The river rose overnight."));

@@ -22,17 +22,14 @@ using namespace zeze::test;
 
 namespace {
 
-class AudioStoreTest : public ZezeDbTest {
+class AudioStoreTest : public OpenZezeDbTest {
 protected:
     void SetUp() override
     {
-        ZezeDbTest::SetUp();
+        OpenZezeDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(open(), 0);
-        carts = std::make_shared<cFolderCartStore>(m_home.filePath(QStringLiteral("carts")));
-        carts->setSilentMode(true);
-        db->setPlayoutSysAudio(carts);
+        carts = useFolderCarts();
         carts->RegisterCallback(db.get()); // harmless when the database registered itself
         wave = m_home.filePath(QStringLiteral("tone.wav"));
         ASSERT_TRUE(WriteSilenceWav(wave, 1.5));
@@ -45,8 +42,6 @@ protected:
             deleted.append({qint32(t), r});
         });
     }
-
-    Connection& conn() { return *db->ADOConnection(); }
 
     qint32 addStory(const QString& title, const QStringList& cartsUsed = {}, qint32 flags = 0)
     {

@@ -5,6 +5,8 @@
 
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
+
+#include "components/playout/cFolderCartStore.h"
 #include "db/cZezeDB.h"
 
 #include "core/Log.h"
@@ -96,6 +98,40 @@ protected:
 
 private:
     QByteArray m_previousRegistry;
+};
+
+// A ZezeDbTest whose database is open from SetUp on. With validateAll every
+// table of this version is built first, as tests of the newest tables need.
+//   class MyTest : public OpenZezeDbTest {};
+//   class AllTables : public OpenZezeDbTest { public: AllTables() : OpenZezeDbTest(true) {} };
+class OpenZezeDbTest : public ZezeDbTest {
+protected:
+    explicit OpenZezeDbTest(bool validateAll = false) : m_validateAll(validateAll) {}
+
+    void SetUp() override
+    {
+        ZezeDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (m_validateAll)
+            writeRegistry(QStringLiteral("AlwaysValidateDatabases=1"));
+        ASSERT_EQ(open(), 0);
+    }
+
+    Connection& conn() { return *db->ADOConnection(); }
+
+    // A cart store in the test's folder as the playout system.
+    std::shared_ptr<cFolderCartStore> useFolderCarts(bool silent = true)
+    {
+        auto carts = std::make_shared<cFolderCartStore>(m_home.filePath(QStringLiteral("carts")));
+        if (silent)
+            carts->setSilentMode(true);
+        db->setPlayoutSysAudio(carts);
+        return carts;
+    }
+
+private:
+    bool m_validateAll;
 };
 
 } // namespace zeze::test
