@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Export.h"
 // The pieces the settings dialogs share: the dialog's own set-up, the OK and
 // Cancel row, and labelled form rows. The object names are the ones tests and
 // hosts look the widgets up by.
@@ -19,14 +20,14 @@ class QWidget;
 namespace zeze {
 
 // Object name and title; no "?" button in the title bar.
-void SetUpDialog(QDialog& dialog, const QString& objectName, const QString& title);
+ZEZE_EXPORT void SetUpDialog(QDialog& dialog, const QString& objectName, const QString& title);
 
 // OK ("cmdOK", the default button) and Cancel ("cmdCancel", which rejects the
 // dialog), right-aligned in the row returned. What OK does is the caller's.
-QHBoxLayout* OkCancelRow(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel);
+ZEZE_EXPORT QHBoxLayout* OkCancelRow(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel);
 
 // A row whose label's mnemonic focuses `buddy`; `row` holds the field with its
 // companions (a Browse button) when it has any.
-void AddFormRow(QFormLayout& form, const QString& text, QWidget* buddy, QLayout* row = nullptr);
+ZEZE_EXPORT void AddFormRow(QFormLayout& form, const QString& text, QWidget* buddy, QLayout* row = nullptr);
 
 } // namespace zeze
