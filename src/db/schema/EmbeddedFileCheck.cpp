@@ -30,20 +30,23 @@ QString EmbeddedFileProblem(const QString& file)
     if (info.size() == 0)
         return notNews(file, QStringLiteral("the file is empty (a new database is made only where there is no "
                                             "file; remove it to start afresh)"));
+    // A file whose -wal or -shm exists is open somewhere, maybe in this process, and
+    // is left to the open itself: closing any handle on it here, even a plain read,
+    // would drop this process's locks on it (POSIX locks belong to the process), and
+    // the next process to close would delete the -wal under our open connections,
+    // which would then never see another workstation's commits.
+    if (QFileInfo::exists(file + QStringLiteral("-wal")) || QFileInfo::exists(file + QStringLiteral("-shm")))
+        return {};
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {}; // the open that follows says why in its own words
     const bool sqliteHeader = f.read(16) == QByteArray("SQLite format 3\0", 16);
     f.close();
 
-    // Read only, through SQLite, so that its own reason is given. Even a read-only
-    // open of a file in WAL mode makes its -wal and -shm files; unless another
-    // process has them open already, the file is read as immutable, which makes none.
-    const bool inUse =
-        QFileInfo::exists(file + QStringLiteral("-wal")) || QFileInfo::exists(file + QStringLiteral("-shm"));
+    // Read only through SQLite, so that its own reason is given; as immutable, which
+    // makes no -wal or -shm beside the file.
     sqlite3* db = nullptr;
-    const QByteArray uri =
-        QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + (inUse ? "?mode=ro" : "?mode=ro&immutable=1");
+    const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
     int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     QStringList tables;
     QString reason;
