@@ -11,10 +11,15 @@
 #include "controls/bulletin/widgets/uBulletin.h"
 #include "controls/storylist/StoryListModel.h"
 #include "controls/storylist/widgets/uStoryList.h"
+#include "core/Clock.h"
 #include "core/Job.h"
+#include "core/PasswordCodec.h"
+#include "core/SqlText.h"
 #include "core/UiServices.h"
 #include "db/HousekeepingJob.h"
+#include "db/SettingsTable.h"
 #include "db/ado/Recordset.h"
+#include "db/ado/Transaction.h"
 #include "db/cZezeDB.h"
 #include "db/cZezeDBSettings.h"
 #include "dialogs/QtUiServices.h"
@@ -324,15 +329,63 @@ void MainWindow::databaseSettings()
 bool MainWindow::publishPrepared(const QString& what)
 {
     cZezeTSW* tsw = m_database.Db()->TSW();
+    TSWSettings& s = tsw->Settings();
+    // A server login with no stored password: asked for, as zezetool does, and
+    // held for this publish only unless the user has it stored (sealed).
+    const bool keyLogin = s.DestinationLocation.trimmed().startsWith(QLatin1String("sftp://"), Qt::CaseInsensitive) &&
+                          !s.SSHPrivateKeyFile.isEmpty();
+    QString asked;
+    if (s.DestinationType == sotftp && s.Password.isEmpty() && !s.PasswordStored.CannotBeRead() && !keyLogin) {
+        if (!Ui().PasswordBox(QStringLiteral("Password for %1@%2:").arg(s.Username, s.DestinationLocation),
+                              QStringLiteral("Publish"), asked)) {
+            statusBar()->showMessage(QStringLiteral("%1 was not published: no password was given.").arg(what), 10000);
+            return false;
+        }
+        s.Password = asked;
+    }
     PublishJob job(*tsw);
     JobUiDelegate delegate(&job);
     const bool ok = job.Exec();
+    if (!asked.isEmpty())
+        s.Password.clear();
     if (!ok && job.ErrorText() != Job::CancelledText)
         ShowMessage(QStringLiteral("%1 was not published: %2").arg(what, job.ErrorText()), MsgButtons::OK,
                     MsgIcon::Exclamation, QStringLiteral("Publish"));
     else if (ok)
         statusBar()->showMessage(QStringLiteral("%1 published.").arg(what), 5000);
+    // Only a password the server took is worth keeping.
+    if (ok && !asked.isEmpty() &&
+        ShowMessage(QStringLiteral("Store the password for %1@%2, so that publishing does not ask for it again? "
+                                   "It is stored sealed with the station key.")
+                        .arg(s.Username, s.DestinationLocation),
+                    MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Publish"), 2) == MsgResult::Yes)
+        storePublishPassword(asked);
     return ok;
+}
+
+void MainWindow::storePublishPassword(const QString& password)
+{
+    cZezeDBSettings& settings = *m_database.Db()->Settings();
+    const std::shared_ptr<Connection> connection = m_database.Db()->ADOConnection();
+    const QString sealed = EncodePassword(password);
+    bool stored = false;
+    if (connection && !sealed.isEmpty()) {
+        // The password and the change stamp together: the other workstations reload both.
+        Transaction tx(*connection);
+        stored = tx.IsActive() &&
+                 WriteSettingToTableADO(connection.get(), QStringLiteral("TSW.Password"), sealed, QString(), true) &&
+                 WriteSettingToTableADO(connection.get(), QStringLiteral("Settings.LastChanged"),
+                                        XMLDateText(Clock::Now()), QString()) &&
+                 tx.Commit();
+    }
+    if (!stored) {
+        ShowMessage(QStringLiteral("The password could not be stored; publishing will ask for it again."),
+                    MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Publish"));
+        return;
+    }
+    // Read back, so this workstation takes its own change as seen.
+    settings.ReadSettings();
+    statusBar()->showMessage(QStringLiteral("The publishing password was stored."), 5000);
 }
 
 void MainWindow::publishStory()

@@ -91,6 +91,7 @@ private:
     void lockBulletin();
     // Runs the prepared files' publishing as a job with progress and cancel.
     bool publishPrepared(const QString& what);
+    void storePublishPassword(const QString& password);
     void newBulletin();
     void loadBulletin();
     void saveBulletin(bool saveAs);

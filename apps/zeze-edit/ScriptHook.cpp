@@ -47,7 +47,7 @@ QWidget* findVisible(const QString& name)
 QString widgetText(QWidget* w)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
+        return e->displayText(); // as shown: a password box shows its mask
     if (auto* t = qobject_cast<QTextEdit*>(w))
         return t->toPlainText();
     if (auto* p = qobject_cast<QPlainTextEdit*>(w))

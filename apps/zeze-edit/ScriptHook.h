@@ -24,7 +24,8 @@
 //   menu A/B/C           click through menus by caption: the open popup menu, else the menu bar
 //   waitstatus TEXT      until the status bar's message holds TEXT; prints it
 //   waittext NAME TEXT   until the widget's text (a label's, a text box's too) contains TEXT
-//   show NAME            print "SHOW NAME: " and the widget's text
+//   show NAME            print "SHOW NAME: " and the widget's text as shown (a password as its mask,
+//                        a progress bar as its value)
 //   waitfile PATH        until the file exists and is not empty
 //   echo TEXT            print TEXT on standard output
 //   sleep MS

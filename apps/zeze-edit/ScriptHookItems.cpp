@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -29,7 +30,9 @@ QString shownText(QWidget* w)
     if (auto* l = qobject_cast<QLabel*>(w))
         return l->text();
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
+        return e->displayText(); // a password box shows its mask
+    if (auto* b = qobject_cast<QProgressBar*>(w))
+        return QString::number(b->value());
     if (auto* c = qobject_cast<CartBrowser*>(w))
         return c->CurrentCart();
     if (auto* t = qobject_cast<QTextEdit*>(w))

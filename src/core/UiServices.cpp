@@ -75,6 +75,13 @@ bool HeadlessUi::InputBox(const QString& prompt, const QString& title, QString& 
     return true;
 }
 
+bool HeadlessUi::PasswordBox(const QString& prompt, const QString& title, QString&)
+{
+    // No one to ask: no password.
+    WriteDebugLog(QStringLiteral("Password box (%1): %2 -> cancelled").arg(title, prompt), 5, 0);
+    return false;
+}
+
 void HeadlessUi::ProgressShow(const QString& caption) { WriteDebugLog(QStringLiteral("Progress: ") + caption, 10, 0); }
 void HeadlessUi::ProgressTask(const QString& text) { WriteDebugLog(QStringLiteral("Progress task: ") + text, 10, 0); }
 void HeadlessUi::ProgressPercent(int) {}
@@ -105,6 +112,18 @@ bool ScriptedUi::InputBox(const QString& prompt, const QString&, QString& value)
     return true;
 }
 
+bool ScriptedUi::PasswordBox(const QString& prompt, const QString&, QString& value)
+{
+    passwordPrompts.append(prompt);
+    if (queuedInputs.isEmpty())
+        return false;
+    const QString next = queuedInputs.takeFirst();
+    if (next.isNull())
+        return false;
+    value = next;
+    return true;
+}
+
 void ScriptedUi::ProgressShow(const QString& caption) { progressLog.append(QStringLiteral("show:") + caption); }
 void ScriptedUi::ProgressTask(const QString& text) { progressLog.append(QStringLiteral("task:") + text); }
 void ScriptedUi::ProgressPercent(int percent) { progressLog.append(QStringLiteral("percent:%1").arg(percent)); }
@@ -125,6 +144,7 @@ void ScriptedUi::clear()
 {
     messages.clear();
     inputPrompts.clear();
+    passwordPrompts.clear();
     progressLog.clear();
     queuedAnswers.clear();
     queuedInputs.clear();

@@ -29,6 +29,9 @@ public:
     virtual MsgResult MessageBox(const MessageBoxRequest& request) = 0;
     // Returns false when the user cancelled; value holds the default on entry.
     virtual bool InputBox(const QString& prompt, const QString& title, QString& value) = 0;
+    // A password typed without echo; false when cancelled or when this host cannot
+    // ask. The answer is never logged.
+    virtual bool PasswordBox(const QString& /*prompt*/, const QString& /*title*/, QString& /*value*/) { return false; }
     virtual void ProgressShow(const QString& caption) = 0;
     virtual void ProgressTask(const QString& text) = 0;
     virtual void ProgressPercent(int percent) = 0;
@@ -60,6 +63,7 @@ class ZEZE_EXPORT HeadlessUi : public IUiServices {
 public:
     MsgResult MessageBox(const MessageBoxRequest& request) override;
     bool InputBox(const QString& prompt, const QString& title, QString& value) override;
+    bool PasswordBox(const QString& prompt, const QString& title, QString& value) override;
     void ProgressShow(const QString& caption) override;
     void ProgressTask(const QString& text) override;
     void ProgressPercent(int percent) override;
@@ -74,6 +78,7 @@ class ZEZE_EXPORT ScriptedUi : public IUiServices {
 public:
     QList<MessageBoxRequest> messages;
     QStringList inputPrompts;
+    QStringList passwordPrompts;
     QStringList progressLog;
     QList<MsgResult> queuedAnswers;    // taken in order; default answer when empty
     QList<QString> queuedInputs;       // a null QString means "cancelled"
@@ -83,6 +88,8 @@ public:
 
     MsgResult MessageBox(const MessageBoxRequest& request) override;
     bool InputBox(const QString& prompt, const QString& title, QString& value) override;
+    // Takes queuedInputs too; recorded in passwordPrompts.
+    bool PasswordBox(const QString& prompt, const QString& title, QString& value) override;
     void ProgressShow(const QString& caption) override;
     void ProgressTask(const QString& text) override;
     void ProgressPercent(int percent) override;

@@ -108,6 +108,13 @@ bool QtUiServices::InputBox(const QString& prompt, const QString& title, QString
     return GoodInputBox(m_parent, prompt, title, value);
 }
 
+bool QtUiServices::PasswordBox(const QString& prompt, const QString& title, QString& value)
+{
+    if (!onGuiThread())
+        return false;
+    return GoodInputPassword(m_parent, prompt, title, value);
+}
+
 frmProgress* QtUiServices::ProgressWindow() const
 {
     return m_progressDepth > 0 ? m_progress.data() : nullptr;

@@ -22,6 +22,7 @@ public:
 
     MsgResult MessageBox(const MessageBoxRequest& request) override;
     bool InputBox(const QString& prompt, const QString& title, QString& value) override;
+    bool PasswordBox(const QString& prompt, const QString& title, QString& value) override;
     void ProgressShow(const QString& caption) override;
     void ProgressTask(const QString& text) override;
     void ProgressPercent(int percent) override;

@@ -133,6 +133,20 @@ bool GoodInputBox(QWidget* parent, const QString& prompt, const QString& title, 
     return true;
 }
 
+bool GoodInputPassword(QWidget* parent, const QString& prompt, const QString& title, QString& value)
+{
+    frmGoodInputBox box(frmGoodInputBox::Kind::Text, parent);
+    box.setWindowTitle(title);
+    box.setPrompt(prompt);
+    box.txtInput->setEchoMode(QLineEdit::Password);
+    // Not offered to input methods or their dictionaries.
+    box.txtInput->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    value = box.Value();
+    return true;
+}
+
 bool GoodInputCombo(QWidget* parent, const QString& prompt, const QString& title, const QStringList& items,
                     QString& value, bool editable)
 {

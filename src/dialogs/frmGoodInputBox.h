@@ -47,6 +47,8 @@ private:
 
 // modGoodInputBox
 ZEZE_EXPORT bool GoodInputBox(QWidget* parent, const QString& prompt, const QString& title, QString& value);
+// A password: typed without echo, never pre-filled.
+ZEZE_EXPORT bool GoodInputPassword(QWidget* parent, const QString& prompt, const QString& title, QString& value);
 ZEZE_EXPORT bool GoodInputCombo(QWidget* parent, const QString& prompt, const QString& title, const QStringList& items,
                                 QString& value, bool editable = false);
 ZEZE_EXPORT bool GoodInputMultiSelect(QWidget* parent, const QString& prompt, const QString& title,
