@@ -32,6 +32,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +47,7 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -224,7 +226,17 @@ void StoryEditor::build()
     tabTexts->addTab(txtNotes, QStringLiteral("Notes"));
 
     // Carts.
-    lstCarts = named(new QListWidget, "lstCarts");
+    lstCarts = named(new QTreeWidget, "lstCarts");
+    lstCarts->setHeaderLabels({QStringLiteral("Cart"), QStringLiteral("Title"), QStringLiteral("Length")});
+    lstCarts->setRootIsDecorated(false);
+    lstCarts->setUniformRowHeights(true);
+    lstCarts->setAllColumnsShowFocus(true);
+    // The title takes what the cart number and the length leave; it is elided, not cut.
+    lstCarts->header()->setStretchLastSection(false);
+    lstCarts->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    lstCarts->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    lstCarts->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    lstCarts->setMinimumWidth(220);
     lstCarts->setAcceptDrops(true);
     lstCarts->viewport()->installEventFilter(this);
     edtCart = named(new QLineEdit, "edtCart");
@@ -279,8 +291,8 @@ void StoryEditor::build()
     auto* sideLayout = new QHBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->addWidget(cartBox, 3);
-    sideLayout->addWidget(destBox, 2);
-    sideLayout->addWidget(attBox, 3);
+    sideLayout->addWidget(destBox, 1);
+    sideLayout->addWidget(attBox, 1);
 
     lblTimes = named(new QLabel, "lblTimes");
     lblState = named(new QLabel, "lblState");
@@ -617,12 +629,10 @@ void StoryEditor::fillCarts()
     clsHDItems* items = m_story->HDItems();
     for (int i = 1; i <= items->Count(); ++i) {
         const auto item = items->Item(i);
-        QString text = item->HDReference();
-        if (!item->Title().isEmpty())
-            text += QStringLiteral("  ") + item->Title();
-        if (item->Duration() > 0)
-            text += QStringLiteral("  (") + duration(item->Duration()) + QLatin1Char(')');
-        lstCarts->addItem(text);
+        auto* row = new QTreeWidgetItem(lstCarts, {item->HDReference(), item->Title(),
+                                                   item->Duration() > 0 ? duration(item->Duration()) : QString()});
+        row->setToolTip(1, item->Title());
+        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     }
     updateTimes();
 }
@@ -652,7 +662,7 @@ bool StoryEditor::AddCart(const QString& typed)
 
 void StoryEditor::removeCart()
 {
-    const int row = lstCarts->currentRow();
+    const int row = lstCarts->indexOfTopLevelItem(lstCarts->currentItem());
     if (!m_story || row < 0)
         return;
     m_story->HDItems()->Remove(row + 1);
@@ -662,7 +672,7 @@ void StoryEditor::removeCart()
 
 void StoryEditor::moveCart(int delta)
 {
-    const int row = lstCarts->currentRow();
+    const int row = lstCarts->indexOfTopLevelItem(lstCarts->currentItem());
     clsHDItems* items = m_story ? m_story->HDItems() : nullptr;
     if (!items || row < 0 || row + delta < 0 || row + delta >= items->Count())
         return;
@@ -672,7 +682,7 @@ void StoryEditor::moveCart(int delta)
     for (const QString& c : carts)
         items->Add(c);
     fillCarts();
-    lstCarts->setCurrentRow(row + delta);
+    lstCarts->setCurrentItem(lstCarts->topLevelItem(row + delta));
     changed();
 }
 

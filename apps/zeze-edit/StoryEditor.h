@@ -20,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QTextEdit;
 class QTimer;
+class QTreeWidget;
 
 namespace zeze {
 class cZezeDB;
@@ -128,7 +129,7 @@ public:
     QTextEdit* txtWebBodyShort = nullptr;
     QPlainTextEdit* txtDAB = nullptr;
     QTextEdit* txtNotes = nullptr;
-    QListWidget* lstCarts = nullptr;
+    QTreeWidget* lstCarts = nullptr;
     QLineEdit* edtCart = nullptr;
     QPushButton* cmdAddCart = nullptr;
     QPushButton* cmdRemoveCart = nullptr;
