@@ -5,7 +5,8 @@
 // cancel, and what another workstation (a second connection, a zezetool
 // process) reads or keeps.
 #include "DialogTest.h"
-#include "publish/TswDbTest.h"
+#include "publish/cZezeTSW.h"
+#include "support/db/ZezeDbTest.h"
 
 #include "components/directory/clsCategories.h"
 #include "core/PasswordCodec.h"
@@ -35,8 +36,15 @@ using namespace zeze::test;
 
 namespace {
 
-class SettingsDialog : public TswDbTest {
+class SettingsDialog : public OpenZezeDbTest {
 protected:
+    // The publisher is registered but not created: the dialog's tests make it
+    // when they need it.
+    void SetUp() override
+    {
+        cZezeTSW::RegisterWithDatabase();
+        OpenZezeDbTest::SetUp();
+    }
     std::unique_ptr<frmDatabaseSettings> dialog()
     {
         auto d = std::make_unique<frmDatabaseSettings>();
