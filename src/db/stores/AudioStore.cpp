@@ -385,25 +385,15 @@ bool AudioStore::MoveItemToCategory(enZezeItemType ItemType, qint32 Reference, q
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return false;
     }
-    QString table;
-    switch (ItemType) {
-    case nitStory:
-        table = QStringLiteral("UPDATE [Stories] ");
-        break;
-    case nitAudio:
-        table = QStringLiteral("UPDATE [Audio] ");
-        break;
-    case nitBulletin:
-        table = QStringLiteral("UPDATE [Bulletins] ");
-        break;
-    default:
+    const QString table = ItemTable(ItemType);
+    if (table.isEmpty()) {
         trace.Exit(QStringLiteral("Not a Story, Audio or Bulletin"));
         return false;
     }
     const QDateTime now = Clock::Now();
-    const qint64 rows =
-        m_ctx.connection->Execute(table + QStringLiteral(" SET [Category]=?,[LastModified]=? WHERE [Reference]=?"),
-                                  {qint32(Category), now, Reference});
+    const qint64 rows = m_ctx.connection->Execute(
+        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET [Category]=?,[LastModified]=? WHERE [Reference]=?"),
+        {qint32(Category), now, Reference});
     if (rows < 0) {
         trace.Exit(QStringLiteral("Update failed - ") + m_ctx.connection->LastErrorDescription());
         return false;

@@ -14,24 +14,6 @@
 
 namespace zeze {
 
-namespace {
-
-QString tableOf(enZezeItemType type)
-{
-    switch (type) {
-    case nitStory:
-        return QStringLiteral("[Stories]");
-    case nitAudio:
-        return QStringLiteral("[Audio]");
-    case nitBulletin:
-        return QStringLiteral("[Bulletins]");
-    default:
-        return QString();
-    }
-}
-
-} // namespace
-
 QString HistoryStore::LastItemFiledKey(enZezeItemType ZezeItemType)
 {
     switch (ZezeItemType) {
@@ -190,7 +172,7 @@ void HistoryStore::SetLastItemFiled(enZezeItemType ZezeItemType, const QDateTime
 
 qint32 HistoryStore::GetLastItemReference(enZezeItemType ZezeItemType)
 {
-    const QString table = tableOf(ZezeItemType);
+    const QString table = ItemTable(ZezeItemType);
     if (table.isEmpty() || !m_ctx.HasConnection())
         return 0;
     Recordset rs;

@@ -89,6 +89,20 @@ QString Placeholders(qsizetype n)
     return text + QLatin1Char(')');
 }
 
+QString ItemTable(enZezeItemType type)
+{
+    switch (type) {
+    case nitStory:
+        return QStringLiteral("[Stories]");
+    case nitAudio:
+        return QStringLiteral("[Audio]");
+    case nitBulletin:
+        return QStringLiteral("[Bulletins]");
+    default:
+        return QString();
+    }
+}
+
 bool CanChangeDatabase(const DbContext& ctx, LogTrace& trace)
 {
     if (!ctx.HasConnection()) {

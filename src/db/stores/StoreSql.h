@@ -2,6 +2,8 @@
 // Small pieces the stores share: rows bound by column name, reading display
 // recordsets, IN lists of references, the guard before a change, reporting a
 // failed change.
+#include "model/ZezeTypes.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -85,6 +87,9 @@ template <typename List> QStringList NumberTexts(const List& values, qsizetype f
         texts << QString::number(values[i]);
     return texts;
 }
+
+// "[Stories]", "[Audio]" or "[Bulletins]"; empty for any other item type.
+QString ItemTable(enZezeItemType type);
 
 // False, after exiting `trace` with the reason, while there is no open
 // connection or no database information or name (the delete paths' guard).
