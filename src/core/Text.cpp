@@ -315,6 +315,57 @@ QString soundexOf(QStringView word)
     return QString::fromLatin1(code, 4);
 }
 
+QString plainTextOf(xmlDoc* doc)
+{
+    TextCollector collector;
+    collector.Walk(xmlDocGetRootElement(doc), false);
+    return collector.Result();
+}
+
+// The body's content written back as HTML; doc may be null (text that did not parse).
+QString cleanedHtmlOf(xmlDoc* doc, bool stripEmptyEdgeParagraphs, bool* ok)
+{
+    xmlNode* body = doc ? findElement(xmlDocGetRootElement(doc), "body") : nullptr;
+    if (!body) {
+        // A document of only a head (or nothing the parser could use) has no body
+        // content; text that did not parse at all is a failure.
+        if (!doc && ok)
+            *ok = false;
+        return QString();
+    }
+
+    xmlNode* first = body->children;
+    xmlNode* last = body->last;
+    if (stripEmptyEdgeParagraphs) {
+        while (first && (isBlankText(first) || isEmptyParagraph(first)))
+            first = first->next;
+        while (last && last != first && (isBlankText(last) || isEmptyParagraph(last)))
+            last = last->prev;
+        if (!first || (first == last && (isBlankText(first) || isEmptyParagraph(first))))
+            return QString();
+    }
+
+    xmlBuffer* buffer = xmlBufferCreate();
+    xmlOutputBuffer* out = xmlOutputBufferCreateBuffer(buffer, nullptr);
+    if (!out) {
+        xmlBufferFree(buffer);
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    for (xmlNode* n = first; n; n = n->next) {
+        htmlNodeDumpFormatOutput(out, doc, n, "UTF-8", 0);
+        if (n == last)
+            break;
+    }
+    xmlOutputBufferFlush(out);
+    const QString result =
+        QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlOutputBufferClose(out);
+    xmlBufferFree(buffer);
+    return result.trimmed();
+}
+
 } // namespace
 
 QString HtmlToPlainText(const QString& html)
@@ -322,11 +373,7 @@ QString HtmlToPlainText(const QString& html)
     if (html.trimmed().isEmpty())
         return QString();
     DocPtr doc = parseHtml(html, false);
-    if (!doc)
-        return QString();
-    TextCollector collector;
-    collector.Walk(xmlDocGetRootElement(doc.get()), false);
-    return collector.Result();
+    return doc ? plainTextOf(doc.get()) : QString();
 }
 
 qint32 WordCount(const QString& text)
@@ -399,48 +446,20 @@ QString CleanHtml(const QString& html, bool stripEmptyEdgeParagraphs, bool* ok)
     if (html.trimmed().isEmpty())
         return QString();
     DocPtr doc = parseHtml(html, false);
-    xmlNode* body = doc ? findElement(xmlDocGetRootElement(doc.get()), "body") : nullptr;
-    if (!body) {
-        // A document of only a head (or nothing the parser could use) has no body
-        // content; text that did not parse at all is a failure.
-        if (!doc) {
-            if (ok)
-                *ok = false;
-            return QString();
-        }
-        return QString();
-    }
+    return cleanedHtmlOf(doc.get(), stripEmptyEdgeParagraphs, ok);
+}
 
-    xmlNode* first = body->children;
-    xmlNode* last = body->last;
-    if (stripEmptyEdgeParagraphs) {
-        while (first && (isBlankText(first) || isEmptyParagraph(first)))
-            first = first->next;
-        while (last && last != first && (isBlankText(last) || isEmptyParagraph(last)))
-            last = last->prev;
-        if (!first || (first == last && (isBlankText(first) || isEmptyParagraph(first))))
-            return QString();
-    }
-
-    xmlBuffer* buffer = xmlBufferCreate();
-    xmlOutputBuffer* out = xmlOutputBufferCreateBuffer(buffer, nullptr);
-    if (!out) {
-        xmlBufferFree(buffer);
-        if (ok)
-            *ok = false;
-        return QString();
-    }
-    for (xmlNode* n = first; n; n = n->next) {
-        htmlNodeDumpFormatOutput(out, doc.get(), n, "UTF-8", 0);
-        if (n == last)
-            break;
-    }
-    xmlOutputBufferFlush(out);
-    const QString result =
-        QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlOutputBufferClose(out);
-    xmlBufferFree(buffer);
-    return result.trimmed();
+CleanedHtml CleanHtmlAndText(const QString& html, bool stripEmptyEdgeParagraphs)
+{
+    CleanedHtml result;
+    if (html.trimmed().isEmpty())
+        return result;
+    // Neither walk changes the tree, so both read the one parse.
+    DocPtr doc = parseHtml(html, false);
+    result.html = cleanedHtmlOf(doc.get(), stripEmptyEdgeParagraphs, &result.ok);
+    if (doc)
+        result.text = plainTextOf(doc.get());
+    return result;
 }
 
 QString PadRight(const QString& text, int width)

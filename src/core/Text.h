@@ -27,6 +27,15 @@ ZEZE_EXPORT QString NewGuidText();
 // input could not be parsed (callers then keep the uncleaned text).
 ZEZE_EXPORT QString CleanHtml(const QString& html, bool stripEmptyEdgeParagraphs = false, bool* ok = nullptr);
 
+// CleanHtml and HtmlToPlainText of the same HTML from one parse (a save needs
+// both of its body).
+struct CleanedHtml {
+    QString html; // as CleanHtml gives it
+    QString text; // as HtmlToPlainText gives it
+    bool ok = true;
+};
+ZEZE_EXPORT CleanedHtml CleanHtmlAndText(const QString& html, bool stripEmptyEdgeParagraphs = false);
+
 // Pads or cuts helpers used in fixed-width texts.
 ZEZE_EXPORT QString PadRight(const QString& text, int width);
 ZEZE_EXPORT QString PadLeft(const QString& text, int width);

@@ -98,6 +98,36 @@ TEST(CleanHtml, WellFormedAndStripsEmptyEdgeParagraphs)
               QStringLiteral("<p>caf\u00e9 \u20ac &amp; &lt;</p>"));
 }
 
+// A save takes both from one parse; each must be what the separate call gives.
+TEST(CleanHtmlAndText, SameAsCleanHtmlAndHtmlToPlainText)
+{
+    const char* const cases[] = {
+        "",
+        "   \n ",
+        "Plain text & more",
+        "<p>One <b>two<i>three</b> four<p>five",
+        "<p>&nbsp;</p><p> <br></p><p>Story</p><p></p><p><span> </span></p>",
+        "<html><head><title>Head</title><style>p{}</style></head><body><script>x()</script><p>Body</p></body></html>",
+        "<head><title>Only a head</title></head>",
+        "<!-- just a comment -->",
+        "<table><tr><td>a</td><td>b</td></tr></table><pre> keep\tthis </pre>",
+        "a < b && c > d <p",
+        "</p></div>stray ends<p>caf\u00e9 \u20ac &amp; &lt; &#8364; &bogus;",
+        "<![CDATA[x]]><?pi y?><p>after</p>",
+    };
+    for (const bool strip : {false, true}) {
+        for (const char* c : cases) {
+            const QString html = QString::fromUtf8(c);
+            bool ok = false;
+            const QString cleaned = CleanHtml(html, strip, &ok);
+            const CleanedHtml both = CleanHtmlAndText(html, strip);
+            EXPECT_EQ(both.html, cleaned) << c;
+            EXPECT_EQ(both.ok, ok) << c;
+            EXPECT_EQ(both.text, HtmlToPlainText(html)) << c;
+        }
+    }
+}
+
 TEST(Pad, PadsAndCuts)
 {
     EXPECT_EQ(PadRight(QStringLiteral("ab"), 4), QStringLiteral("ab  "));

@@ -69,7 +69,8 @@ public:
 struct StoryStore::StoryTexts {
     QString body, bodyShort, webBody, webBodyShort, notes;
 
-    StoryTexts cleaned(bool stripEdges) const
+    // The body was cleaned by the check (with its plain text, from one parse).
+    StoryTexts cleaned(bool stripEdges, const QString& cleanBody) const
     {
         auto clean = [stripEdges](const QString& html) {
             if (html.isEmpty())
@@ -78,7 +79,7 @@ struct StoryStore::StoryTexts {
             const QString c = CleanHtml(html, stripEdges, &ok);
             return ok ? c : html; // text the cleaner could not take is kept as it is
         };
-        return {clean(body), clean(bodyShort), clean(webBody), clean(webBodyShort), clean(notes)};
+        return {cleanBody, clean(bodyShort), clean(webBody), clean(webBodyShort), clean(notes)};
     }
     bool operator==(const StoryTexts&) const = default;
 };
@@ -422,8 +423,9 @@ struct StoryStore::Save {
     LogTrace& trace;
     bool wasEdited = false; // what the StorySaved event reports
     QDateTime now;
-    QString body;     // marked with today's highlight words
-    QString bodyText; // its plain text
+    QString body;      // marked with today's highlight words
+    QString bodyText;  // its plain text
+    QString cleanBody; // cleaned, or as it is when the cleaner could not take it
     qint32 reference = 0;
     qint32 oldReference = 0;
     bool isNew = false;
@@ -523,7 +525,11 @@ void StoryStore::checkStory(Save& save)
     }
 
     trace.Line(QStringLiteral("Checking for Empty Story"));
-    save.bodyText = save.body.isEmpty() ? QString() : HtmlToPlainText(save.body);
+    if (!save.body.isEmpty()) {
+        const CleanedHtml cleaned = CleanHtmlAndText(save.body, stripEmptyEdges());
+        save.bodyText = cleaned.text;
+        save.cleanBody = cleaned.ok ? cleaned.html : save.body;
+    }
     if (save.bodyText.trimmed().isEmpty()) {
         reason += QStringLiteral("No story body, ");
         trace.Line(QStringLiteral("Story body text is empty"));
@@ -597,7 +603,7 @@ bool StoryStore::writeStoryRow(Save& save)
     // When the cleaned texts are refused, the texts as the editor gave them are tried.
     const cZezeStory& story = save.story;
     const StoryTexts raw{save.body, story.BodyShort(), story.WebBody(), story.WebBodyShort(), story.Notes()};
-    const StoryTexts clean = raw.cleaned(m_ctx.settings ? m_ctx.settings->StripEmptyEdgeParagraphs() : true);
+    const StoryTexts clean = raw.cleaned(stripEmptyEdges(), save.cleanBody);
     bool written = writeRow(save, storyRow(save, clean));
     if (!written && !(clean == raw)) {
         save.trace.Line(QStringLiteral("Failed - ") + save.error);
@@ -606,6 +612,11 @@ bool StoryStore::writeStoryRow(Save& save)
     if (!written)
         reportRowRefused(save);
     return written;
+}
+
+bool StoryStore::stripEmptyEdges() const
+{
+    return m_ctx.settings ? m_ctx.settings->StripEmptyEdgeParagraphs() : true;
 }
 
 bool StoryStore::writeRow(Save& save, const RowValues& row)
