@@ -278,6 +278,8 @@ bool uImageEditor::LoadImage(const QString& sPath)
     m_cacheZoom = 0;
     m_region = QImage();
     m_regionZoom = 0;
+    m_shownPlain = QImage();
+    m_shownFaded = QImage();
     m_imageFile = sPath;
     m_geometry.setImageSize(image.width(), image.height());
     m_geometry.setFitFlag(false);
@@ -304,8 +306,19 @@ QImage uImageEditor::RenderOutput() const
     QImage out(width, height, QImage::Format_RGB32);
     out.fill(m_backColour);
     QPainter p(&out);
-    drawImage(p, m_geometry.ImageRectInFrame(), out.rect(), true);
+    drawOutput(p, m_geometry.ImageRectInFrame(), out.rect());
     return out;
+}
+
+QImage uImageEditor::RenderedArea() const
+{
+    const QSize size = m_previewArea->size();
+    if (size.isEmpty())
+        return QImage();
+    QImage area(size, QImage::Format_RGB32);
+    QPainter p(&area);
+    paintArea(p, area.rect());
+    return area;
 }
 
 bool uImageEditor::Save()
@@ -407,7 +420,7 @@ void uImageEditor::Redraw(bool AutoCentre)
         LogTrace canvas(QStringLiteral("uImageEditor.CalculateCanvasPosition"));
         m_geometry.setPreviewSize(m_previewArea->width(), m_previewArea->height());
     }
-    renderArea(AutoCentre);
+    placeImage(AutoCentre);
     m_previewArea->update();
 }
 
@@ -451,7 +464,7 @@ QImage uImageEditor::scaledPart(const QImage& source, double scale, const QRect&
     return part;
 }
 
-void uImageEditor::drawImage(QPainter& painter, const QRectF& dest, const QRect& clip, bool output) const
+void uImageEditor::drawOutput(QPainter& painter, const QRectF& dest, const QRect& clip) const
 {
     if (m_original.isNull() || dest.isEmpty())
         return;
@@ -460,64 +473,125 @@ void uImageEditor::drawImage(QPainter& painter, const QRectF& dest, const QRect&
         return;
     const double scale = dest.width() / m_original.width();
     const QPoint origin = dest.topLeft().toPoint();
+    const QRect whole(0, 0, int(qMin<qint64>(qRound64(dest.width()), INT_MAX / 2)),
+                      int(qMin<qint64>(qRound64(dest.height()), INT_MAX / 2)));
+    // From the original, only the part inside the frame.
+    const QRect view = (visible.toAlignedRect() & clip).translated(-origin) & whole;
+    if (!view.isEmpty())
+        painter.drawImage(view.topLeft() + origin, scaledPart(m_original, scale, view));
+}
+
+QRect uImageEditor::preparePreview(const QRect& all) const
+{
+    const QRectF dest = m_geometry.ImageRect();
+    if (m_original.isNull() || dest.isEmpty())
+        return QRect();
+    const QRectF visible = dest & QRectF(all);
+    if (visible.isEmpty())
+        return QRect();
+    const double scale = dest.width() / m_original.width();
+    const QPoint origin = dest.topLeft().toPoint();
     const qint64 width = qRound64(dest.width());
     const qint64 height = qRound64(dest.height());
     const QRect whole(0, 0, int(qMin<qint64>(width, INT_MAX / 2)), int(qMin<qint64>(height, INT_MAX / 2)));
     // The part in view, in scaled-picture pixels.
-    const QRect view = (visible.toAlignedRect() & clip).translated(-origin) & whole;
+    const QRect view = (visible.toAlignedRect() & all).translated(-origin) & whole;
     if (view.isEmpty())
-        return;
-    if (output) {
-        // From the original, only the part inside the frame.
-        painter.drawImage(view.topLeft() + origin, scaledPart(m_original, scale, view));
-        return;
-    }
+        return QRect();
     const double zoom = m_geometry.Zoom();
     if (width * height <= CachePixels) {
-        if (m_cacheZoom != zoom || m_cache.isNull()) {
-            m_cache = level(levelFor(scale)).scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (m_cacheZoom != zoom || m_cache.isNull() || m_showsRegion) {
+            if (m_cacheZoom != zoom || m_cache.isNull())
+                m_cache = level(levelFor(scale)).scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             m_cacheZoom = zoom;
+            m_showsRegion = false;
+            m_shownPlain = QImage();
+            m_shownFaded = QImage();
         }
-        painter.drawImage(view.topLeft() + origin, m_cache, view);
-        return;
+        m_shownOrigin = origin;
+        return view.translated(origin);
     }
     // Too big to keep whole: a new zoom scales the view only (the slider stays quick);
     // a pan beyond it scales half a view around it, so further panning only copies.
-    if (m_regionZoom != zoom || !m_regionRect.contains(view)) {
+    if (m_regionZoom != zoom || !m_regionRect.contains(view) || !m_showsRegion) {
         const QRect wanted =
             m_regionZoom != zoom
                 ? view
-                : view.adjusted(-clip.width() / 2, -clip.height() / 2, clip.width() / 2, clip.height() / 2) & whole;
+                : view.adjusted(-all.width() / 2, -all.height() / 2, all.width() / 2, all.height() / 2) & whole;
         m_region = scaledPart(level(levelFor(scale)), scale, wanted);
         m_regionRect = wanted;
         m_regionZoom = zoom;
+        m_showsRegion = true;
+        m_shownPlain = QImage();
+        m_shownFaded = QImage();
     }
-    painter.drawImage(view.topLeft() + origin, m_region, view.translated(-m_regionRect.topLeft()));
+    m_shownOrigin = origin + m_regionRect.topLeft();
+    return view.translated(origin);
 }
 
-void uImageEditor::renderArea(bool autoCentre)
+const QImage& uImageEditor::shownPicture(bool faded) const
+{
+    const QImage& source = m_showsRegion ? m_region : m_cache;
+    // Composed once per scaled copy, in the order the area is painted, so a pan
+    // step only copies pixels.
+    auto compose = [&](const QColor& under, int fade) {
+        QImage image(source.size(), QImage::Format_RGB32);
+        image.fill(under);
+        QPainter p(&image);
+        p.drawImage(0, 0, source);
+        if (fade > 0)
+            p.fillRect(image.rect(), QColor(255, 255, 255, fade));
+        return image;
+    };
+    if (faded) {
+        if (m_shownFaded.isNull())
+            m_shownFaded = compose(Qt::white, m_fadeAlpha);
+        return m_shownFaded;
+    }
+    if (!source.hasAlphaChannel())
+        return source;
+    if (m_shownPlain.isNull() || m_shownPlainBack != m_backColour) {
+        m_shownPlain = compose(m_backColour, 0);
+        m_shownPlainBack = m_backColour;
+    }
+    return m_shownPlain;
+}
+
+void uImageEditor::placeImage(bool autoCentre)
 {
     m_geometry.setPreviewSize(m_previewArea->width(), m_previewArea->height());
     if (autoCentre && !m_original.isNull())
         m_geometry.CentreImage();
-    const QSize size = m_previewArea->size();
-    if (size.isEmpty())
-        return;
-    if (m_rendered.size() != size)
-        m_rendered = QImage(size, QImage::Format_RGB32);
-    m_rendered.fill(Qt::white);
-    QPainter p(&m_rendered);
+}
+
+void uImageEditor::paintArea(QPainter& p, const QRect& all) const
+{
     const EditorRect canvas = m_geometry.CanvasPosition();
     const QRect frame(canvas.left, canvas.top, canvas.Width(), canvas.Height());
-    p.fillRect(frame, m_backColour);
-    drawImage(p, m_geometry.ImageRect(), m_rendered.rect(), false);
-    // Outside the frame the picture shows faded (in preview: not at all).
-    const QColor fade(255, 255, 255, m_preview ? 255 : m_fadeAlpha);
-    const QRect all = m_rendered.rect();
-    p.fillRect(QRect(all.left(), all.top(), all.width(), qMax(0, frame.top())), fade);
-    p.fillRect(QRect(all.left(), frame.bottom() + 1, all.width(), qMax(0, all.bottom() - frame.bottom())), fade);
-    p.fillRect(QRect(all.left(), frame.top(), qMax(0, frame.left()), frame.height()), fade);
-    p.fillRect(QRect(frame.right() + 1, frame.top(), qMax(0, all.right() - frame.right()), frame.height()), fade);
+    const QRect picture = preparePreview(all);
+    // Each pixel once: the frame shows the picture over the background colour;
+    // outside it the picture shows faded over white (in preview: not at all).
+    auto paintPart = [&](const QRect& part, bool inFrame) {
+        const QRect r = part & all;
+        if (r.isEmpty())
+            return;
+        const QColor under = inFrame ? m_backColour : QColor(Qt::white);
+        const QRect shown = inFrame || !m_preview ? r & picture : QRect();
+        if (shown.isEmpty()) {
+            p.fillRect(r, under);
+            return;
+        }
+        p.fillRect(QRect(r.left(), r.top(), r.width(), shown.top() - r.top()), under);
+        p.fillRect(QRect(r.left(), shown.bottom() + 1, r.width(), r.bottom() - shown.bottom()), under);
+        p.fillRect(QRect(r.left(), shown.top(), shown.left() - r.left(), shown.height()), under);
+        p.fillRect(QRect(shown.right() + 1, shown.top(), r.right() - shown.right(), shown.height()), under);
+        p.drawImage(shown.topLeft(), shownPicture(!inFrame), shown.translated(-m_shownOrigin));
+    };
+    paintPart(frame, true);
+    paintPart(QRect(all.left(), all.top(), all.width(), qMax(0, frame.top() - all.top())), false);
+    paintPart(QRect(all.left(), frame.bottom() + 1, all.width(), qMax(0, all.bottom() - frame.bottom())), false);
+    paintPart(QRect(all.left(), frame.top(), qMax(0, frame.left() - all.left()), frame.height()), false);
+    paintPart(QRect(frame.right() + 1, frame.top(), qMax(0, all.right() - frame.right()), frame.height()), false);
     // The frame's edges as lines across the working area, just outside the frame.
     p.setPen(m_cropPen);
     p.drawLine(all.left(), frame.top() - 1, all.right(), frame.top() - 1);
@@ -528,10 +602,9 @@ void uImageEditor::renderArea(bool autoCentre)
 
 void uImageEditor::paintPreview()
 {
+    placeImage(false);
     QPainter p(m_previewArea);
-    if (m_rendered.size() != m_previewArea->size())
-        renderArea(false);
-    p.drawImage(0, 0, m_rendered);
+    paintArea(p, m_previewArea->rect());
     if (m_drag == Drag::Crop) {
         p.setPen(m_cropPen);
         p.setBrush(Qt::NoBrush);
@@ -545,8 +618,9 @@ void uImageEditor::mousePress(QMouseEvent* event)
         return;
     const QPoint pos = event->position().toPoint();
     if (m_pickingMode) {
-        if (m_rendered.rect().contains(pos))
-            setCanvasBackColour(m_rendered.pixelColor(pos));
+        const QImage shown = RenderedArea();
+        if (shown.rect().contains(pos))
+            setCanvasBackColour(shown.pixelColor(pos));
     } else if (m_cropMode) {
         m_drag = Drag::Crop;
         m_dragStart = pos;
@@ -568,7 +642,6 @@ void uImageEditor::mouseMove(QMouseEvent* event)
         if (!delta.isNull()) {
             m_geometry.MoveBy(delta.x(), delta.y());
             m_geometry.setFitFlag(false);
-            renderArea(false);
             m_previewArea->update();
         }
     } else if (m_drag == Drag::Crop) {
@@ -634,7 +707,7 @@ bool uImageEditor::eventFilter(QObject* watched, QEvent* event)
         paintPreview();
         return true;
     case QEvent::Resize:
-        renderArea(false);
+        placeImage(false);
         break;
     case QEvent::MouseButtonPress:
         mousePress(static_cast<QMouseEvent*>(event));

@@ -13,7 +13,8 @@
 //
 // The arithmetic is ImageEditorGeometry's. Drawing works from a cached copy of
 // the picture scaled to the zoom (and from halved copies for zooms below 50%),
-// so panning a large photo does not rescale it on every mouse move.
+// with a faded copy of it for outside the frame, so a pan step paints the
+// working area straight from them and rescales or blends nothing.
 #include "controls/images/ImageEditorGeometry.h"
 #include "core/Export.h"
 
@@ -75,8 +76,8 @@ public:
 
     // The arithmetic as it stands (offsets, canvas position, fit flag).
     const ImageEditorGeometry& Geometry() const { return m_geometry; }
-    // The working area as last drawn.
-    QImage RenderedArea() const { return m_rendered; }
+    // The working area as it is drawn (without a crop rectangle being dragged).
+    QImage RenderedArea() const;
     // The output picture as Save would write it.
     QImage RenderOutput() const;
     // The fading alpha read from the registry (0 ... 255).
@@ -104,10 +105,18 @@ private:
     void fail(const QString& what, const QString& why);
     void showZoom();
     void showBackColour();
-    void renderArea(bool autoCentre);
-    // Draws the picture (whole image at dest) clipped to clip; for the preview
-    // from the cached copies, for the output from the original.
-    void drawImage(QPainter& painter, const QRectF& dest, const QRect& clip, bool output) const;
+    // The geometry for the working area's size, the image centred when asked.
+    void placeImage(bool autoCentre);
+    // The working area (all: its rectangle) as the user sees it.
+    void paintArea(QPainter& painter, const QRect& all) const;
+    // The scaled picture for the part of it in view, made ready; returns that
+    // part in working-area pixels (empty when nothing of the picture shows).
+    QRect preparePreview(const QRect& all) const;
+    // The prepared picture, opaque: as inside the frame (over the background
+    // colour) or as outside it (over white, faded); m_shownOrigin places it.
+    const QImage& shownPicture(bool faded) const;
+    // Draws the output picture (whole image at dest) clipped to clip, from the original.
+    void drawOutput(QPainter& painter, const QRectF& dest, const QRect& clip) const;
     const QImage& level(int level) const;
     // The smallest halved copy still at least as detailed as the scale asks.
     static int levelFor(double scale);
@@ -130,7 +139,13 @@ private:
     mutable QImage m_region;
     mutable QRect m_regionRect; // where m_region lies in the scaled picture
     mutable double m_regionZoom = 0;
-    QImage m_rendered;
+    // Which of the two the preview shows, where its top-left pixel lies in the
+    // working area, and its opaque copies (empty until needed).
+    mutable bool m_showsRegion = false;
+    mutable QPoint m_shownOrigin;
+    mutable QImage m_shownPlain;
+    mutable QColor m_shownPlainBack;
+    mutable QImage m_shownFaded;
     QColor m_backColour = Qt::white;
     QPen m_cropPen;
     QString m_imageFile;
