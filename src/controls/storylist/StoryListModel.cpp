@@ -32,8 +32,15 @@ const char* const kRegistryKey = "Software\\Tarvex\\Corvane Zeze v4\\Edit\\Stori
 
 } // namespace
 
-struct StoryListModel::PageRow {
+// A row as read; its texts are made when it is first asked for.
+struct StoryListModel::HeldRow {
     StoryListRow row;
+    QString carts; // the HDReferences text, until the texts are made
+    bool made = false;
+};
+
+struct StoryListModel::PageRow {
+    HeldRow held;
     QVariant key; // the ORDER column's value
 };
 
@@ -265,11 +272,9 @@ bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
     }
     if (!rs)
         return false;
-    const QDateTime now = rowNow();
     while (rs->IsOpen() && !rs->IsEOF()) {
         PageRow r;
-        r.row = StoryListRowText::FromRecord(*rs, m_shownType, m_sql.DateFieldMode, m_query.CurrentUser().get(), now);
-        completeRow(r.row);
+        r.held = readRow(*rs);
         r.key = rs->Value(f.keyColumn);
         page.append(std::move(r));
         rs->MoveNext();
@@ -278,7 +283,7 @@ bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
     if (!page.isEmpty()) {
         f.haveCursor = true;
         f.cursorKey = page.constLast().key;
-        f.cursorReference = page.constLast().row.Reference;
+        f.cursorReference = page.constLast().held.row.Reference;
     }
     return true;
 }
@@ -297,8 +302,8 @@ void StoryListModel::appendRows(const QList<PageRow>& page)
         if (row % kCachePageRows == 0)
             cachePage(pageIndex, {});
         if (auto it = m_cache.find(pageIndex); it != m_cache.end())
-            it->append(r.row);
-        m_references.push_back(r.row.Reference);
+            it->append(r.held);
+        m_references.push_back(r.held.row.Reference);
     }
     endInsertRows();
 }
@@ -335,7 +340,23 @@ void StoryListModel::completeRow(StoryListRow& row) const
     }
 }
 
-bool StoryListModel::readRows(const QString& where, QList<StoryListRow>& rows) const
+StoryListModel::HeldRow StoryListModel::readRow(const Recordset& rs) const
+{
+    HeldRow held;
+    held.row = StoryListRowText::ReadValues(rs, m_shownType, m_sql.DateFieldMode, held.carts);
+    return held;
+}
+
+StoryListModel::HeldRow StoryListModel::goneRow(qint32 reference) const
+{
+    HeldRow gone;
+    gone.row.ItemType = m_shownType;
+    gone.row.Reference = reference;
+    gone.made = true;
+    return gone;
+}
+
+bool StoryListModel::readRows(const QString& where, QList<HeldRow>& rows) const
 {
     if (!m_db || !m_db->ADOConnection())
         return false;
@@ -355,19 +376,15 @@ bool StoryListModel::readRows(const QString& where, QList<StoryListRow>& rows) c
     }
     if (!rs)
         return false;
-    const QDateTime now = rowNow();
     while (rs->IsOpen() && !rs->IsEOF()) {
-        StoryListRow row =
-            StoryListRowText::FromRecord(*rs, m_shownType, m_sql.DateFieldMode, m_query.CurrentUser().get(), now);
-        completeRow(row);
-        rows.append(std::move(row));
+        rows.append(readRow(*rs));
         rs->MoveNext();
     }
     rs->Close();
     return true;
 }
 
-const QList<StoryListRow>* StoryListModel::cachedPage(int page) const
+QList<StoryListModel::HeldRow>* StoryListModel::cachedPage(int page) const
 {
     auto it = m_cache.find(page);
     if (it == m_cache.end())
@@ -377,7 +394,7 @@ const QList<StoryListRow>* StoryListModel::cachedPage(int page) const
     return &it.value();
 }
 
-void StoryListModel::cachePage(int page, QList<StoryListRow> rows) const
+void StoryListModel::cachePage(int page, QList<HeldRow> rows) const
 {
     m_cache.insert(page, std::move(rows));
     m_cacheOrder.removeOne(page);
@@ -396,9 +413,14 @@ StoryListRow StoryListModel::RowAt(int row) const
 {
     if (row < 0 || row >= NumberItems())
         return StoryListRow();
+    return shownRow(row);
+}
+
+const StoryListRow& StoryListModel::shownRow(int row) const
+{
     const int pageIndex = row / kCachePageRows;
     const int first = pageIndex * kCachePageRows;
-    const QList<StoryListRow>* page = cachedPage(pageIndex);
+    QList<HeldRow>* page = cachedPage(pageIndex);
     if (!page || page->size() <= row - first) {
         // Read the page again by the references it held; an item gone since
         // keeps its row with the reference only.
@@ -406,29 +428,29 @@ StoryListRow StoryListModel::RowAt(int row) const
         QStringList refs;
         for (int i = first; i < last; ++i)
             refs.append(QString::number(m_references[size_t(i)]));
-        QList<StoryListRow> read;
+        QList<HeldRow> read;
         readRows(QStringLiteral("[Reference] IN (") + refs.join(QLatin1Char(',')) + QLatin1Char(')'), read);
         QHash<qint32, qsizetype> byReference;
         for (qsizetype i = 0; i < read.size(); ++i)
-            byReference.insert(read[i].Reference, i);
-        QList<StoryListRow> rows;
+            byReference.insert(read[i].row.Reference, i);
+        QList<HeldRow> rows;
         rows.reserve(last - first);
         for (int i = first; i < last; ++i) {
             const qint32 reference = m_references[size_t(i)];
             const auto it = byReference.constFind(reference);
-            if (it != byReference.constEnd()) {
-                rows.append(read[*it]);
-            } else {
-                StoryListRow gone;
-                gone.ItemType = m_shownType;
-                gone.Reference = reference;
-                rows.append(gone);
-            }
+            rows.append(it != byReference.constEnd() ? read[*it] : goneRow(reference));
         }
         cachePage(pageIndex, std::move(rows));
         page = cachedPage(pageIndex);
     }
-    return page->at(row - first);
+    HeldRow& held = (*page)[row - first];
+    if (!held.made) {
+        StoryListRowText::MakeTexts(held.row, held.carts, m_query.CurrentUser().get(), rowNow());
+        completeRow(held.row);
+        held.carts.clear();
+        held.made = true;
+    }
+    return held.row;
 }
 
 qint32 StoryListModel::RowOfReference(qint32 reference) const
@@ -450,19 +472,11 @@ bool StoryListModel::ReloadRow(qint32 reference)
         trace.Exit(QStringLiteral("Not shown"));
         return false;
     }
-    QList<StoryListRow> read;
+    QList<HeldRow> read;
     readRows(QStringLiteral("[Reference]=") + QString::number(reference), read);
     const int pageIndex = row / kCachePageRows;
-    if (auto it = m_cache.find(pageIndex); it != m_cache.end() && it->size() > row % kCachePageRows) {
-        if (!read.isEmpty()) {
-            (*it)[row % kCachePageRows] = read.constFirst();
-        } else {
-            StoryListRow gone;
-            gone.ItemType = m_shownType;
-            gone.Reference = reference;
-            (*it)[row % kCachePageRows] = gone;
-        }
-    }
+    if (auto it = m_cache.find(pageIndex); it != m_cache.end() && it->size() > row % kCachePageRows)
+        (*it)[row % kCachePageRows] = !read.isEmpty() ? read.constFirst() : goneRow(reference);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     return true;
 }
@@ -473,10 +487,11 @@ void StoryListModel::UpdateStoriesReadDisplay()
         return;
     const QDateTime now = rowNow();
     const clsCurrentUser* user = m_query.CurrentUser().get();
+    // Rows whose texts are not made yet take the read state when they are.
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
-        for (StoryListRow& row : *it) {
-            if (row.ItemType == nitStory)
-                row.Read = StoryListRowText::IsRead(row.Reference, row.Date, user, now);
+        for (HeldRow& held : *it) {
+            if (held.made && held.row.ItemType == nitStory)
+                held.row.Read = StoryListRowText::IsRead(held.row.Reference, held.row.Date, user, now);
         }
     }
     emit dataChanged(index(0, 0), index(NumberItems() - 1, ColumnCount - 1), {ReadRole});
@@ -538,7 +553,7 @@ QVariant StoryListModel::data(const QModelIndex& index, int role) const
     // The reference is always held: no page is read for it.
     if (role == ReferenceRole || (role == Qt::DisplayRole && index.column() == ColReference))
         return m_references[size_t(index.row())];
-    const StoryListRow row = RowAt(index.row());
+    const StoryListRow& row = shownRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {

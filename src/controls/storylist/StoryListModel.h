@@ -10,8 +10,10 @@
 // into the model in slices of "PauseEveryItemCount" with a return to the event
 // loop in between, the first slice within UpdateDisplay itself, so the first
 // screen shows at once, the window stays responsive and a fill can be
-// cancelled. Every row's Reference is kept; the texts of a few pages only, and
-// a page shown again is re-read by its references.
+// cancelled. Every row's Reference is kept; the values of a few pages only, and
+// a page shown again is re-read by its references. A row's texts (dates,
+// carts, read state, icon) are made when it is first asked for, so a fill
+// spends nothing on rows no view shows.
 //
 // The order is the query's ORDER with Reference as tie-break in the same
 // direction; rows whose ORDER column is NULL come last in a descending and
@@ -133,6 +135,7 @@ signals:
 
 private:
     struct Fill;
+    struct HeldRow;
     struct PageRow;
 
     void onStorySaved(qint32 Reference, std::shared_ptr<zeze::cZezeStory> ZezeStory, bool Edited);
@@ -149,9 +152,13 @@ private:
 
     QDateTime rowNow() const;
     void completeRow(StoryListRow& row) const;
-    bool readRows(const QString& where, QList<StoryListRow>& rows) const;
-    const QList<StoryListRow>* cachedPage(int page) const;
-    void cachePage(int page, QList<StoryListRow> rows) const;
+    HeldRow readRow(const Recordset& rs) const;
+    bool readRows(const QString& where, QList<HeldRow>& rows) const;
+    HeldRow goneRow(qint32 reference) const;
+    // The row with its texts made (read again when its page is no longer held).
+    const StoryListRow& shownRow(int row) const;
+    QList<HeldRow>* cachedPage(int page) const;
+    void cachePage(int page, QList<HeldRow> rows) const;
     void dropCache();
 
     QPointer<cZezeDB> m_db;
@@ -165,8 +172,8 @@ private:
     std::unique_ptr<Fill> m_fill;
 
     std::vector<qint32> m_references;
-    // Row texts by page of kCachePageRows rows, the most recently used last.
-    mutable QHash<int, QList<StoryListRow>> m_cache;
+    // Rows by page of kCachePageRows rows, the most recently used last.
+    mutable QHash<int, QList<HeldRow>> m_cache;
     mutable QList<int> m_cacheOrder;
 };
 

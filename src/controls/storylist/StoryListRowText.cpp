@@ -54,17 +54,22 @@ bool StoryListRowText::IsRead(qint32 reference, const QDateTime& date, const cls
 StoryListRow StoryListRowText::FromRecord(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode,
                                           const clsCurrentUser* user, const QDateTime& now)
 {
+    QString carts;
+    StoryListRow row = ReadValues(rs, itemType, dateFieldMode, carts);
+    MakeTexts(row, carts, user, now);
+    return row;
+}
+
+StoryListRow StoryListRowText::ReadValues(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode,
+                                          QString& carts)
+{
     StoryListRow row;
     row.ItemType = itemType;
     row.Reference = rs.Fields(QStringLiteral("Reference")).Int();
     row.Category = static_cast<qint16>(rs.Fields(QStringLiteral("Category")).Int());
     row.Title = rs.Fields(QStringLiteral("Title")).Text();
     row.Date = rs.Fields(dateFieldMode == 1 ? QStringLiteral("Created") : QStringLiteral("LastModified")).Date();
-    row.DateText = DateColumnText(row.Date, now);
-    row.LongDateText = FormatDate(row.Date, QStringLiteral("ddd dd mmm hh:nn"));
-    row.DateSerial = FormatDate(row.Date, QStringLiteral("General Date"));
-
-    QString carts;
+    carts.clear();
     switch (itemType) {
     case nitStory:
         row.Priority = static_cast<qint16>(rs.Fields(QStringLiteral("Priority")).Int());
@@ -72,28 +77,46 @@ StoryListRow StoryListRowText::FromRecord(const Recordset& rs, enZezeItemType it
         row.Locked = (row.Flags & sfLocked) != 0;
         row.HasHighlightWords = rs.Fields(QStringLiteral("HasHighlightWords")).Value().toBool();
         carts = rs.Fields(QStringLiteral("HDReferences")).Text();
-        if (!carts.isEmpty())
-            row.Carts = carts.split(QLatin1Char(','));
         if (rs.HasField(QStringLiteral("Cut")))
             row.Cut = rs.Fields(QStringLiteral("Cut")).Text();
+        break;
+    case nitAudio:
+        carts = rs.Fields(QStringLiteral("HDReference")).Text();
+        break;
+    case nitBulletin:
+        row.Locked = rs.Fields(QStringLiteral("Locked")).Value().toBool();
+        break;
+    default:
+        break;
+    }
+    return row;
+}
+
+void StoryListRowText::MakeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user,
+                                 const QDateTime& now)
+{
+    row.DateText = DateColumnText(row.Date, now);
+    row.LongDateText = FormatDate(row.Date, QStringLiteral("ddd dd mmm hh:nn"));
+    row.DateSerial = FormatDate(row.Date, QStringLiteral("General Date"));
+    switch (row.ItemType) {
+    case nitStory:
+        if (!carts.isEmpty())
+            row.Carts = carts.split(QLatin1Char(','));
         row.Read = IsRead(row.Reference, row.Date, user, now);
         row.IconKey = QStringLiteral("scat") + QString::number(row.Category);
         break;
     case nitAudio:
-        carts = rs.Fields(QStringLiteral("HDReference")).Text();
         if (!carts.isEmpty())
             row.Carts = QStringList{carts};
         row.IconKey = QStringLiteral("acat") + QString::number(row.Category);
         break;
     case nitBulletin:
-        row.Locked = rs.Fields(QStringLiteral("Locked")).Value().toBool();
         row.IconKey = QStringLiteral("bcat") + QString::number(row.Category);
         break;
     default:
         break;
     }
-    row.CartText = CartColumnText(itemType, carts);
-    return row;
+    row.CartText = CartColumnText(row.ItemType, carts);
 }
 
 } // namespace zeze

@@ -45,6 +45,13 @@ public:
     static StoryListRow FromRecord(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode,
                                    const clsCurrentUser* user, const QDateTime& now = QDateTime::currentDateTime());
 
+    // FromRecord in two steps, for a list that makes the texts of the rows it
+    // shows only: the row's values (carts gets the HDReferences / HDReference
+    // text), then its texts, carts and read state from them.
+    static StoryListRow ReadValues(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode, QString& carts);
+    static void MakeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user,
+                          const QDateTime& now = QDateTime::currentDateTime());
+
     // "hh:nn" today, "ddd hh:nn" up to 7 calendar days back, else "dd/mm hh:nn";
     // empty for a null date.
     static QString DateColumnText(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTime());
