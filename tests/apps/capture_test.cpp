@@ -332,11 +332,12 @@ TEST_P(Capture, ShowsItsProgressOnATerminal)
 
 TEST_P(Capture, TwoHostsAtOnceFileEachItemOnce)
 {
-    // Each round brings new items to two feeds; three hosts capture at once.
+    // Each round brings new items to two feeds, more than one batch of them;
+    // three hosts capture at once.
     const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-3600);
     subscribeFeed(QStringLiteral("/a.xml"));
     subscribeFeed(QStringLiteral("/b.xml"));
-    const int rounds = 4, perRound = 12;
+    const int rounds = 3, perRound = 50;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(
@@ -353,6 +354,34 @@ TEST_P(Capture, TwoHostsAtOnceFileEachItemOnce)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [CapturedFeedItems]")), 2 * rounds * perRound);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [CapturedFeedItems] C WHERE NOT EXISTS (SELECT 1 FROM "
                                    "[Stories] S WHERE S.[Reference]=C.[StoryReference])")),
+              0);
+}
+
+TEST_P(Capture, AHostKilledWhileFilingLosesNothing)
+{
+    // Killed once some of the feed's batches are in: the next round files the
+    // rest, each item once, every claim with its story.
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const int items = 600;
+    ASSERT_TRUE(server.Put(QStringLiteral("/big.xml"), generatedFeed(QStringLiteral("big"), 1, items, now)));
+    subscribeFeed(QStringLiteral("/big.xml"));
+    auto p = start({QStringLiteral("--once")});
+    QDeadlineTimer deadline(60000);
+    while (stories() == 0 && !deadline.hasExpired() && p->state() == QProcess::Running)
+        QThread::msleep(5);
+    p->kill();
+    p->waitForFinished(10000);
+    const qint64 before = stories();
+    EXPECT_GT(before, 0);
+    const ToolRun r = capture();
+    EXPECT_RUN_OK(r);
+    EXPECT_EQ(stories(), items);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [CapturedFeedItems]")), items);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [CapturedFeedItems] C WHERE NOT EXISTS (SELECT 1 FROM "
+                                   "[Stories] S WHERE S.[Reference]=C.[StoryReference])")),
+              0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT [ExternalReference] FROM [Stories] GROUP BY "
+                                   "[ExternalReference] HAVING COUNT(*) > 1) AS D")),
               0);
 }
 

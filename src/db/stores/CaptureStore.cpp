@@ -35,6 +35,26 @@ bool CaptureStore::IsCaptured(qint32 feedReference, const QString& itemKey)
            !rs.IsEOF() && rs.Fields(0).Value().toLongLong() > 0;
 }
 
+bool CaptureStore::CapturedKeys(qint32 feedReference, const QStringList& itemKeys, QSet<QString>* captured)
+{
+    captured->clear();
+    if (!m_ctx.HasConnection())
+        return false;
+    constexpr qsizetype kKeysPerStatement = 100;
+    for (qsizetype from = 0; from < itemKeys.size(); from += kKeysPerStatement) {
+        const QVariantList keys = Slice(itemKeys, from, kKeysPerStatement);
+        Recordset rs;
+        if (!rs.Open(QStringLiteral("SELECT [ItemKey] FROM [CapturedFeedItems] WHERE [FeedReference]=? AND [ItemKey] "
+                                    "IN ") +
+                         Placeholders(keys.size()),
+                     *m_ctx.connection, Recordset::adLockReadOnly, QVariantList{feedReference} + keys))
+            return false;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            captured->insert(rs.Fields(0).Text());
+    }
+    return true;
+}
+
 qint32 CaptureStore::CapturedStoryReference(qint32 feedReference, const QString& itemKey)
 {
     if (!m_ctx.HasConnection())

@@ -1,11 +1,14 @@
 #pragma once
 // The feed capture's bookkeeping: which items each subscription has filed
 // (CapturedFeedItems) and what its last fetch left (FeedFetchState). Filing an
-// item claims it and stores its story in one transaction, so of two capture
-// hosts only one files it, and a failed save leaves the item to the next round.
+// item claims it and stores its story in one transaction (a savepoint inside
+// the caller's, when one is open), so of two capture hosts only one files it,
+// and a failed save leaves the item to the next round.
 #include "core/Export.h"
 #include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -33,6 +36,9 @@ public:
 
     // Whether the subscription has filed the item (false also when unknown).
     bool IsCaptured(qint32 feedReference, const QString& itemKey);
+    // Which of the items the subscription has filed, a few statements for them
+    // all; false (and *captured as far as read) when they could not be read.
+    bool CapturedKeys(qint32 feedReference, const QStringList& itemKeys, QSet<QString>* captured);
     // Claims the item and saves the story (a new one) with it; AlreadyCaptured
     // when this or another process filed it first. The reason in *error on Failed.
     FileResult FileCapturedStory(qint32 feedReference, const QString& itemKey, const std::shared_ptr<cZezeStory>& story,

@@ -5,14 +5,26 @@
 #include "db/DbContext.h"
 #include "db/ado/Connection.h"
 #include "db/ado/Recordset.h"
+#include "db/ado/Transaction.h"
 #include "db/cZezeDB.h"
 #include "db/stores/CaptureStore.h"
 #include "model/cTwitterRSSFeed.h"
 #include "publish/capture/CapturedStory.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 
+#include <optional>
+
 namespace zeze {
+
+namespace {
+
+// A batch ends at whichever comes first.
+constexpr int kItemsPerBatch = 30;
+constexpr qint64 kBatchMs = 40;
+
+} // namespace
 
 const QString FeedCaptureJob::TwitterSkippedText =
     QStringLiteral("Twitter subscriptions are not captured: the service cannot be reached from here and has no open "
@@ -171,12 +183,20 @@ void FeedCaptureJob::afterFetch()
     CaptureStore store(m_db.Context());
     const qint32 ref = m_report.reference;
     // Oldest first, so references follow the feed's own order of events.
-    for (auto it = m_document.items.crbegin(); it != m_document.items.crend(); ++it) {
-        const QString key = CapturedItemKey(*it);
-        if (m_keys.contains(key) || store.IsCaptured(ref, key)) {
+    QStringList keys;
+    for (auto it = m_document.items.crbegin(); it != m_document.items.crend(); ++it)
+        keys << CapturedItemKey(*it);
+    QSet<QString> captured;
+    // Claims the lookup could not read are still refused when filing.
+    store.CapturedKeys(ref, keys, &captured);
+    qsizetype i = 0;
+    for (auto it = m_document.items.crbegin(); it != m_document.items.crend(); ++it, ++i) {
+        const QString& key = keys.at(i);
+        if (captured.contains(key)) {
             ++m_report.alreadyCaptured;
             continue;
         }
+        captured.insert(key); // an item the feed repeats counts once
         m_toFile << *it;
         m_keys << key;
     }
@@ -188,6 +208,43 @@ bool FeedCaptureJob::fileStep()
 {
     if (m_stop || m_next >= m_toFile.size())
         return false;
+    // A few dozen items to a transaction, each under its own savepoint: an item
+    // stands or falls alone, a cancel or a crash leaves whole items only (those
+    // not committed are new again next round), and one commit serves them all.
+    // The batch is kept short, since other workstations wait for the write lock
+    // meanwhile; the feed's lock makes two capture hosts take turns on a feed.
+    const std::shared_ptr<Connection> conn = m_db.ADOConnection();
+    std::optional<Transaction> batch;
+    if (conn) {
+        batch.emplace(*conn);
+        if (batch->IsActive())
+            conn->LockUntilTransactionEnds(QStringLiteral("capture feed %1").arg(m_report.reference));
+        else
+            batch.reset(); // the item tries on its own, and says why it cannot
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int first = m_next;
+    int filed = 0;
+    do {
+        filed += fileItem() ? 1 : 0;
+    } while (batch && !m_stop && !IsCancelled() && m_next < m_toFile.size() && m_next - first < kItemsPerBatch &&
+             clock.elapsed() < kBatchMs);
+    if (batch && !batch->Commit() && filed > 0) {
+        // Nothing of the batch was stored: its items wait for the next round.
+        m_itemFailures += filed;
+        if (m_firstItemError.isEmpty())
+            m_firstItemError =
+                QStringLiteral("%1 items could not be stored: %2").arg(filed).arg(conn->LastErrorDescription());
+        filed = 0;
+    }
+    m_report.filed += filed;
+    updatePercent(double(m_next) / double(qMax(1, int(m_toFile.size()))));
+    return !m_stop && m_next < m_toFile.size();
+}
+
+bool FeedCaptureJob::fileItem()
+{
     const FeedItem& item = m_toFile.at(m_next);
     const QString& key = m_keys.at(m_next);
     ++m_next;
@@ -202,8 +259,7 @@ bool FeedCaptureJob::fileStep()
               : CaptureStore::FileResult::Failed;
     switch (result) {
     case CaptureStore::FileResult::Filed:
-        ++m_report.filed;
-        break;
+        return true;
     case CaptureStore::FileResult::AlreadyCaptured:
         ++m_report.alreadyCaptured;
         break;
@@ -215,8 +271,7 @@ bool FeedCaptureJob::fileStep()
                     .arg(CapturedLine(item.title, 60), error.isEmpty() ? QStringLiteral("no story") : error);
         break;
     }
-    updatePercent(double(m_next) / double(qMax(1, int(m_toFile.size()))));
-    return m_next < m_toFile.size();
+    return false;
 }
 
 void FeedCaptureJob::feedDone()

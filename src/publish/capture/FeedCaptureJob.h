@@ -1,8 +1,10 @@
 #pragma once
 // One capture round as a job: every subscription in turn. An RSS feed is
-// fetched and parsed on a worker thread, then its new items are filed one per
-// event-loop turn, each in its own transaction, so a cancel or a failure never
-// leaves an item half-written. A feed that fails is reported and left for the
+// fetched and parsed on a worker thread, then its new items are filed a batch
+// per event-loop turn: a few dozen (at most about 40 ms of work) in one
+// transaction, each item under its own savepoint, so a failing item takes only
+// itself back, and a cancel, a failure or a crash never leaves an item
+// half-written (items of a batch not committed are filed next round). A feed that fails is reported and left for the
 // next round; the others go on. Twitter subscriptions are reported and skipped.
 // Each feed's outcome goes to the database's activity log and out as
 // FeedFinished. Validators for the next conditional fetch and the last
@@ -60,7 +62,10 @@ protected:
 private:
     void nextFeed();
     void afterFetch();
+    // One batch of items; false when the feed's items are done.
     bool fileStep();
+    // One item (within the batch's transaction); true when filed.
+    bool fileItem();
     void feedDone();
     void finishFeed(FeedCaptureReport::Outcome outcome, const QString& message);
     void updatePercent(double withinFeed);
