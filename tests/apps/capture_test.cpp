@@ -373,6 +373,7 @@ TEST_P(Capture, AHostKilledWhileFilingLosesNothing)
     p->waitForFinished(10000);
     const qint64 before = stories();
     EXPECT_GT(before, 0);
+    EXPECT_LT(before, items); // killed part-way
     const ToolRun r = capture();
     EXPECT_RUN_OK(r);
     EXPECT_EQ(stories(), items);
