@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -54,6 +55,10 @@ QString widgetText(QWidget* w)
         return p->toPlainText();
     if (auto* c = qobject_cast<QComboBox*>(w))
         return c->currentText().trimmed();
+    if (auto* d = qobject_cast<QDateTimeEdit*>(w))
+        return d->dateTime() == d->minimumDateTime() ? d->specialValueText() : d->dateTime().toString(Qt::ISODate);
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
+        return b->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
     return QString();
 }
 
@@ -351,8 +356,9 @@ bool ScriptHook::runLine(const QString& raw)
     }
     if (command == QLatin1String("expect")) {
         const QString actual = widgetText(need(name));
-        if (actual != rest)
-            fail(QStringLiteral("%1 holds '%2', not '%3'").arg(name, actual, rest));
+        const QString wanted = QString(rest).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        if (actual != wanted)
+            fail(QStringLiteral("%1 holds '%2', not '%3'").arg(name, actual, wanted));
         return true;
     }
     if (command == QLatin1String("waitdraft")) {
@@ -383,6 +389,8 @@ bool ScriptHook::runLine(const QString& raw)
         return true;
     }
     if (bool done = false; runItemLine(command, name, rest, done))
+        return done;
+    if (bool done = false; runEditorLine(command, name, rest, done))
         return done;
     if (command == QLatin1String("quit")) {
         m_window->close();

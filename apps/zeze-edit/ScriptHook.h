@@ -12,7 +12,8 @@
 //   choose NAME TEXT     a combo box: arrow keys to the item whose text is TEXT (trimmed)
 //   check NAME TEXT      a list: the item with TEXT made current and Space pressed
 //   box BUTTON           a message box is up: print its text, press BUTTON
-//   expect NAME TEXT     the widget's text is TEXT
+//   expect NAME TEXT     the widget's text is TEXT ("\n" a new line; a date edit's: its ISO date and time, or None;
+//                        a check box's: on or off)
 //   waitdraft TEXT       until a draft file holds TEXT
 //   waitlist TEXT        until the story list shows a title TEXT
 //   select VIEW TEXT     an item view: click the item showing TEXT (a tree is opened to it)
@@ -27,6 +28,14 @@
 //   show NAME            print "SHOW NAME: " and the widget's text as shown (a password as its mask,
 //                        a progress bar as its value)
 //   waitfile PATH        until the file exists and is not empty
+//   tab NAME TEXT        a tab widget: click the tab captioned TEXT
+//   date NAME ISO        a date and time edit set to ISO (yyyy-MM-ddTHH:mm), as its calendar sets it
+//   resize NAME W H      a window resized, as a window manager does it
+//   closedock NAME       the close button of the dock NAME's title bar clicked
+//   layout               prints "LAYOUT: WxH" and, per dock, "DOCK: name shown|hidden docked|floating
+//                        area N width W"
+//   entries              prints "ENTRY: " and the caption of each entry of the open popup menu
+//   menuitem TEXT        the entry TEXT of the open popup menu clicked (TEXT may hold '/')
 //   echo TEXT            print TEXT on standard output
 //   sleep MS
 //   quit                 close the window
@@ -53,6 +62,8 @@ private:
     bool runLine(const QString& line);
     // The item commands' lines (ScriptHookItems.cpp); false when not one of them.
     bool runItemLine(const QString& command, const QString& name, const QString& rest, bool& done);
+    // The editor's and the layout's lines (ScriptHookEditor.cpp); false when not one of them.
+    bool runEditorLine(const QString& command, const QString& name, const QString& rest, bool& done);
     [[noreturn]] void fail(const QString& why);
 
     MainWindow* m_window;
