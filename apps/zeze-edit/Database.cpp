@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace zezeedit {
@@ -23,6 +24,15 @@ QString quoted(const QString& value)
 {
     // Connection texts take quoted values; a double quote inside is refused rather than guessed at.
     return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+// libpq's words for a login that needed a password it did not have (none in
+// PGPASSWORD or the pgpass file) or that the server refused. A translated
+// message is not recognised: the open then fails with the server's words.
+bool passwordWanted(const QString& why)
+{
+    return why.contains(QLatin1String("no password supplied")) ||
+           why.contains(QLatin1String("password authentication failed"));
 }
 } // namespace
 
@@ -70,9 +80,9 @@ QString DatabaseChoice::Connect(const QString& password) const
 {
     if (!IsServer())
         return QStringLiteral("Provider=SQLite;Data Source=") + quoted(folder);
-    // A full connection text given on the command line is taken as it is.
+    // A full connection text given on the command line is taken as it is (a later key wins).
     if (server.contains(QLatin1Char('=')))
-        return server;
+        return password.isEmpty() ? server : server + QStringLiteral(";Password=") + quoted(password);
     QString text = QStringLiteral("Provider=PostgreSQL;Host=") + quoted(server);
     if (port > 0)
         text += QStringLiteral(";Port=") + QString::number(port);
@@ -81,6 +91,21 @@ QString DatabaseChoice::Connect(const QString& password) const
     if (!password.isEmpty())
         text += QStringLiteral(";Password=") + quoted(password);
     return text;
+}
+
+QString DatabaseChoice::TakePassword()
+{
+    ConnectionText parsed;
+    if (!server.contains(QLatin1Char('=')) || !ConnectionText::Parse(server, parsed) || parsed.password.isEmpty())
+        return QString();
+    // The masked text has "****" for each password value; those pairs go.
+    static const QRegularExpression masked(
+        QStringLiteral("(^|;)\\s*(password|pwd)\\s*=\\s*(\"\\*{4}\"|'\\*{4}'|\\*{4})\\s*(?=;|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    server = MaskConnectionText(server).remove(masked);
+    while (server.startsWith(QLatin1Char(';')))
+        server.remove(0, 1);
+    return parsed.password;
 }
 
 Database::Database() = default;
@@ -105,6 +130,7 @@ void Database::Close()
 bool Database::Open(const DatabaseChoice& choice, const QString& login, const QString& password, QString* error)
 {
     Close();
+    m_passwordWanted = false;
     if (!choice.IsValid()) {
         *error = QStringLiteral("No database was chosen.");
         return false;
@@ -130,6 +156,7 @@ bool Database::Open(const DatabaseChoice& choice, const QString& login, const QS
             return false;
         }
         if (!DatabaseExists(full, &why)) {
+            m_passwordWanted = passwordWanted(why);
             *error = why.isEmpty() ? QStringLiteral("The server has no database '%1'.").arg(choice.name)
                                    : QStringLiteral("Cannot reach the database '%1': %2").arg(choice.name, why);
             return false;

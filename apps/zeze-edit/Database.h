@@ -32,6 +32,10 @@ struct DatabaseChoice {
     static DatabaseChoice FromKey(const QString& key);
     // The connection text without the catalog (password added only when given).
     QString Connect(const QString& password = QString()) const;
+    // A server given as a whole connection text loses its password here: the
+    // password is returned, to be used for the connection only, so that the
+    // choice (kept in the recent list and the drafts) never holds it.
+    QString TakePassword();
 
     // The user's own newsroom: <AppDataLocation>/newsroom.
     static QString DefaultFolder();
@@ -48,6 +52,9 @@ public:
     bool Open(const DatabaseChoice& choice, const QString& login, const QString& password, QString* error);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    // The last Open failed because the server wants a password that was not
+    // given or that it refused (the caller may ask for one and try again).
+    bool PasswordWanted() const { return m_passwordWanted; }
 
     zeze::cZezeDB* Db() const { return m_db.get(); }
     zeze::cFolderCartStore* Carts() const { return m_carts.get(); }
@@ -61,6 +68,7 @@ private:
     std::shared_ptr<zeze::clsCurrentUser> m_user;
     DatabaseChoice m_choice;
     QString m_login;
+    bool m_passwordWanted = false;
 };
 
 } // namespace zezeedit

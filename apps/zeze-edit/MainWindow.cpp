@@ -267,9 +267,34 @@ bool MainWindow::OpenDatabase(const DatabaseChoice& choice, const QString& login
     lvwCarts->setCartStore(nullptr);
     ctlCartPlayer->setCartStore(nullptr);
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = m_database.Open(choice, login, password, &error);
-    QApplication::restoreOverrideCursor();
+    QString given = password;
+    auto open = [&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool opened = m_database.Open(choice, login, given, &error);
+        QApplication::restoreOverrideCursor();
+        return opened;
+    };
+    bool ok = open();
+    // A server that wants a password libpq has not got (PGPASSWORD, the pgpass
+    // file): asked for, used for this connection only and kept nowhere.
+    while (!ok && choice.IsServer() && m_database.PasswordWanted()) {
+        const QString who = choice.serverUser.isEmpty()
+                                ? choice.Label()
+                                : QStringLiteral("%1 (user %2)").arg(choice.Label(), choice.serverUser);
+        QString typed;
+        if (!Ui().PasswordBox((given.isEmpty() ? QStringLiteral("Password for %1:")
+                                               : QStringLiteral("The server refused the password. Password for %1:"))
+                                  .arg(who),
+                              QStringLiteral("Open database"), typed) ||
+            typed.isEmpty()) {
+            updateStatus();
+            statusBar()->showMessage(QStringLiteral("%1 was not opened: no password was given.").arg(choice.Label()),
+                                     10000);
+            return false;
+        }
+        given = typed;
+        ok = open();
+    }
     if (!ok) {
         updateStatus();
         ShowMessage(error, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Open database"));

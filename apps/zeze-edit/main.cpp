@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     window.show();
 
     DatabaseChoice choice;
+    QString password;
     QString login = parser.value(user);
     const bool fromCommandLine = parser.isSet(db) || parser.isSet(server);
     if (fromCommandLine) {
@@ -56,12 +57,13 @@ int main(int argc, char** argv)
                                          : DatabaseChoice::DefaultFolder();
         choice.server = parser.value(server).trimmed();
         choice.name = parser.value(name).trimmed();
+        password = choice.TakePassword();
     } else {
         choice.folder = DatabaseChoice::DefaultFolder();
     }
     // Opened once the window is on screen, so questions have a parent to sit on.
-    QTimer::singleShot(0, &window, [&window, choice, login] {
-        if (window.OpenDatabase(choice, login))
+    QTimer::singleShot(0, &window, [&window, choice, login, password] {
+        if (window.OpenDatabase(choice, login, password))
             window.OfferDrafts();
     });
     ScriptHook::InstallFromEnvironment(&window);
