@@ -734,7 +734,9 @@ void MainWindow::housekeeping()
         return;
     HousekeepingJob job(*m_database.Db());
     JobUiDelegate delegate(&job);
-    if (!job.Exec() && job.ErrorText() != Job::CancelledText)
+    if (job.Exec())
+        statusBar()->showMessage(QStringLiteral("Housekeeping finished."), 10000);
+    else if (job.ErrorText() != Job::CancelledText)
         ShowMessage(QStringLiteral("Housekeeping did not finish: ") + job.ErrorText(), MsgButtons::OK,
                     MsgIcon::Exclamation, QStringLiteral("Housekeeping"));
     refreshList();
