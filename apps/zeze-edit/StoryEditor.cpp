@@ -382,7 +382,7 @@ void StoryEditor::build()
     connect(cmdCartDown, &QPushButton::clicked, this, [this] { moveCart(1); });
     connect(lstDestinations, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* item) { destinationToggled(lstDestinations->row(item)); });
-    connect(cmdAddAttachment, &QPushButton::clicked, this, &StoryEditor::addAttachment);
+    connect(cmdAddAttachment, &QPushButton::clicked, this, [this] { addAttachment(false); });
     connect(cmdRemoveAttachment, &QPushButton::clicked, this, &StoryEditor::removeAttachment);
     connect(cmdAttachmentUp, &QPushButton::clicked, this, [this] { moveAttachment(true); });
     connect(cmdAttachmentDown, &QPushButton::clicked, this, [this] { moveAttachment(false); });
@@ -391,7 +391,7 @@ void StoryEditor::build()
     connect(cmdSave, &QPushButton::clicked, this, &StoryEditor::Save);
 
     // Pictures are attachments: the strip's events act on the attachment list.
-    connect(ctlImages, &uStoryImages::AddImageClicked, this, &StoryEditor::addAttachment);
+    connect(ctlImages, &uStoryImages::AddImageClicked, this, [this] { addAttachment(true); });
     auto byPath = [this](const QString& path) {
         for (int i = 1; m_story && i <= m_story->NumberAttachments(); ++i)
             if (m_story->AttachmentFullFileName(i) == path)
@@ -715,7 +715,7 @@ void StoryEditor::fillAttachments()
     cmdAddAttachment->setToolTip(stored ? QString() : QStringLiteral("Save the story first"));
 }
 
-void StoryEditor::addAttachment()
+void StoryEditor::addAttachment(bool picture)
 {
     if (!m_story)
         return;
@@ -724,7 +724,11 @@ void StoryEditor::addAttachment()
                     MsgIcon::Information);
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Attach a file"));
+    // The strip shows only the picture types the story counts as images; a PNG would be attached but not shown.
+    const QString file =
+        picture ? QFileDialog::getOpenFileName(this, QStringLiteral("Add a picture"), QString(),
+                                               QStringLiteral("Pictures (*.jpg *.JPG *.gif *.GIF *.bmp *.BMP)"))
+                : QFileDialog::getOpenFileName(this, QStringLiteral("Attach a file"));
     if (file.isEmpty())
         return;
     if (!m_db->AddAttachmentToStory(m_story, file))

@@ -85,7 +85,8 @@ private:
     void moveCart(int delta);
     void removeCart();
     void destinationToggled(int row);
-    void addAttachment();
+    // picture: from the images strip, which shows the story's pictures (jpg, gif, bmp) only.
+    void addAttachment(bool picture);
     void removeAttachment();
     void moveAttachment(bool up);
     void openAttachment();
