@@ -1,0 +1,274 @@
+// zeze-edit's story editor field by field, in the real program under Xvfb on
+// both backends: every text, field, date and the lock typed with characters
+// that break careless quoting, stored exactly and shown again exactly; the
+// live read time and total duration; attachments added, moved and removed
+// (the database's order), and a picture added through the images strip.
+#include "EditAppFixture.h"
+
+#include <QProcess>
+
+namespace zeze::test::tool {
+namespace {
+
+class EditStory : public EditApp {
+protected:
+    // The times label as the editor writes it.
+    static QString times(double read, double audio)
+    {
+        auto mmss = [](double seconds) {
+            const int s = int(seconds + 0.5);
+            return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+        };
+        return QStringLiteral("Read %1   Audio %2   Total %3").arg(mmss(read), mmss(audio), mmss(read + audio));
+    }
+    static QStringList shown(const QString& out, const QString& name)
+    {
+        QStringList found;
+        const QString prefix = QStringLiteral("SHOW %1: ").arg(name);
+        for (const QString& line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(prefix))
+                found << line.mid(prefix.size());
+        return found;
+    }
+    double cartSeconds(const QString& cart)
+    {
+        for (const QJsonValue& v : json({QStringLiteral("cart"), QStringLiteral("list")}).array())
+            if (v.toObject().value(QStringLiteral("HDReference")).toString() == cart)
+                return v.toObject().value(QStringLiteral("Duration")).toDouble();
+        return -1;
+    }
+};
+
+// The editor's HTML of typed paragraphs, as stored (a double quote in text needs no escaping and is kept plain).
+QString paragraphs(const QStringList& typed)
+{
+    QString html;
+    for (const QString& p : typed)
+        html += QStringLiteral("<p>") + p.toHtmlEscaped().replace(QStringLiteral("&quot;"), QStringLiteral("\"")) +
+                QStringLiteral("</p>");
+    return html;
+}
+
+TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
+{
+    ASSERT_EQ(tool({QStringLiteral("category"), QStringLiteral("set"), QStringLiteral("story"), QStringLiteral("150"),
+                    QStringLiteral("--name"), QStringLiteral("Coast & <Sea> caf\u00e9")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(tool({QStringLiteral("category"), QStringLiteral("set"), QStringLiteral("priorities"),
+                    QStringLiteral("9"), QStringLiteral("--name"), QStringLiteral("Flash \"now\"")})
+                  .exitCode,
+              0);
+    // Quotes, markup, ampersands and letters beyond ASCII in every text; one line far
+    // longer than a screen.
+    QString longLine;
+    for (int i = 0; longLine.size() < 2500; ++i)
+        longLine += QStringLiteral("Line <%1> & \"quoted\" \u00fcn\u00efc\u00f6d\u00e9 '%1'; ").arg(i);
+    longLine = longLine.trimmed();
+    struct Field {
+        const char* widget; // the editor's control
+        const char* tab;    // the text tab it is on, if any
+        const char* key;    // zezetool's name for it
+        QStringList typed;  // paragraphs, or lines of a plain text
+        bool rich;          // stored as the editor's HTML
+    };
+    const QList<Field> fields = {
+        {"edtTitle",
+         nullptr,
+         "Title",
+         {QStringLiteral("Gale warning: \"Force 9\" & <gusts> at \u0141\u00f3d\u017a caf\u00e9 \u2013 \u6771\u4eac "
+                         "'desk'")},
+         false},
+        {"edtAuthor", nullptr, "Author", {QStringLiteral("Zo\u00eb O'Brien & <Desk>")}, false},
+        {"edtOutCue", nullptr, "OutCue", {QStringLiteral("...back to \"you\" & <studio>")}, false},
+        {"txtBody",
+         nullptr,
+         "Body",
+         {QStringLiteral("Winds of 90 km/h & <more>; \"stay in\" \u2013 \u0395\u03bb\u03bb\u03ac\u03b4\u03b1"),
+          longLine},
+         true},
+        {"txtBodyShort", "Short text", "BodyShort", {QStringLiteral("Short: gusts > 90 & \"rain\" 'later'")}, true},
+        {"edtWebTitle", "Web", "WebTitle", {QStringLiteral("Web: <i>Gale</i> & \"storm\" caf\u00e9")}, false},
+        {"edtWebSubTitle", "Web", "WebSubTitle", {QStringLiteral("Sub <title> & 'more'")}, false},
+        {"txtWebBody",
+         "Web",
+         "WebBody",
+         {QStringLiteral("Web body <script>alert(1)</script> & done"), QStringLiteral("Second &amp; paragraph")},
+         true},
+        {"txtWebBodyShort", "Web", "WebBodyShort", {QStringLiteral("Short web & <b>bold?</b>")}, true},
+        {"txtDAB",
+         "DAB text",
+         "DABBody",
+         {QStringLiteral("DAB: \"Gale\" & <9>"), QStringLiteral("Zweite \u00df")},
+         false},
+        {"txtNotes",
+         "Notes",
+         "Notes",
+         {QStringLiteral("Call back & ask for <Jo>; \"urgent\" \u2013 na\u00efve")},
+         true},
+    };
+    const QList<std::pair<const char*, QString>> dates = {{"dtpStart", QStringLiteral("2026-03-01T06:00:00")},
+                                                          {"dtpEnd", QStringLiteral("2026-03-02T18:30:00")},
+                                                          {"dtpKill", QStringLiteral("2031-01-01T00:00:00")}};
+    const QString title = fields.first().typed.first();
+    const QString category = QStringLiteral("Coast & <Sea> caf\u00e9");
+    const QString priority = QStringLiteral("Flash \"now\"");
+
+    // Typed, with the times label read before any text, after the texts and after a cart.
+    QString script = QStringLiteral("wait cmdNewStory\nclick cmdNewStory\nwait edtTitle\nshow lblTimes\n");
+    QString check; // the second run: each control shows what was stored
+    for (const Field& f : fields) {
+        const QString w = QString::fromLatin1(f.widget);
+        const QString tab = f.tab ? QStringLiteral("tab tabTexts %1\n").arg(QString::fromLatin1(f.tab)) : QString();
+        const QString text = f.typed.join(QStringLiteral("\\n"));
+        script += tab;
+        if (w == QLatin1String("edtAuthor")) // the editor fills in the user
+            script += QStringLiteral("key edtAuthor Ctrl+A\n");
+        script += QStringLiteral("type %1 %2\n").arg(w, text);
+        check += tab + QStringLiteral("expect %1 %2\n").arg(w, text);
+    }
+    script += QStringLiteral("show lblTimes\n");
+    for (const auto& [w, when] : dates) {
+        script += QStringLiteral("date %1 %2\n").arg(QString::fromLatin1(w), when);
+        check += QStringLiteral("expect %1 %2\n").arg(QString::fromLatin1(w), when);
+    }
+    script += QStringLiteral("choose cboCategory %1\nchoose cboPriority %2\n"
+                             "type edtCart 9001\\n\nshow lblTimes\n"
+                             "key chkLocked Space\nclick cmdSaveStory\necho SAVED\nquit\n")
+                  .arg(category, priority);
+    check += QStringLiteral("expect cboCategory %1\nexpect cboPriority %2\nexpect chkLocked on\nshow lblTimes\n")
+                 .arg(category, priority);
+
+    auto p = start(script);
+    QString out;
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("SAVED"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("BOX:"))) << out.toStdString();
+
+    const QJsonObject s = storyTitled(title);
+    ASSERT_FALSE(s.isEmpty()) << "the story is not in the database";
+    for (const Field& f : fields) {
+        const QString expected = f.rich ? paragraphs(f.typed) : f.typed.join(QLatin1Char('\n'));
+        EXPECT_EQ(s.value(QLatin1String(f.key)).toString().toStdString(), expected.toStdString()) << f.key;
+    }
+    EXPECT_EQ(s.value(QStringLiteral("StartDate")).toString(), dates[0].second);
+    EXPECT_EQ(s.value(QStringLiteral("EndDate")).toString(), dates[1].second);
+    EXPECT_EQ(s.value(QStringLiteral("KillDate")).toString(), dates[2].second);
+    EXPECT_EQ(s.value(QStringLiteral("Category")).toInt(), 150);
+    EXPECT_EQ(s.value(QStringLiteral("Priority")).toInt(), 9);
+    EXPECT_TRUE(s.value(QStringLiteral("Locked")).toBool());
+    EXPECT_EQ(s.value(QStringLiteral("HDItems")).toArray(), QJsonArray({QStringLiteral("9001")}));
+    EXPECT_EQ(s.value(QStringLiteral("CorruptedReason")).toString(), QString());
+
+    // The times followed the typing: nothing, then the texts' read time, then the cart added.
+    const double read = s.value(QStringLiteral("ReadDuration")).toDouble();
+    const double audio = cartSeconds(QStringLiteral("9001"));
+    ASSERT_GT(read, 1.0);
+    ASSERT_GT(audio, 1.0);
+    EXPECT_EQ(shown(out, QStringLiteral("lblTimes")), QStringList({times(0, 0), times(read, 0), times(read, audio)}))
+        << out.toStdString();
+
+    // Opened again, every control shows what was typed.
+    auto again = start(QStringLiteral("wait grdItems\n"
+                                      "waitlist %1\n"
+                                      "rowmenu grdItems %1\n"
+                                      "menu Open\n"
+                                      "wait edtTitle\n"
+                                      "%2"
+                                      "quit\n")
+                           .arg(title, check));
+    ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
+    EXPECT_EQ(shown(out, QStringLiteral("lblTimes")), QStringList{times(read, audio)}) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("BOX:"))) << out.toStdString();
+}
+
+TEST_P(EditStory, AttachmentsAreAddedMovedAndRemovedInTheDatabasesOrder)
+{
+    const QString title = QStringLiteral("Harbour plans & \"files\"");
+    const qint32 story = addStory(
+        {QStringLiteral("--title"), title, QStringLiteral("--body"), QStringLiteral("The harbour board met.")});
+    ASSERT_GT(story, 0);
+    const QDir home(m_env.home());
+    const QStringList names = {QStringLiteral("Mayor's plan & caf\u00e9.txt"), QStringLiteral("budget (2026).csv"),
+                               QStringLiteral("minutes.txt")};
+    for (const QString& n : names) {
+        QFile f(home.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(n.toUtf8() + "\n");
+    }
+    const QString picture = QStringLiteral("harbour view.jpg");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=0x145aa0:s=64x48"),
+                  QStringLiteral("-frames:v"), QStringLiteral("1"), home.filePath(picture)});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+
+    QString script = QStringLiteral("wait grdItems\n"
+                                    "waitlist %1\n"
+                                    "rowmenu grdItems %1\n"
+                                    "menu Open\n"
+                                    "wait edtTitle\n"
+                                    "waittext lblCaption Images (0)\n")
+                         .arg(title);
+    for (const QString& n : names)
+        script += QStringLiteral("click cmdAddAttachment\nwait fileNameEdit\ntype fileNameEdit %1\\n\n")
+                      .arg(home.filePath(n));
+    // The picture through the images strip's own Add.
+    script +=
+        QStringLiteral("click cmdAdd\nwait fileNameEdit\ntype fileNameEdit %1\\n\nwaittext lblCaption Images (1)\n")
+            .arg(home.filePath(picture));
+    // plan, budget, minutes, picture -> budget, plan, minutes, picture -> budget, plan, picture, minutes;
+    // the plan removed: budget, picture, minutes.
+    script += QStringLiteral("rows lstAttachments\n"
+                             "select lstAttachments %1\nclick cmdAttachmentUp\n"
+                             "select lstAttachments %2\nclick cmdAttachmentDown\n"
+                             "rows lstAttachments\n"
+                             "select lstAttachments %3\nclick cmdRemoveAttachment\nbox Yes\n"
+                             "rows lstAttachments\n"
+                             "quit\n")
+                  .arg(names[1], names[2], names[0]);
+    auto p = start(script);
+    QString out;
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    EXPECT_EQ(out.split(QLatin1Char('\n')).filter(QStringLiteral("ROW: ")),
+              QStringList({QStringLiteral("ROW: ") + names[0], QStringLiteral("ROW: ") + names[1],
+                           QStringLiteral("ROW: ") + names[2], QStringLiteral("ROW: ") + picture,
+                           QStringLiteral("ROW: ") + names[1], QStringLiteral("ROW: ") + names[0],
+                           QStringLiteral("ROW: ") + picture, QStringLiteral("ROW: ") + names[2],
+                           QStringLiteral("ROW: ") + names[1], QStringLiteral("ROW: ") + picture,
+                           QStringLiteral("ROW: ") + names[2]}))
+        << out.toStdString();
+    const QStringList boxes = out.split(QLatin1Char('\n')).filter(QStringLiteral("BOX: "));
+    ASSERT_EQ(boxes.size(), 1) << out.toStdString();
+    EXPECT_EQ(boxes.first(), QStringLiteral("BOX: Remove the attachment '%1' from the story?").arg(names[0]));
+
+    // The database's order, as another workstation reads it; the files beside the database.
+    const QJsonObject s = json({QStringLiteral("story"), QStringLiteral("show"), QString::number(story)}).object();
+    EXPECT_EQ(s.value(QStringLiteral("Attachments")).toArray(), QJsonArray({names[1], picture, names[2]}));
+    if (backend() == Backend::SQLite) {
+        const QDir files(QDir(m_db.value(1)).filePath(QStringLiteral("StoryFiles")));
+        EXPECT_TRUE(files.exists(QStringLiteral("%1-%2").arg(story).arg(picture)));
+        EXPECT_FALSE(files.exists(QStringLiteral("%1-%2").arg(story).arg(names[0])));
+    }
+    // Opened again: the picture in the strip, the files in the list, in that order.
+    auto again = start(QStringLiteral("wait grdItems\n"
+                                      "waitlist %1\n"
+                                      "rowmenu grdItems %1\n"
+                                      "menu Open\n"
+                                      "wait edtTitle\n"
+                                      "waittext lblCaption Images (1)\n"
+                                      "rows lstAttachments\n"
+                                      "quit\n")
+                           .arg(title));
+    ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
+    EXPECT_EQ(out.split(QLatin1Char('\n')).filter(QStringLiteral("ROW: ")),
+              QStringList({QStringLiteral("ROW: ") + names[1], QStringLiteral("ROW: ") + picture,
+                           QStringLiteral("ROW: ") + names[2]}))
+        << out.toStdString();
+}
+
+ZEZE_INSTANTIATE_BACKEND_TEST(EditStory);
+
+} // namespace
+} // namespace zeze::test::tool
