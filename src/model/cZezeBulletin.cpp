@@ -166,7 +166,7 @@ void cZezeBulletin::setZezeItem(qint32 index, std::shared_ptr<iZezeItem> item)
     if (index < 1 || index > static_cast<qint32>(m_items.size()))
         return;
     m_items[static_cast<size_t>(index - 1)] = std::move(item);
-    UpdateLength();
+    m_lengthStale = true;
 }
 
 bool cZezeBulletin::InsertItem(std::shared_ptr<iZezeItem> item, qint32 index)
@@ -184,7 +184,7 @@ bool cZezeBulletin::InsertItem(std::shared_ptr<iZezeItem> item, qint32 index)
         return false;
     }
     m_items.insert(m_items.begin() + (index - 1), std::move(item));
-    UpdateLength();
+    m_lengthStale = true;
     markEdited();
     return true;
 }
@@ -194,7 +194,7 @@ qint16 cZezeBulletin::AppendItem(std::shared_ptr<iZezeItem> item)
     if (!item || m_items.size() >= 32767)
         return 0;
     m_items.push_back(std::move(item));
-    UpdateLength();
+    m_lengthStale = true;
     markEdited();
     return NumberItems();
 }
@@ -204,7 +204,7 @@ void cZezeBulletin::RemoveItem(qint32 index)
     if (index < 1 || index > static_cast<qint32>(m_items.size()))
         return;
     m_items.erase(m_items.begin() + (index - 1));
-    UpdateLength();
+    m_lengthStale = true;
     markEdited();
 }
 
@@ -213,7 +213,7 @@ bool cZezeBulletin::ReplaceItem(qint32 index, std::shared_ptr<iZezeItem> newItem
     if (!newItem || index < 1 || index > static_cast<qint32>(m_items.size()))
         return false;
     m_items[static_cast<size_t>(index - 1)] = std::move(newItem);
-    UpdateLength();
+    m_lengthStale = true;
     markEdited();
     return true;
 }
@@ -223,13 +223,26 @@ void cZezeBulletin::Clear()
     m_items.clear();
     generateDefaultTitle();
     m_length = 0;
+    m_lengthStale = false;
     m_lastModified = QDateTime();
     m_usedCount = 0;
     m_usedHistory.clear();
     setEdited(false);
 }
 
+float cZezeBulletin::Length() const
+{
+    if (m_lengthStale)
+        computeLength();
+    return m_length;
+}
+
 void cZezeBulletin::UpdateLength()
+{
+    computeLength();
+}
+
+void cZezeBulletin::computeLength() const
 {
     double total = 0;
     for (const auto& item : m_items) {
@@ -253,6 +266,7 @@ void cZezeBulletin::UpdateLength()
         }
     }
     m_length = static_cast<float>(total);
+    m_lengthStale = false;
 }
 
 void cZezeBulletin::IncrementUsedCount()

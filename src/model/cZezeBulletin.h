@@ -57,7 +57,10 @@ public:
     QString UsedHistory() const { return m_usedHistory; }
     // Library use: the database layer restores the stored history. Does not touch Edited.
     void setUsedHistory(const QString& value) { m_usedHistory = value; }
-    float Length() const { return m_length; }
+    // Seconds of all items: worked out when first asked for after the running
+    // order changed (a story's read time parses its body, which a bulletin
+    // read only to be published or copied need not pay for), and by UpdateLength.
+    float Length() const;
 
     // Do not touch Edited.
     bool Locked() const override { return m_locked; }
@@ -80,7 +83,7 @@ public:
     // Items, positions 1 to NumberItems.
     qint16 NumberItems() const { return static_cast<qint16>(m_items.size()); }
     std::shared_ptr<iZezeItem> ZezeItem(qint32 index) const;
-    // Replaces an item in range and recomputes the length without marking edited.
+    // Replaces an item in range and takes the length anew without marking edited.
     void setZezeItem(qint32 index, std::shared_ptr<iZezeItem> item);
     // An index below 1 counts as 1; beyond the new count it is refused.
     bool InsertItem(std::shared_ptr<iZezeItem> item, qint32 index);
@@ -91,6 +94,7 @@ public:
     // Empties the list and resets title, length, use count and history.
     void Clear();
 
+    // Takes the length now (after an item's own duration changed).
     void UpdateLength();
     void IncrementUsedCount();
 
@@ -105,6 +109,7 @@ signals:
 private:
     void markEdited() { setEdited(true); }
     void generateDefaultTitle();
+    void computeLength() const;
 
     qint32 m_reference = 0;
     QString m_title;
@@ -115,7 +120,8 @@ private:
     QDateTime m_lastModified;
     qint32 m_usedCount = 0;
     QString m_usedHistory;
-    float m_length = 0;
+    mutable float m_length = 0;
+    mutable bool m_lengthStale = false;
     bool m_locked = false;
     QString m_stationDatabase;
     bool m_importAdverts = false;

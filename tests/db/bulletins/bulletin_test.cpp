@@ -235,6 +235,9 @@ TEST_P(BulletinStoreTest, SavedBulletinLoadsWithItsItemsInOrder)
     ASSERT_TRUE(advert);
     EXPECT_FLOAT_EQ(advert->ReferenceTime(), 36090);
     EXPECT_FLOAT_EQ(advert->AudioDuration(), 45);
+    // The stories' read times, the cart and the break, worked out when first asked for.
+    EXPECT_GT(loaded->Length(), 57.5f);
+    EXPECT_FLOAT_EQ(loaded->Length(), b->Length());
     EXPECT_EQ(one(QStringLiteral("SELECT [Notes] FROM [EditHistory] WHERE [ItemType]=43")),
               QStringLiteral("Bulletin Saved"));
 }
