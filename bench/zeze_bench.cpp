@@ -1587,7 +1587,8 @@ private:
 
 // A capture round of one subscription whose RSS 2.0 document holds 1,000 new
 // items (fetched over loopback, parsed, checked against what was captured and
-// filed, each in its own transaction as the job does) against bare inserts of
+// filed a few dozen to a transaction, each item under its own savepoint, as the
+// job does) against bare inserts of
 // the same 1,000 Stories rows in one transaction with a prepared statement.
 struct W12 {
     std::unique_ptr<NewsDb> n;
