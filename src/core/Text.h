@@ -29,7 +29,7 @@ ZEZE_EXPORT QString CleanHtml(const QString& html, bool stripEmptyEdgeParagraphs
 
 // CleanHtml and HtmlToPlainText of the same HTML from one parse (a save needs
 // both of its body).
-struct CleanedHtml {
+struct ZEZE_EXPORT CleanedHtml {
     QString html; // as CleanHtml gives it
     QString text; // as HtmlToPlainText gives it
     bool ok = true;
