@@ -10,9 +10,32 @@ namespace zeze {
 
 namespace {
 
-QString bracketed(const QString& name)
+// Statements are made for every row written: appended in place rather than
+// from a list of bracketed copies.
+void appendName(QString& sql, const QString& name)
 {
-    return QLatin1Char('[') + name + QLatin1Char(']');
+    sql += QLatin1Char('[');
+    sql += name;
+    sql += QLatin1Char(']');
+}
+
+// "[a],[b]", or with `suffix` after each name ("[a]=?,[b]=?").
+void appendNames(QString& sql, const QStringList& names, QLatin1String suffix = {})
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            sql += QLatin1Char(',');
+        appendName(sql, names[i]);
+        sql += suffix;
+    }
+}
+
+qsizetype namesLength(const QStringList& names)
+{
+    qsizetype n = 0;
+    for (const QString& name : names)
+        n += name.size() + 3;
+    return n;
 }
 
 } // namespace
@@ -26,11 +49,14 @@ RowValues& RowValues::set(const QString& column, const QVariant& value)
 
 QString RowValues::insertHead() const
 {
-    QStringList names;
-    for (const QString& c : m_columns)
-        names << bracketed(c);
-    return QStringLiteral("INSERT INTO ") + bracketed(m_table) + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
-           QStringLiteral(") VALUES ");
+    QString sql;
+    sql.reserve(24 + m_table.size() + namesLength(m_columns));
+    sql += QLatin1String("INSERT INTO ");
+    appendName(sql, m_table);
+    sql += QLatin1String(" (");
+    appendNames(sql, m_columns);
+    sql += QLatin1String(") VALUES ");
+    return sql;
 }
 
 QString RowValues::marks() const
@@ -40,24 +66,36 @@ QString RowValues::marks() const
 
 QString RowValues::upsertSql(const QStringList& keys) const
 {
-    QStringList keyNames, sets;
-    for (const QString& k : keys)
-        keyNames << bracketed(k);
-    for (const QString& c : m_columns)
-        if (!keys.contains(c))
-            sets << bracketed(c) + QStringLiteral("=excluded.") + bracketed(c);
-    return insertSql() + QStringLiteral(" ON CONFLICT (") + keyNames.join(QLatin1Char(',')) +
-           (sets.isEmpty() ? QStringLiteral(") DO NOTHING")
-                           : QStringLiteral(") DO UPDATE SET ") + sets.join(QLatin1Char(',')));
+    QString sql = insertSql();
+    sql.reserve(sql.size() + 40 + namesLength(keys) + 3 * namesLength(m_columns));
+    sql += QLatin1String(" ON CONFLICT (");
+    appendNames(sql, keys);
+    bool first = true;
+    for (const QString& c : m_columns) {
+        if (keys.contains(c))
+            continue;
+        sql += first ? QLatin1String(") DO UPDATE SET ") : QLatin1String(",");
+        first = false;
+        appendName(sql, c);
+        sql += QLatin1String("=excluded.");
+        appendName(sql, c);
+    }
+    if (first)
+        sql += QLatin1String(") DO NOTHING");
+    return sql;
 }
 
 QString RowValues::updateSql(const QString& where) const
 {
-    QStringList sets;
-    for (const QString& c : m_columns)
-        sets << bracketed(c) + QStringLiteral("=?");
-    return QStringLiteral("UPDATE ") + bracketed(m_table) + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-           QStringLiteral(" WHERE ") + where;
+    QString sql;
+    sql.reserve(20 + m_table.size() + namesLength(m_columns) + 2 * m_columns.size() + where.size());
+    sql += QLatin1String("UPDATE ");
+    appendName(sql, m_table);
+    sql += QLatin1String(" SET ");
+    appendNames(sql, m_columns, QLatin1String("=?"));
+    sql += QLatin1String(" WHERE ");
+    sql += where;
+    return sql;
 }
 
 QString WithWhereOrder(QString sql, const QString& SQLWhere, const QString& SQLOrder)
@@ -83,10 +121,13 @@ std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, 
 
 QString Placeholders(qsizetype n)
 {
-    QString text(QLatin1Char('('));
+    QString text;
+    text.reserve(2 * n + 2);
+    text += QLatin1Char('(');
     for (qsizetype i = 0; i < n; ++i)
-        text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-    return text + QLatin1Char(')');
+        text += i == 0 ? QLatin1String("?") : QLatin1String(",?");
+    text += QLatin1Char(')');
+    return text;
 }
 
 QString ItemTable(enZezeItemType type)
