@@ -1,5 +1,6 @@
 #include "core/DateText.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -82,9 +83,26 @@ QList<Token> tokenise(const QString& format)
     return tokens;
 }
 
+// A program uses a handful of formats, each many times (a list formats three
+// per row): each is split into tokens once per thread.
+const QList<Token>& tokensOf(const QString& format)
+{
+    thread_local QHash<QString, QList<Token>> known;
+    auto it = known.constFind(format);
+    if (it == known.constEnd()) {
+        if (known.size() >= 64)
+            known.clear();
+        it = known.insert(format, tokenise(format));
+    }
+    return *it;
+}
+
 QString two(int v)
 {
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+    if (v < 0 || v > 99)
+        return QString::number(v).rightJustified(2, QLatin1Char('0'));
+    const QChar digits[2] = {QChar(u'0' + v / 10), QChar(u'0' + v % 10)};
+    return QString(digits, 2);
 }
 
 QString render(const QDateTime& value, const QString& format)
@@ -92,12 +110,13 @@ QString render(const QDateTime& value, const QString& format)
     const QLocale c = QLocale::c();
     const QDate d = value.date();
     const QTime t = value.time();
-    const QList<Token> tokens = tokenise(format);
+    const QList<Token>& tokens = tokensOf(format);
     bool twelveHour = false;
     for (const Token& tok : tokens)
         if (tok.kind == Tok::AmPm)
             twelveHour = true;
     QString out;
+    out.reserve(format.size() + 8);
     for (const Token& tok : tokens) {
         switch (tok.kind) {
         case Tok::Literal:
@@ -161,6 +180,7 @@ QString render(const QDateTime& value, const QString& format)
 const QString kShortDate = QStringLiteral("dd/mm/yyyy");
 const QString kLongDate = QStringLiteral("dd mmmm yyyy");
 const QString kLongTime = QStringLiteral("hh:nn:ss");
+const QString kGeneralDate = kShortDate + QLatin1Char(' ') + kLongTime;
 
 const QDate kOleEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
@@ -177,7 +197,7 @@ QString FormatDate(const QDateTime& value, const QString& format)
         const bool hasDate = value.date() != kOleEpoch;
         const bool hasTime = value.time() != QTime(0, 0);
         if (hasDate && hasTime)
-            return render(value, kShortDate + QLatin1Char(' ') + kLongTime);
+            return render(value, kGeneralDate);
         return render(value, hasDate ? kShortDate : kLongTime);
     }
     if (f.compare(QLatin1String("Short Date"), Qt::CaseInsensitive) == 0)
