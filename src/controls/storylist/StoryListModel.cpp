@@ -39,11 +39,6 @@ struct StoryListModel::HeldRow {
     bool made = false;
 };
 
-struct StoryListModel::PageRow {
-    HeldRow held;
-    QVariant key; // the ORDER column's value
-};
-
 // Where a running fill stands: the ORDER column, the phase (rows whose ORDER
 // column is set, or NULL) and the last row read.
 struct StoryListModel::Fill {
@@ -56,7 +51,7 @@ struct StoryListModel::Fill {
     bool phaseDone = false;
     qint32 nextLimit = 0;
     // The page read and not yet shown, from `taken` on.
-    QList<PageRow> page;
+    QList<HeldRow> page;
     qsizetype taken = 0;
     bool cancel = false;
     qint32 percent = 0;
@@ -228,7 +223,7 @@ void StoryListModel::runSlice(quint64 generation)
     finishFill(false);
 }
 
-bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
+bool StoryListModel::readPage(qint32 limit, QList<HeldRow>& page)
 {
     Fill& f = *m_fill;
     const QString column = QLatin1Char('[') + f.keyColumn + QLatin1Char(']');
@@ -272,38 +267,39 @@ bool StoryListModel::readPage(qint32 limit, QList<PageRow>& page)
     }
     if (!rs)
         return false;
+    const StoryListColumns columns = StoryListColumns::Of(*rs, m_shownType, m_sql.DateFieldMode);
+    const qint32 keyColumn = rs->FieldIndex(f.keyColumn);
+    QVariant lastKey;
     while (rs->IsOpen() && !rs->IsEOF()) {
-        PageRow r;
-        r.held = readRow(*rs);
-        r.key = rs->Value(f.keyColumn);
-        page.append(std::move(r));
+        page.append(readRow(*rs, columns));
+        lastKey = rs->Fields(keyColumn).Value();
         rs->MoveNext();
     }
     rs->Close();
     if (!page.isEmpty()) {
         f.haveCursor = true;
-        f.cursorKey = page.constLast().key;
-        f.cursorReference = page.constLast().held.row.Reference;
+        f.cursorKey = lastKey;
+        f.cursorReference = page.constLast().row.Reference;
     }
     return true;
 }
 
-void StoryListModel::appendRows(const QList<PageRow>& page)
+void StoryListModel::appendRows(const QList<HeldRow>& page)
 {
     if (page.isEmpty())
         return;
     const int first = NumberItems();
     beginInsertRows(QModelIndex(), first, first + int(page.size()) - 1);
     m_references.reserve(m_references.size() + size_t(page.size()));
-    for (const PageRow& r : page) {
+    for (const HeldRow& r : page) {
         const int row = NumberItems();
         const int pageIndex = row / kCachePageRows;
         // Texts of the page being filled are held while it fills.
         if (row % kCachePageRows == 0)
             cachePage(pageIndex, {});
         if (auto it = m_cache.find(pageIndex); it != m_cache.end())
-            it->append(r.held);
-        m_references.push_back(r.held.row.Reference);
+            it->append(r);
+        m_references.push_back(r.row.Reference);
     }
     endInsertRows();
 }
@@ -340,10 +336,10 @@ void StoryListModel::completeRow(StoryListRow& row) const
     }
 }
 
-StoryListModel::HeldRow StoryListModel::readRow(const Recordset& rs) const
+StoryListModel::HeldRow StoryListModel::readRow(const Recordset& rs, const StoryListColumns& columns) const
 {
     HeldRow held;
-    held.row = StoryListRowText::ReadValues(rs, m_shownType, m_sql.DateFieldMode, held.carts);
+    held.row = StoryListRowText::ReadValues(rs, columns, held.carts);
     return held;
 }
 
@@ -376,8 +372,9 @@ bool StoryListModel::readRows(const QString& where, QList<HeldRow>& rows) const
     }
     if (!rs)
         return false;
+    const StoryListColumns columns = StoryListColumns::Of(*rs, m_shownType, m_sql.DateFieldMode);
     while (rs->IsOpen() && !rs->IsEOF()) {
-        rows.append(readRow(*rs));
+        rows.append(readRow(*rs, columns));
         rs->MoveNext();
     }
     rs->Close();

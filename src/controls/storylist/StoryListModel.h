@@ -136,7 +136,6 @@ signals:
 private:
     struct Fill;
     struct HeldRow;
-    struct PageRow;
 
     void onStorySaved(qint32 Reference, std::shared_ptr<zeze::cZezeStory> ZezeStory, bool Edited);
     void onAudioSaved(qint32 Reference, std::shared_ptr<zeze::cZezeAudio> ZezeAudio, bool Edited);
@@ -146,13 +145,13 @@ private:
     void rebuild();
 
     void runSlice(quint64 generation);
-    bool readPage(qint32 limit, QList<PageRow>& page);
+    bool readPage(qint32 limit, QList<HeldRow>& page);
     void finishFill(bool completed);
-    void appendRows(const QList<PageRow>& page);
+    void appendRows(const QList<HeldRow>& page);
 
     QDateTime rowNow() const;
     void completeRow(StoryListRow& row) const;
-    HeldRow readRow(const Recordset& rs) const;
+    HeldRow readRow(const Recordset& rs, const StoryListColumns& columns) const;
     bool readRows(const QString& where, QList<HeldRow>& rows) const;
     HeldRow goneRow(qint32 reference) const;
     // The row with its texts made (read again when its page is no longer held).

@@ -55,36 +55,64 @@ StoryListRow StoryListRowText::FromRecord(const Recordset& rs, enZezeItemType it
                                           const clsCurrentUser* user, const QDateTime& now)
 {
     QString carts;
-    StoryListRow row = ReadValues(rs, itemType, dateFieldMode, carts);
+    StoryListRow row = ReadValues(rs, StoryListColumns::Of(rs, itemType, dateFieldMode), carts);
     MakeTexts(row, carts, user, now);
     return row;
 }
 
-StoryListRow StoryListRowText::ReadValues(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode,
-                                          QString& carts)
+StoryListColumns StoryListColumns::Of(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode)
 {
-    StoryListRow row;
-    row.ItemType = itemType;
-    row.Reference = rs.Fields(QStringLiteral("Reference")).Int();
-    row.Category = static_cast<qint16>(rs.Fields(QStringLiteral("Category")).Int());
-    row.Title = rs.Fields(QStringLiteral("Title")).Text();
-    row.Date = rs.Fields(dateFieldMode == 1 ? QStringLiteral("Created") : QStringLiteral("LastModified")).Date();
-    carts.clear();
+    StoryListColumns c;
+    c.itemType = itemType;
+    c.reference = rs.FieldIndex(QStringLiteral("Reference"));
+    c.category = rs.FieldIndex(QStringLiteral("Category"));
+    c.title = rs.FieldIndex(QStringLiteral("Title"));
+    c.date = rs.FieldIndex(dateFieldMode == 1 ? QStringLiteral("Created") : QStringLiteral("LastModified"));
     switch (itemType) {
     case nitStory:
-        row.Priority = static_cast<qint16>(rs.Fields(QStringLiteral("Priority")).Int());
-        row.Flags = rs.Fields(QStringLiteral("Flags")).Int();
-        row.Locked = (row.Flags & sfLocked) != 0;
-        row.HasHighlightWords = rs.Fields(QStringLiteral("HasHighlightWords")).Value().toBool();
-        carts = rs.Fields(QStringLiteral("HDReferences")).Text();
-        if (rs.HasField(QStringLiteral("Cut")))
-            row.Cut = rs.Fields(QStringLiteral("Cut")).Text();
+        c.priority = rs.FieldIndex(QStringLiteral("Priority"));
+        c.flags = rs.FieldIndex(QStringLiteral("Flags"));
+        c.highlight = rs.FieldIndex(QStringLiteral("HasHighlightWords"));
+        c.carts = rs.FieldIndex(QStringLiteral("HDReferences"));
+        c.cut = rs.FieldIndex(QStringLiteral("Cut"));
         break;
     case nitAudio:
-        carts = rs.Fields(QStringLiteral("HDReference")).Text();
+        c.carts = rs.FieldIndex(QStringLiteral("HDReference"));
         break;
     case nitBulletin:
-        row.Locked = rs.Fields(QStringLiteral("Locked")).Value().toBool();
+        c.locked = rs.FieldIndex(QStringLiteral("Locked"));
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+StoryListRow StoryListRowText::ReadValues(const Recordset& rs, const StoryListColumns& columns, QString& carts)
+{
+    // A column the set lacks reads as NULL (Fields of -1 is an empty field).
+    auto field = [&rs](qint32 index) { return index >= 0 ? rs.Fields(index) : Field(); };
+    StoryListRow row;
+    row.ItemType = columns.itemType;
+    row.Reference = field(columns.reference).Int();
+    row.Category = static_cast<qint16>(field(columns.category).Int());
+    row.Title = field(columns.title).Text();
+    row.Date = field(columns.date).Date();
+    carts.clear();
+    switch (columns.itemType) {
+    case nitStory:
+        row.Priority = static_cast<qint16>(field(columns.priority).Int());
+        row.Flags = field(columns.flags).Int();
+        row.Locked = (row.Flags & sfLocked) != 0;
+        row.HasHighlightWords = field(columns.highlight).Value().toBool();
+        carts = field(columns.carts).Text();
+        row.Cut = field(columns.cut).Text();
+        break;
+    case nitAudio:
+        carts = field(columns.carts).Text();
+        break;
+    case nitBulletin:
+        row.Locked = field(columns.locked).Value().toBool();
         break;
     default:
         break;

@@ -38,6 +38,16 @@ struct ZEZE_EXPORT StoryListRow {
     QString IconKey;                  // "scat" / "acat" / "bcat" + category
 };
 
+// Where ReadValues finds its columns in one display record set: looked up once,
+// then used for each of its rows. -1 for a column the set does not have.
+struct ZEZE_EXPORT StoryListColumns {
+    enZezeItemType itemType = nitUnknown;
+    qint32 reference = -1, category = -1, title = -1, date = -1;
+    qint32 priority = -1, flags = -1, highlight = -1, carts = -1, cut = -1, locked = -1;
+    // dateFieldMode 1 = Created, else LastModified.
+    static StoryListColumns Of(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode);
+};
+
 class ZEZE_EXPORT StoryListRowText {
 public:
     // The current row of a display record set. dateFieldMode 1 = Created, else
@@ -48,7 +58,7 @@ public:
     // FromRecord in two steps, for a list that makes the texts of the rows it
     // shows only: the row's values (carts gets the HDReferences / HDReference
     // text), then its texts, carts and read state from them.
-    static StoryListRow ReadValues(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode, QString& carts);
+    static StoryListRow ReadValues(const Recordset& rs, const StoryListColumns& columns, QString& carts);
     static void MakeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user,
                           const QDateTime& now = QDateTime::currentDateTime());
 

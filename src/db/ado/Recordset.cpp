@@ -67,16 +67,49 @@ void sqliteType(const QString& declared, qint32& type, qint32& size)
 void postgresType(int oid, int length, qint32& type, qint32& size)
 {
     switch (oid) {
-    case 21: type = adSmallInt; size = 2; break;
-    case 23: type = adInteger; size = 4; break;
-    case 20: type = adBigInt; size = 8; break;
-    case 700: type = adSingle; size = 4; break;
-    case 701: type = adDouble; size = 8; break;
-    case 1114: case 1184: case 1082: type = adDBTimeStamp; size = 8; break;
-    case 1043: case 1042: type = adVarWChar; size = length > 0 ? length : 255; break;
-    case 25: type = adLongVarWChar; size = kLongTextDefinedSize; break;
-    case 16: type = adBoolean; size = 2; break;
-    default: type = 0; size = 0; break;
+    case 21:
+        type = adSmallInt;
+        size = 2;
+        break;
+    case 23:
+        type = adInteger;
+        size = 4;
+        break;
+    case 20:
+        type = adBigInt;
+        size = 8;
+        break;
+    case 700:
+        type = adSingle;
+        size = 4;
+        break;
+    case 701:
+        type = adDouble;
+        size = 8;
+        break;
+    case 1114:
+    case 1184:
+    case 1082:
+        type = adDBTimeStamp;
+        size = 8;
+        break;
+    case 1043:
+    case 1042:
+        type = adVarWChar;
+        size = length > 0 ? length : 255;
+        break;
+    case 25:
+        type = adLongVarWChar;
+        size = kLongTextDefinedSize;
+        break;
+    case 16:
+        type = adBoolean;
+        size = 2;
+        break;
+    default:
+        type = 0;
+        size = 0;
+        break;
     }
 }
 
@@ -100,10 +133,10 @@ Recordset::~Recordset()
 
 QString Recordset::SingleTableOf(const QString& sql)
 {
-    static const QRegularExpression select(QStringLiteral("\\bSELECT\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression select(QStringLiteral("\\bSELECT\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression from(
-        QStringLiteral("\\bFROM\\s+((?:\\[?dbo\\]?\\.)?(\\[[^\\]]+\\]|\"[^\"]+\"|[\\w$]+))\\s*(?:$|;|\\bWHERE\\b|\\bORDER\\b)"),
+        QStringLiteral(
+            "\\bFROM\\s+((?:\\[?dbo\\]?\\.)?(\\[[^\\]]+\\]|\"[^\"]+\"|[\\w$]+))\\s*(?:$|;|\\bWHERE\\b|\\bORDER\\b)"),
         QRegularExpression::CaseInsensitiveOption);
     if (sql.count(select) != 1)
         return QString();
@@ -196,10 +229,23 @@ void Recordset::readColumns()
         }
         if (c.type == 0) { // an expression: from the value type
             switch (rec.field(i).metaType().id()) {
-            case QMetaType::Int: case QMetaType::LongLong: c.type = adInteger; c.definedSize = 4; break;
-            case QMetaType::Double: c.type = adDouble; c.definedSize = 8; break;
-            case QMetaType::QDateTime: c.type = adDBTimeStamp; c.definedSize = 8; break;
-            default: c.type = adLongVarWChar; c.definedSize = kLongTextDefinedSize; break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                c.type = adInteger;
+                c.definedSize = 4;
+                break;
+            case QMetaType::Double:
+                c.type = adDouble;
+                c.definedSize = 8;
+                break;
+            case QMetaType::QDateTime:
+                c.type = adDBTimeStamp;
+                c.definedSize = 8;
+                break;
+            default:
+                c.type = adLongVarWChar;
+                c.definedSize = kLongTextDefinedSize;
+                break;
             }
         }
         for (const CatalogColumn& tc : tableColumns) {
@@ -348,12 +394,18 @@ Field Recordset::Fields(qint32 index) const
     return Field();
 }
 
-Field Recordset::Fields(const QString& name) const
+qint32 Recordset::FieldIndex(const QString& name) const
 {
     const int i = indexOf(name);
     if (i < 0)
-        return Field();
-    return Fields(qint32(m_rowIdColumn >= 0 && i > m_rowIdColumn ? i - 1 : i));
+        return -1;
+    return qint32(m_rowIdColumn >= 0 && i > m_rowIdColumn ? i - 1 : i);
+}
+
+Field Recordset::Fields(const QString& name) const
+{
+    const qint32 i = FieldIndex(name);
+    return i < 0 ? Field() : Fields(i);
 }
 
 bool Recordset::AddNew()
@@ -453,10 +505,10 @@ bool Recordset::Update()
             marks << QStringLiteral("?");
             params << m_newValues[int(k)];
         }
-        sql = names.isEmpty() ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
-                              : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                    names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                    marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql = names.isEmpty()
+                  ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
+                  : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                        QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     } else {
         if (m_rowIdColumn < 0)
             return fail(adErrIllegalOperation, QStringLiteral("Current Recordset does not support updating."));

@@ -56,6 +56,9 @@ public:
     Field Fields(qint32 index) const;
     Field Fields(const QString& name) const;
     bool HasField(const QString& name) const { return indexOf(name) >= 0; }
+    // The index Fields(qint32) takes for a column name (without case); -1 when
+    // there is none. For reading many rows, where a lookup by name per value costs.
+    qint32 FieldIndex(const QString& name) const;
     QVariant Value(const QString& name) const { return Fields(name).Value(); }
     bool IsNull(const QString& name) const { return Fields(name).IsNull(); }
     qint32 DefinedSize(const QString& name) const { return Fields(name).DefinedSize(); }
