@@ -21,12 +21,14 @@ constexpr int kCachedPages = 16;
 // Page statements start at the pause count and double up to this many rows:
 // each one sorts the whole list again where no index serves the order. A page
 // is read within one turn of the event loop, so the next one is sized from the
-// time the last took per row to take about kPageNanos (down to kMinPageRows);
-// where even the smallest pages take far longer (each statement sorts the
-// whole list), pages double instead.
+// time the last took per row to take about kPageNanos (down to kMinPageRows),
+// short enough that a page slowed a few times by a busy machine still leaves
+// the window responsive; where the smallest pages take far longer twice running
+// (kFixedCostNanos: each statement sorts the whole list), pages double instead.
 constexpr qint32 kMaxPageRows = 16384;
 constexpr qint32 kMinPageRows = 32;
-constexpr double kPageNanos = 15e6;
+constexpr double kPageNanos = 5e6;
+constexpr double kFixedCostNanos = 30e6;
 
 const char* const kRegistryKey = "Software\\Tarvex\\Corvane Zeze v4\\Edit\\StoriesList";
 
@@ -55,7 +57,7 @@ struct StoryListModel::Fill {
     qsizetype taken = 0;
     bool cancel = false;
     qint32 percent = 0;
-    // Pages at the smallest size that still took more than twice the budget;
+    // Pages running at the smallest size that took over kFixedCostNanos;
     // after two, the statement's own cost rules and pages double.
     int slowSmallPages = 0;
     bool fixedCost = false;
@@ -210,9 +212,12 @@ void StoryListModel::runSlice(quint64 generation)
             return;
         }
         const double nanos = double(took.nsecsElapsed());
-        // Twice over budget at the smallest size: the statement itself (a sort)
-        // costs more than a turn, so fewer, larger pages from then on.
-        if (limit <= kMinPageRows && nanos > 2 * kPageNanos && ++f.slowSmallPages >= 2)
+        // Slow twice running at the smallest size: the statement itself (a sort)
+        // costs more than a turn, so fewer, larger pages from then on. One slow
+        // page alone is the machine being busy.
+        if (limit <= kMinPageRows)
+            f.slowSmallPages = nanos > kFixedCostNanos ? f.slowSmallPages + 1 : 0;
+        if (f.slowSmallPages >= 2)
             f.fixedCost = true;
         const double perRow = std::max(1.0, nanos / double(std::max<qsizetype>(1, f.page.size())));
         f.nextLimit = f.fixedCost

@@ -6,7 +6,7 @@
 // (keyset on the ORDER column plus Reference), so no record set stays open
 // while other statements run on the connection. Pages start at the pause count
 // and at most double (each statement may sort the whole list again), each
-// sized to take about 15 ms at the rate the last one was read. The rows come
+// sized to take about 5 ms at the rate the last one was read. The rows come
 // into the model in slices of "PauseEveryItemCount" with a return to the event
 // loop in between, the first slice within UpdateDisplay itself, so the first
 // screen shows at once, the window stays responsive and a fill can be
