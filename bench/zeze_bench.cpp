@@ -1879,8 +1879,9 @@ void registerAll()
     add("W6/base", sized(20, 5), [](auto& s) { lazy<W6>().base(s); });
     add("W7/ours", sized(3, 1), [](auto& s) { lazy<W7>().ours(s); });
     add("W7/base", sized(3, 1), [](auto& s) { lazy<W7>().base(s); });
-    add("W8/ours", reads, [](auto& s) { lazy<W8>().ours(s); });
-    add("W8/base", reads, [](auto& s) { lazy<W8>().base(s); });
+    // ZEZE_BENCH_REPEAT multiplies the first screens too (both sides, in turns).
+    add("W8/ours", reads * repeat, [](auto& s) { lazy<W8>().ours(s); });
+    add("W8/base", reads * repeat, [](auto& s) { lazy<W8>().base(s); });
     add("W8-fill/ours", sized(3, 1), [](auto& s) { lazy<W8>().fill(s); });
     add("M2/ours", 1, [](auto& s) { lazy<W8>().memory(s); });
 #ifdef ZEZE_BENCH_WIDGETS
