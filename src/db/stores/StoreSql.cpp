@@ -64,10 +64,10 @@ QString RowValues::marks() const
     return Placeholders(m_columns.size());
 }
 
-QString RowValues::upsertSql(const QStringList& keys) const
+QString RowValues::upsertClause(const QStringList& keys) const
 {
-    QString sql = insertSql();
-    sql.reserve(sql.size() + 40 + namesLength(keys) + 3 * namesLength(m_columns));
+    QString sql;
+    sql.reserve(40 + namesLength(keys) + 3 * namesLength(m_columns));
     sql += QLatin1String(" ON CONFLICT (");
     appendNames(sql, keys);
     bool first = true;
@@ -83,6 +83,28 @@ QString RowValues::upsertSql(const QStringList& keys) const
     if (first)
         sql += QLatin1String(") DO NOTHING");
     return sql;
+}
+
+bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QString& tail)
+{
+    if (rows.empty())
+        return true;
+    const QString head = rows.front().insertHead();
+    const QString marks = rows.front().marks();
+    for (std::size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
+        const std::size_t to = std::min(rows.size(), from + kRowsPerInsert);
+        QString sql = head;
+        QVariantList values;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from)
+                sql += QLatin1Char(',');
+            sql += marks;
+            values += rows[i].values();
+        }
+        if (conn.Execute(sql + tail, values) < 0)
+            return false;
+    }
+    return true;
 }
 
 QString RowValues::updateSql(const QString& where) const

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace zeze {
 
+class Connection;
 struct DbContext;
 class LogTrace;
 class Recordset;
@@ -39,7 +41,10 @@ public:
     // "INSERT INTO [T] ([a],[b]) VALUES (?,?)".
     QString insertSql() const { return insertHead() + marks(); }
     // The INSERT, on a clash of `keys` rewriting the other columns from the new row.
-    QString upsertSql(const QStringList& keys) const;
+    QString upsertSql(const QStringList& keys) const { return insertSql() + upsertClause(keys); }
+    // " ON CONFLICT ([k]) DO UPDATE SET [a]=excluded.[a],..." (DO NOTHING when
+    // every column is a key).
+    QString upsertClause(const QStringList& keys) const;
     // "UPDATE [T] SET [a]=?,[b]=? WHERE " + where; the where clause's values
     // follow values().
     QString updateSql(const QString& where) const;
@@ -49,6 +54,15 @@ private:
     QStringList m_columns;
     QVariantList m_values;
 };
+
+// Rows of one table with the same columns in as few statements as the
+// parameter limit allows: "INSERT ... VALUES (...),(...)" + `tail` (an ON
+// CONFLICT clause), kRowsPerInsert rows each. Rows go in in their order, so
+// with DO NOTHING the first of two clashing rows is the one kept. Under
+// DO UPDATE no two rows may share a key (PostgreSQL refuses it). False at the
+// first statement refused (the connection describes it).
+constexpr std::size_t kRowsPerInsert = 100;
+bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QString& tail = QString());
 
 // `sql` with the host's filter and order appended; either may be empty. They
 // are SQL by contract and pass through as they are.

@@ -690,7 +690,7 @@ bool StoryStore::saveFailed(Save& save, const QString& what)
 
 bool StoryStore::writeDestinations(Save& save)
 {
-    // One upsert per destination (no failing statement inside the
+    // The destinations in one upsert (no failing statement inside the
     // transaction), then the rows of destinations no longer listed go.
     Connection& conn = *m_ctx.connection;
     const QVariant ref(save.reference);
@@ -698,21 +698,31 @@ bool StoryStore::writeDestinations(Save& save)
     if (count == 0)
         return save.isNew ||
                conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=?"), {ref}) >= 0;
+    std::vector<RowValues> rows;
+    QHash<qint32, std::size_t> rowOf; // a number listed twice: its last values win, as row by row
     QVariantList keep{ref};
     for (qint16 i = 1; i <= count; ++i) {
         const auto d = save.story.Destination(i);
         if (!d)
             continue;
+        const qint32 number = d->DestinationItemNumber();
         RowValues row(QStringLiteral("StoryDestinations"));
         row.set("StoryReference", ref)
-            .set("DestinationItemNumber", qint32(d->DestinationItemNumber()))
+            .set("DestinationItemNumber", number)
             .set("DateSent", dateOrNull(d->DateSent()))
             .set("Status", d->Status());
-        if (conn.Execute(row.upsertSql({QStringLiteral("StoryReference"), QStringLiteral("DestinationItemNumber")}),
-                         row.values()) < 0)
-            return false;
-        keep << qint32(d->DestinationItemNumber());
+        if (const auto seen = rowOf.constFind(number); seen != rowOf.cend()) {
+            rows[*seen] = row;
+        } else {
+            rowOf.insert(number, rows.size());
+            rows.push_back(row);
+        }
+        keep << number;
     }
+    if (!rows.empty() && !InsertRows(conn, rows,
+                                     rows.front().upsertClause(
+                                         {QStringLiteral("StoryReference"), QStringLiteral("DestinationItemNumber")})))
+        return false;
     return save.isNew || conn.Execute(QStringLiteral("DELETE FROM [StoryDestinations] WHERE [StoryReference]=? AND "
                                                      "[DestinationItemNumber] NOT IN ") +
                                           Placeholders(keep.size() - 1),
@@ -722,7 +732,7 @@ bool StoryStore::writeDestinations(Save& save)
 bool StoryStore::writeStoryAudio(Save& save)
 {
     // Linked audio rows in list order, and an Audio row for each cart the
-    // newsroom may alter that has none yet.
+    // newsroom may alter that has none yet; each kind in one statement.
     Connection& conn = *m_ctx.connection;
     const cZezeStory& story = save.story;
     const QVariant ref(save.reference);
@@ -735,35 +745,40 @@ bool StoryStore::writeStoryAudio(Save& save)
     qint16 audioCategory = qint16(dacLocal);
     if (!m_ctx.audioCategories.Exists(audioCategory) && m_ctx.audioCategories.Count() > 0)
         audioCategory = m_ctx.audioCategories.ItemByIndex(1)->ItemNumber();
+    std::vector<RowValues> links, audios;
+    QString titleSoundEx; // the same for every cart of the story
     for (qint32 i = 1; i <= itemCount; ++i) {
         const auto item = items->Item(i);
         const QString hd = item ? item->HDReference() : QString();
         RowValues link(QStringLiteral("StoriesAudio"));
         link.set("StoryReference", ref).set("HDReference", hd).set("Position", i);
-        if (conn.Execute(link.upsertSql({QStringLiteral("StoryReference"), QStringLiteral("Position")}),
-                         link.values()) < 0)
-            return false;
+        links.push_back(link);
         if (hd.isEmpty() || !m_carts.CanAutoAlterAudio(hd))
             continue;
         save.trace.Line(QStringLiteral("Check/Inserting Audio ") + hd);
-        if (titleKey)
+        if (titleKey) {
             save.trace.Line(QStringLiteral("Setting Audio Item Title SoundEx"));
-        // A cart that already has its row keeps it (one row per cart).
+            if (titleSoundEx.isNull())
+                titleSoundEx = CutKeyToSize(SoundexPhrase(story.Title()), columnSize(QStringLiteral("TitleSoundEx")));
+        }
+        // A cart that already has its row keeps it (one row per cart; of two
+        // places of one cart the first gives the row).
         RowValues audio(QStringLiteral("Audio"));
         audio.set("HDReference", hd)
             .set("Title", story.Title())
-            .set("TitleSoundEx",
-                 titleKey ? CutKeyToSize(SoundexPhrase(story.Title()), columnSize(QStringLiteral("TitleSoundEx")))
-                          : QString())
+            .set("TitleSoundEx", titleKey ? titleSoundEx : QString())
             .set("Created", save.now)
             .set("LastModified", save.now)
             .set("Category", qint32(audioCategory))
             .set("OutCue", story.OutCue())
             .set("Author", story.Author())
             .set("AudioDuration", double(item->Duration()));
-        if (conn.Execute(audio.insertSql() + QStringLiteral(" ON CONFLICT DO NOTHING"), audio.values()) < 0)
-            return false;
+        audios.push_back(audio);
     }
+    if (!InsertRows(conn, links,
+                    links.front().upsertClause({QStringLiteral("StoryReference"), QStringLiteral("Position")})) ||
+        !InsertRows(conn, audios, QStringLiteral(" ON CONFLICT DO NOTHING")))
+        return false;
     return save.isNew ||
            conn.Execute(QStringLiteral("DELETE FROM [StoriesAudio] WHERE [StoryReference]=? AND [Position]>?"),
                         {ref, itemCount}) >= 0;

@@ -549,6 +549,53 @@ TEST_P(Stories, SavingAddsAudioRowsForCartsTheNewsroomMayAlter)
     EXPECT_EQ(store->GetHDItem(QStringLiteral("1200"))->Title(), QStringLiteral("Cart 1200"));
 }
 
+// The lists are written many rows to a statement; what is stored is what row
+// by row gave: every place past a statement's worth, the first place of a cart
+// used twice gives its Audio row, a destination listed twice keeps its last values.
+TEST_P(Stories, LongListsAndRepeatedEntriesAreStoredAsRowByRow)
+{
+    playout({QStringLiteral("9500")});
+    auto s = newStory(QStringLiteral("Long lists"));
+    constexpr int kPlaces = 230;
+    auto cartAt = [](int i) { return QString::number(i == 199 ? 9021 : 9001 + i); }; // 9021 twice
+    for (int i = 0; i < kPlaces; ++i) {
+        auto cart = std::make_shared<clsHDItem>(cartAt(i));
+        cart->setDuration(float(i + 1));
+        s->HDItems()->Add(cart);
+    }
+    s->AddDestinationByNumber(5);
+    s->AddDestinationByNumber(7);
+    s->Destination(2)->setDestinationItemNumber(5);
+    s->Destination(2)->setStatus(4);
+    ASSERT_TRUE(db->SaveStory(s));
+    const QString story = QString::number(s->Reference());
+
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [HDReference],[Position] FROM [StoriesAudio] WHERE [StoryReference]=") +
+                            story + QStringLiteral(" ORDER BY [Position]"),
+                        conn()));
+    int places = 0;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++places) {
+        EXPECT_EQ(rs.Fields(QStringLiteral("Position")).Int(), places + 1);
+        EXPECT_EQ(rs.Fields(QStringLiteral("HDReference")).Text(), cartAt(places)) << places;
+    }
+    EXPECT_EQ(places, kPlaces);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Audio]")), kPlaces - 1);
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [AudioDuration] FROM [Audio] WHERE [HDReference]='9021'"), conn()));
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_DOUBLE_EQ(rs.Fields(0).Double(), 21.0);
+
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [DestinationItemNumber],[Status] FROM [StoryDestinations] WHERE "
+                                       "[StoryReference]=") +
+                            story,
+                        conn()));
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.Fields(QStringLiteral("DestinationItemNumber")).Int(), 5);
+    EXPECT_EQ(rs.Fields(QStringLiteral("Status")).Int(), 4);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+}
+
 TEST_P(Stories, DeletingAStoryDeletesItsOnlyCartWhenNoOtherStoryUsesIt)
 {
     auto store = playout({QStringLiteral("9500"), QStringLiteral("9501")});
