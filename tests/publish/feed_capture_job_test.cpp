@@ -1,6 +1,7 @@
 // The capture job filing a feed's items in batches, in process on both backends:
-// an item the database refuses takes only itself back, a cancel part-way keeps
-// whole items only, and what was left is filed by the next round, each item once.
+// an item the database refuses takes only itself back, a batch that cannot be
+// stored goes back whole, a cancel part-way keeps whole items only, and what was
+// left is filed by the next round, each item once.
 #include "support/FeedTestServer.h"
 #include "support/db/ZezeDbTest.h"
 
@@ -109,6 +110,39 @@ TEST_P(CaptureJob, AnItemTheDatabaseRefusesTakesOnlyItselfBack)
     EXPECT_EQ(again.StoriesFiled(), 1);
     EXPECT_EQ(again.Reports().front().alreadyCaptured, 99);
     expectWhole(100);
+}
+
+TEST_P(CaptureJob, ABatchTheDatabaseCannotStoreIsFiledByTheNextRound)
+{
+    // The claims' story references cannot be written: every batch goes back whole.
+    ASSERT_TRUE(server.Put(QStringLiteral("/gen.xml"), feedOf(70)));
+    QSqlQuery q(db->ADOConnection()->Database());
+    if (backend() == Backend::SQLite) {
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse_all BEFORE UPDATE ON CapturedFeedItems BEGIN SELECT "
+                                          "RAISE(ABORT,'refused'); END")));
+    } else {
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE FUNCTION refuse_all() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                          "'refused'; END $$ LANGUAGE plpgsql")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse_all BEFORE UPDATE ON capturedfeeditems FOR EACH ROW "
+                                          "EXECUTE FUNCTION refuse_all()")));
+    }
+    {
+        FeedCaptureJob job(*db);
+        EXPECT_FALSE(job.Exec());
+        ASSERT_EQ(job.Reports().size(), 1);
+        const FeedCaptureReport r = job.Reports().front();
+        EXPECT_EQ(r.outcome, FeedCaptureReport::Failed);
+        EXPECT_EQ(r.filed, 0);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("items could not be stored"))) << r.message.toStdString();
+    }
+    expectWhole(0);
+
+    ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER refuse_all") +
+                       (backend() == Backend::SQLite ? QString() : QStringLiteral(" ON capturedfeeditems"))));
+    FeedCaptureJob again(*db);
+    EXPECT_TRUE(again.Exec()) << again.ErrorText().toStdString();
+    EXPECT_EQ(again.StoriesFiled(), 70);
+    expectWhole(70);
 }
 
 TEST_P(CaptureJob, ACancelPartWayKeepsWholeItemsAndTheNextRoundFilesTheRest)

@@ -69,7 +69,8 @@ qint32 CaptureStore::CapturedStoryReference(qint32 feedReference, const QString&
 }
 
 CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, const QString& itemKey,
-                                                         const std::shared_ptr<cZezeStory>& story, QString* error)
+                                                         const std::shared_ptr<cZezeStory>& story, QString* error,
+                                                         bool laterReference)
 {
     LogTrace trace(QStringLiteral("cZezeDB:FileCapturedStory"), 10);
     QString scratch;
@@ -116,9 +117,11 @@ CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, c
         story->setReference(0);
         return FileResult::Failed;
     }
-    if (conn.Execute(QStringLiteral("UPDATE [CapturedFeedItems] SET [StoryReference]=? WHERE [FeedReference]=? AND "
-                                    "[ItemKey]=?"),
-                     {story->Reference(), feedReference, itemKey}) < 0 ||
+    laterReference = laterReference && conn.TransactionDepth() > 1;
+    if ((!laterReference &&
+         conn.Execute(QStringLiteral("UPDATE [CapturedFeedItems] SET [StoryReference]=? WHERE [FeedReference]=? AND "
+                                     "[ItemKey]=?"),
+                      {story->Reference(), feedReference, itemKey}) < 0) ||
         !tx.Commit()) {
         *error = conn.LastErrorDescription();
         tx.Rollback();
@@ -127,6 +130,29 @@ CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, c
     }
     trace.Line(QStringLiteral("Filed as Story ") + QString::number(story->Reference()));
     return FileResult::Filed;
+}
+
+bool CaptureStore::SetCapturedStoryReferences(qint32 feedReference, const QList<std::pair<QString, qint32>>& filed)
+{
+    if (!m_ctx.HasConnection())
+        return false;
+    constexpr qsizetype kItemsPerStatement = 50;
+    for (qsizetype from = 0; from < filed.size(); from += kItemsPerStatement) {
+        const qsizetype to = qMin(filed.size(), from + kItemsPerStatement);
+        QString cases;
+        QVariantList values, keys;
+        for (qsizetype i = from; i < to; ++i) {
+            cases += QStringLiteral(" WHEN ? THEN CAST(? AS INTEGER)");
+            values << filed[i].first << filed[i].second;
+            keys << filed[i].first;
+        }
+        if (m_ctx.connection->Execute(QStringLiteral("UPDATE [CapturedFeedItems] SET [StoryReference]=CASE [ItemKey]") +
+                                          cases + QStringLiteral(" END WHERE [FeedReference]=? AND [ItemKey] IN ") +
+                                          Placeholders(keys.size()),
+                                      values + QVariantList{feedReference} + keys) < 0)
+            return false;
+    }
+    return true;
 }
 
 bool CaptureStore::ReadFetchState(qint32 feedReference, FeedFetchState& state)

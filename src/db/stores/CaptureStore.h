@@ -6,6 +6,7 @@
 // and a failed save leaves the item to the next round.
 #include "core/Export.h"
 #include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -41,8 +42,14 @@ public:
     bool CapturedKeys(qint32 feedReference, const QStringList& itemKeys, QSet<QString>* captured);
     // Claims the item and saves the story (a new one) with it; AlreadyCaptured
     // when this or another process filed it first. The reason in *error on Failed.
+    // With laterReference, inside the caller's transaction, the claim's story
+    // reference is left for SetCapturedStoryReferences, which the caller runs
+    // for the items filed before it commits.
     FileResult FileCapturedStory(qint32 feedReference, const QString& itemKey, const std::shared_ptr<cZezeStory>& story,
-                                 QString* error = nullptr);
+                                 QString* error = nullptr, bool laterReference = false);
+    // Records the stories filed for the items (item key, story reference), a
+    // statement for a few dozen; false when the database refused.
+    bool SetCapturedStoryReferences(qint32 feedReference, const QList<std::pair<QString, qint32>>& filed);
     // The story filed for the item (0 when none).
     qint32 CapturedStoryReference(qint32 feedReference, const QString& itemKey);
 

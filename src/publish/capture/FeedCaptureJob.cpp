@@ -9,6 +9,7 @@
 #include "db/cZezeDB.h"
 #include "db/stores/CaptureStore.h"
 #include "model/cTwitterRSSFeed.h"
+#include "model/cZezeStory.h"
 #include "publish/capture/CapturedStory.h"
 
 #include <QElapsedTimer>
@@ -225,25 +226,32 @@ bool FeedCaptureJob::fileStep()
     QElapsedTimer clock;
     clock.start();
     const int first = m_next;
-    int filed = 0;
+    QList<std::pair<QString, qint32>> filedItems;
     do {
-        filed += fileItem() ? 1 : 0;
+        fileItem(batch ? &filedItems : nullptr);
     } while (batch && !m_stop && !IsCancelled() && m_next < m_toFile.size() && m_next - first < kItemsPerBatch &&
              clock.elapsed() < kBatchMs);
-    if (batch && !batch->Commit() && filed > 0) {
-        // Nothing of the batch was stored: its items wait for the next round.
+    // The claims learn their stories together, just before the commit.
+    const int filed = int(filedItems.size());
+    const bool stored =
+        !batch ||
+        ((filed == 0 || CaptureStore(m_db.Context()).SetCapturedStoryReferences(m_report.reference, filedItems)) &&
+         batch->Commit());
+    if (stored) {
+        m_report.filed += filed;
+    } else if (filed > 0) {
+        // Nothing of the batch was stored (it rolls back if the commit was not
+        // reached): its items wait for the next round.
         m_itemFailures += filed;
         if (m_firstItemError.isEmpty())
             m_firstItemError =
                 QStringLiteral("%1 items could not be stored: %2").arg(filed).arg(conn->LastErrorDescription());
-        filed = 0;
     }
-    m_report.filed += filed;
     updatePercent(double(m_next) / double(qMax(1, int(m_toFile.size()))));
     return !m_stop && m_next < m_toFile.size();
 }
 
-bool FeedCaptureJob::fileItem()
+void FeedCaptureJob::fileItem(QList<std::pair<QString, qint32>>* batchFiled)
 {
     const FeedItem& item = m_toFile.at(m_next);
     const QString& key = m_keys.at(m_next);
@@ -255,11 +263,15 @@ bool FeedCaptureJob::fileItem()
     QString error;
     const CaptureStore::FileResult result =
         story ? CaptureStore(m_db.Context(), [this](const std::shared_ptr<cZezeStory>& s) { return m_db.SaveStory(s); })
-                    .FileCapturedStory(feed.Reference, key, story, &error)
+                    .FileCapturedStory(feed.Reference, key, story, &error, batchFiled != nullptr)
               : CaptureStore::FileResult::Failed;
     switch (result) {
     case CaptureStore::FileResult::Filed:
-        return true;
+        if (batchFiled)
+            *batchFiled << std::pair<QString, qint32>(key, story->Reference());
+        else
+            ++m_report.filed;
+        break;
     case CaptureStore::FileResult::AlreadyCaptured:
         ++m_report.alreadyCaptured;
         break;
@@ -271,7 +283,6 @@ bool FeedCaptureJob::fileItem()
                     .arg(CapturedLine(item.title, 60), error.isEmpty() ? QStringLiteral("no story") : error);
         break;
     }
-    return false;
 }
 
 void FeedCaptureJob::feedDone()

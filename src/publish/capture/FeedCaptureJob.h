@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace zeze {
 
@@ -64,8 +65,9 @@ private:
     void afterFetch();
     // One batch of items; false when the feed's items are done.
     bool fileStep();
-    // One item (within the batch's transaction); true when filed.
-    bool fileItem();
+    // One item. Within a batch's transaction, an item filed is added to
+    // *batchFiled (its claim's story reference is written with the batch's).
+    void fileItem(QList<std::pair<QString, qint32>>* batchFiled);
     void feedDone();
     void finishFeed(FeedCaptureReport::Outcome outcome, const QString& message);
     void updatePercent(double withinFeed);
