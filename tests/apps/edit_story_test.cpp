@@ -133,7 +133,10 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
         check += QStringLiteral("expect %1 %2\n").arg(QString::fromLatin1(w), when);
     }
     script += QStringLiteral("choose cboCategory %1\nchoose cboPriority %2\n"
-                             "type edtCart 9001\\n\nshow lblTimes\n"
+                             // A cart typed, one dropped from the cart browser; reordered, the first removed.
+                             "type edtCart 9001\\n\ndrop lvwCarts 9002 lstCarts\nshow lblTimes\n"
+                             "select lstCarts 9002\nclick cmdCartUp\nrows lstCarts\n"
+                             "select lstCarts 9001\nclick cmdRemoveCart\nshow lblTimes\n"
                              "key chkLocked Space\nclick cmdSaveStory\necho SAVED\nquit\n")
                   .arg(category, priority);
     check += QStringLiteral("expect cboCategory %1\nexpect cboPriority %2\nexpect chkLocked on\nshow lblTimes\n")
@@ -157,15 +160,22 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
     EXPECT_EQ(s.value(QStringLiteral("Category")).toInt(), 150);
     EXPECT_EQ(s.value(QStringLiteral("Priority")).toInt(), 9);
     EXPECT_TRUE(s.value(QStringLiteral("Locked")).toBool());
-    EXPECT_EQ(s.value(QStringLiteral("HDItems")).toArray(), QJsonArray({QStringLiteral("9001")}));
+    EXPECT_EQ(s.value(QStringLiteral("HDItems")).toArray(), QJsonArray({QStringLiteral("9002")}));
+    const QStringList rows = out.split(QLatin1Char('\n')).filter(QStringLiteral("ROW: "));
+    ASSERT_EQ(rows.size(), 2) << out.toStdString();
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("ROW: 9002 | "))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("ROW: 9001 | "))) << rows[1].toStdString();
     EXPECT_EQ(s.value(QStringLiteral("CorruptedReason")).toString(), QString());
 
-    // The times followed the typing: nothing, then the texts' read time, then the cart added.
+    // The times followed the typing: nothing, then the texts' read time, then both carts, then the one left.
     const double read = s.value(QStringLiteral("ReadDuration")).toDouble();
-    const double audio = cartSeconds(QStringLiteral("9001"));
+    const double first = cartSeconds(QStringLiteral("9001"));
+    const double audio = cartSeconds(QStringLiteral("9002"));
     ASSERT_GT(read, 1.0);
+    ASSERT_GT(first, 1.0);
     ASSERT_GT(audio, 1.0);
-    EXPECT_EQ(shown(out, QStringLiteral("lblTimes")), QStringList({times(0, 0), times(read, 0), times(read, audio)}))
+    EXPECT_EQ(shown(out, QStringLiteral("lblTimes")),
+              QStringList({times(0, 0), times(read, 0), times(read, first + audio), times(read, audio)}))
         << out.toStdString();
 
     // Opened again, every control shows what was typed.
@@ -266,6 +276,70 @@ TEST_P(EditStory, AttachmentsAreAddedMovedAndRemovedInTheDatabasesOrder)
               QStringList({QStringLiteral("ROW: ") + names[1], QStringLiteral("ROW: ") + picture,
                            QStringLiteral("ROW: ") + names[2]}))
         << out.toStdString();
+}
+
+// The station's save warnings, all in one question (No keeps the story unsaved), and a
+// publish to a folder that cannot be made says what failed.
+TEST_P(EditStory, SaveWarnsAsTheStationAsksAndAFailedPublishSaysWhy)
+{
+    const QString blocker = QDir(m_env.home()).filePath(QStringLiteral("blocker"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a file where the site's folder should be\n");
+    }
+    const QString site = QDir(blocker).filePath(QStringLiteral("site"));
+    const QList<QStringList> settings = {
+        {QStringLiteral("Stories.WarnNoWebTitle"), QStringLiteral("on")},
+        {QStringLiteral("Stories.WarnNoWebSubTitle"), QStringLiteral("on")},
+        {QStringLiteral("TSW.DestinationType"), QStringLiteral("2")}, // a folder
+        {QStringLiteral("TSW.DestinationLocation"), site},
+    };
+    for (const QStringList& kv : settings)
+        ASSERT_EQ(tool(QStringList{QStringLiteral("settings"), QStringLiteral("set")} + kv).exitCode, 0);
+    const QString title = QStringLiteral("Quiet story & <no text>");
+    auto p = start(QStringLiteral("wait cmdNewStory\n"
+                                  "waittext lblDatabase :\n"
+                                  "click cmdNewStory\n"
+                                  "wait edtTitle\n"
+                                  "type edtTitle %1\n"
+                                  "type edtCart 9001\\n\n"
+                                  "click cmdSaveStory\n"
+                                  "box No\n"
+                                  "show lblState\n"
+                                  "type txtBody Now with a body.\n"
+                                  "click cmdSaveStory\n"
+                                  "box Yes\n"
+                                  "waitlist %1\n"
+                                  "menu File/Publish Story\n"
+                                  "box OK\n"
+                                  "sleep 300\n"
+                                  "waitstatus\n"
+                                  "quit\n")
+                       .arg(title));
+    QString out;
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("SHOW lblState: Not saved"))) << out.toStdString();
+    const QStringList boxes = out.split(QLatin1Char('\n')).filter(QStringLiteral("BOX: "));
+    ASSERT_EQ(boxes.size(), 3) << out.toStdString();
+    EXPECT_EQ(boxes[0], QStringLiteral("BOX: This story has no air text, no web title, no web subtitle, audio but no "
+                                       "out-cue.  Save it anyway?"));
+    EXPECT_EQ(boxes[1], QStringLiteral("BOX: This story has no web title, no web subtitle, audio but no out-cue.  Save "
+                                       "it anyway?"));
+    // The file, the place and the reason; and no word of success after it.
+    EXPECT_TRUE(boxes[2].startsWith(QStringLiteral("BOX: There was a problem publishing '")) &&
+                boxes[2].contains(QStringLiteral("Unable to create the folder '%1'").arg(site)))
+        << boxes[2].toStdString();
+    const QStringList status = out.split(QLatin1Char('\n')).filter(QStringLiteral("STATUS: "));
+    ASSERT_EQ(status.size(), 1) << out.toStdString();
+    EXPECT_FALSE(status.first().contains(QStringLiteral("published."))) << status.first().toStdString();
+    QList<qint32> saved;
+    for (const QJsonValue& v : json({QStringLiteral("story"), QStringLiteral("list"), QStringLiteral("--all")}).array())
+        if (v.toObject().value(QStringLiteral("Title")).toString() == title)
+            saved << v.toObject().value(QStringLiteral("Reference")).toInt();
+    ASSERT_EQ(saved.size(), 1) << "the answer No saved nothing; Yes saved once";
+    EXPECT_EQ(storyTitled(title).value(QStringLiteral("Body")).toString(), QStringLiteral("<p>Now with a body.</p>"));
+    EXPECT_FALSE(QFileInfo(site).exists());
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(EditStory);

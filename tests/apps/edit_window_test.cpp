@@ -84,6 +84,8 @@ TEST_P(EditWindow, KeepsTheLayoutAndReopensRecentDatabases)
 
     auto p = start(QStringLiteral("wait cmdNewStory\n"
                                   "waittext lblDatabase %1\n"
+                                  "show lblUser\n"
+                                  "show lblConnection\n"
                                   "resize frmMain 1180 760\n"
                                   "closedock dockCarts\n"
                                   "layout\n"
@@ -98,6 +100,12 @@ TEST_P(EditWindow, KeepsTheLayoutAndReopensRecentDatabases)
     EXPECT_EQ(layout.first(), QStringLiteral("LAYOUT: 1180x760"));
     EXPECT_TRUE(layout.filter(QStringLiteral("DOCK: dockCarts hidden")).size() == 1) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("BOX:"))) << out.toStdString();
+    // The status bar: the user, and the connection with the other workstations' changes pushed or not.
+    EXPECT_EQ(linesOf(out, QStringLiteral("SHOW lblUser: ")),
+              QStringList{QStringLiteral("SHOW lblUser: User: journalist")});
+    static const QRegularExpression connected(QStringLiteral("^SHOW lblConnection: Connected(, live)?$"),
+                                              QRegularExpression::MultilineOption);
+    EXPECT_TRUE(connected.match(out).hasMatch()) << out.toStdString();
 
     // The next start: the same layout; the recent list has both, newest first, and takes each back.
     const QString label1 = firstLabel.section(QStringLiteral(": "), 1);
