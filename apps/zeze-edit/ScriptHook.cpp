@@ -94,10 +94,10 @@ QAction* findAction(const QList<QAction*>& actions, const QString& caption)
     return nullptr;
 }
 
-// Runs the event loop until ready() or a few seconds have passed.
-bool waitFor(const std::function<bool()>& ready)
+// Runs the event loop until ready() or a few seconds (tries * 50 ms) have passed.
+bool waitFor(const std::function<bool()>& ready, int tries = 100)
 {
-    for (int i = 0; i < 100 && !ready(); ++i)
+    for (int i = 0; i < tries && !ready(); ++i)
         QTest::qWait(50);
     return ready();
 }
@@ -266,6 +266,12 @@ bool ScriptHook::runLine(const QString& raw)
                 fail(QStringLiteral("no enabled entry '%1' in the menu").arg(path[step]));
             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
             if (QMenu* sub = a->menu()) {
+                // A click that lands while the menu still settles (a submenu of it was used just
+                // before) can leave the submenu shut: the keyboard opens it, as a user would.
+                if (!waitFor([&] { return sub->isVisible(); }, 20)) {
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu, Qt::Key_Right);
+                }
                 if (!waitFor([&] { return sub->isVisible(); }))
                     fail(QStringLiteral("the menu '%1' did not open").arg(path[step]));
                 menu = sub;
