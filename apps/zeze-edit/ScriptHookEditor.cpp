@@ -4,6 +4,8 @@
 #include "ScriptHook.h"
 
 #include "MainWindow.h"
+#include "controls/images/widgets/uStoryImage.h"
+#include "controls/images/widgets/uStoryImages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,6 +99,18 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
                            dock->isFloating() ? QStringLiteral("floating") : QStringLiteral("docked"))
                       .arg(int(m_window->dockWidgetArea(dock)))
                       .arg(dock->isVisible() ? dock->width() : 0));
+        return true;
+    }
+    if (command == QLatin1String("picturemenu")) {
+        auto* strip = qobject_cast<zeze::uStoryImages*>(shown(QStringLiteral("ctlImages")));
+        QWidget* tile = strip ? strip->ctlImages(qint16(name.toInt())) : nullptr;
+        if (!tile || !tile->isVisible())
+            fail(QStringLiteral("the images strip has no picture %1").arg(name));
+        QTest::mouseClick(tile, Qt::RightButton, Qt::NoModifier, tile->rect().center());
+        done = QApplication::activePopupWidget() != nullptr ||
+               QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+        if (!done)
+            fail(QStringLiteral("picture %1 opened no menu").arg(name));
         return true;
     }
     if (command == QLatin1String("entries") || command == QLatin1String("menuitem")) {
