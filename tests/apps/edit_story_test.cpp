@@ -2,7 +2,8 @@
 // both backends: every text, field, date and the lock typed with characters
 // that break careless quoting, stored exactly and shown again exactly; the
 // live read time and total duration; attachments added, moved and removed
-// (the database's order), and a picture added through the images strip.
+// (the database's order), and a picture added through the images strip and
+// edited there.
 #include "EditAppFixture.h"
 
 #include <QProcess>
@@ -207,6 +208,10 @@ TEST_P(EditStory, AttachmentsAreAddedMovedAndRemovedInTheDatabasesOrder)
         f.write(n.toUtf8() + "\n");
     }
     const QString picture = QStringLiteral("harbour view.jpg");
+    for (const auto& [key, value] : {std::pair{"Stories.ImageWidth", "320"}, {"Stories.ImageHeight", "240"}})
+        ASSERT_EQ(tool({QStringLiteral("settings"), QStringLiteral("set"), QLatin1String(key), QLatin1String(value)})
+                      .exitCode,
+                  0);
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
@@ -224,9 +229,10 @@ TEST_P(EditStory, AttachmentsAreAddedMovedAndRemovedInTheDatabasesOrder)
     for (const QString& n : names)
         script += QStringLiteral("click cmdAddAttachment\nwait fileNameEdit\ntype fileNameEdit %1\\n\n")
                       .arg(home.filePath(n));
-    // The picture through the images strip's own Add.
+    // The picture through the images strip's own Add, and edited there: saved at the station's picture size.
     script +=
-        QStringLiteral("click cmdAdd\nwait fileNameEdit\ntype fileNameEdit %1\\n\nwaittext lblCaption Images (1)\n")
+        QStringLiteral("click cmdAdd\nwait fileNameEdit\ntype fileNameEdit %1\\n\nwaittext lblCaption Images (1)\n"
+                       "picturemenu 1\nmenu Edit\nwait sliderZoom\nkey sliderZoom Return\n")
             .arg(home.filePath(picture));
     // plan, budget, minutes, picture -> budget, plan, minutes, picture -> budget, plan, picture, minutes;
     // the plan removed: budget, picture, minutes.
@@ -256,11 +262,23 @@ TEST_P(EditStory, AttachmentsAreAddedMovedAndRemovedInTheDatabasesOrder)
     // The database's order, as another workstation reads it; the files beside the database.
     const QJsonObject s = json({QStringLiteral("story"), QStringLiteral("show"), QString::number(story)}).object();
     EXPECT_EQ(s.value(QStringLiteral("Attachments")).toArray(), QJsonArray({names[1], picture, names[2]}));
-    if (backend() == Backend::SQLite) {
-        const QDir files(QDir(m_db.value(1)).filePath(QStringLiteral("StoryFiles")));
-        EXPECT_TRUE(files.exists(QStringLiteral("%1-%2").arg(story).arg(picture)));
-        EXPECT_FALSE(files.exists(QStringLiteral("%1-%2").arg(story).arg(names[0])));
-    }
+    const QDir files(QDir(m_db.value(1)).filePath(QStringLiteral("StoryFiles")));
+    EXPECT_FALSE(files.exists(QStringLiteral("%1-%2").arg(story).arg(names[0])));
+    // The picture as the editor saved it, read by ffprobe.
+    const QString stored = files.filePath(QStringLiteral("%1-%2").arg(story).arg(picture));
+    ASSERT_TRUE(QFileInfo::exists(stored)) << files.entryList().join(QLatin1Char(' ')).toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+                                            QStringLiteral("json"), QStringLiteral("-show_streams"), stored});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QJsonObject stream = QJsonDocument::fromJson(probe.readAllStandardOutput())
+                                   .object()
+                                   .value(QStringLiteral("streams"))
+                                   .toArray()
+                                   .first()
+                                   .toObject();
+    EXPECT_EQ(stream.value(QStringLiteral("width")).toInt(), 320);
+    EXPECT_EQ(stream.value(QStringLiteral("height")).toInt(), 240);
     // Opened again: the picture in the strip, the files in the list, in that order.
     auto again = start(QStringLiteral("wait grdItems\n"
                                       "waitlist %1\n"
