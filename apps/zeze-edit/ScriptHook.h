@@ -34,6 +34,8 @@
 //   closedock NAME       the close button of the dock NAME's title bar clicked
 //   layout               prints "LAYOUT: WxH" and, per dock, "DOCK: name shown|hidden docked|floating
 //                        area N width W"
+//   highlight NAME WORD  prints "HIGHLIGHT WORD: " and how the text box's highlighter draws the word
+//                        ("bold #rrggbb", "normal #rrggbb" or "plain")
 //   picturemenu N        the menu of the images strip's picture N (from 1), as a right click opens it
 //   entries              prints "ENTRY: " and the caption of each entry of the open popup menu
 //   menuitem TEXT        the entry TEXT of the open popup menu clicked (TEXT may hold '/')

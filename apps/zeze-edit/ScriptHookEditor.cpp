@@ -15,6 +15,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <cstdio>
 
@@ -100,6 +104,26 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
                       .arg(int(m_window->dockWidgetArea(dock)))
                       .arg(dock->isVisible() ? dock->width() : 0));
         return true;
+    }
+    if (command == QLatin1String("highlight")) {
+        auto* edit = qobject_cast<QTextEdit*>(shown(name));
+        if (!edit)
+            fail(name + QStringLiteral(" is not a visible text box"));
+        // What the highlighter drew over the word (its first place), or plain.
+        for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+            const int at = int(block.text().indexOf(rest));
+            if (at < 0)
+                continue;
+            QString how = QStringLiteral("plain");
+            for (const QTextLayout::FormatRange& r : block.layout()->formats())
+                if (r.start <= at && at + rest.size() <= r.start + r.length)
+                    how = QStringLiteral("%1 %2").arg(r.format.fontWeight() >= QFont::Bold ? QStringLiteral("bold")
+                                                                                           : QStringLiteral("normal"),
+                                                      r.format.foreground().color().name());
+            print(QStringLiteral("HIGHLIGHT %1: %2").arg(rest, how));
+            return true;
+        }
+        fail(QStringLiteral("%1 has no '%2'").arg(name, rest));
     }
     if (command == QLatin1String("picturemenu")) {
         auto* strip = qobject_cast<zeze::uStoryImages*>(shown(QStringLiteral("ctlImages")));
