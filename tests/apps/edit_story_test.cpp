@@ -60,6 +60,11 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
                     QStringLiteral("9"), QStringLiteral("--name"), QStringLiteral("Flash \"now\"")})
                   .exitCode,
               0);
+    // Highlight words in any case, one beyond ASCII (the station's highlight font: bold, red).
+    ASSERT_EQ(tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("Stories.HighlightWords"),
+                    QStringLiteral("winds|\u03b5\u03bb\u03bb\u03ac\u03b4\u03b1")})
+                  .exitCode,
+              0);
     // Quotes, markup, ampersands and letters beyond ASCII in every text; one line far
     // longer than a screen.
     QString longLine;
@@ -128,7 +133,9 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
         script += QStringLiteral("type %1 %2\n").arg(w, text);
         check += tab + QStringLiteral("expect %1 %2\n").arg(w, text);
     }
-    script += QStringLiteral("show lblTimes\n");
+    const QString highlights = QStringLiteral("highlight txtBody Winds\nhighlight txtBody km/h\n"
+                                              "highlight txtBody \u0395\u03bb\u03bb\u03ac\u03b4\u03b1\n");
+    script += QStringLiteral("tab tabTexts Air text\n") + highlights + QStringLiteral("show lblTimes\n");
     for (const auto& [w, when] : dates) {
         script += QStringLiteral("date %1 %2\n").arg(QString::fromLatin1(w), when);
         check += QStringLiteral("expect %1 %2\n").arg(QString::fromLatin1(w), when);
@@ -141,7 +148,8 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
                              "key chkLocked Space\nclick cmdSaveStory\necho SAVED\nquit\n")
                   .arg(category, priority);
     check += QStringLiteral("expect cboCategory %1\nexpect cboPriority %2\nexpect chkLocked on\nshow lblTimes\n")
-                 .arg(category, priority);
+                 .arg(category, priority) +
+             QStringLiteral("tab tabTexts Air text\n") + highlights;
 
     auto p = start(script);
     QString out;
@@ -152,7 +160,11 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
     const QJsonObject s = storyTitled(title);
     ASSERT_FALSE(s.isEmpty()) << "the story is not in the database";
     for (const Field& f : fields) {
-        const QString expected = f.rich ? paragraphs(f.typed) : f.typed.join(QLatin1Char('\n'));
+        QString expected = f.rich ? paragraphs(f.typed) : f.typed.join(QLatin1Char('\n'));
+        // The air text's highlight words are marked as it is saved.
+        if (QLatin1String(f.key) == QLatin1String("Body"))
+            for (const QString& w : {QStringLiteral("Winds"), QStringLiteral("\u0395\u03bb\u03bb\u03ac\u03b4\u03b1")})
+                expected.replace(w, QStringLiteral("<span class=\"highlight\">%1</span>").arg(w));
         EXPECT_EQ(s.value(QLatin1String(f.key)).toString().toStdString(), expected.toStdString()) << f.key;
     }
     EXPECT_EQ(s.value(QStringLiteral("StartDate")).toString(), dates[0].second);
@@ -168,6 +180,11 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
     EXPECT_TRUE(rows[1].startsWith(QStringLiteral("ROW: 9001 | "))) << rows[1].toStdString();
     EXPECT_EQ(s.value(QStringLiteral("CorruptedReason")).toString(), QString());
 
+    // The highlight words in the highlight font as typed, the other words plain.
+    const QStringList highlighted = {QStringLiteral("HIGHLIGHT Winds: bold #ff0000"),
+                                     QStringLiteral("HIGHLIGHT km/h: plain"),
+                                     QStringLiteral("HIGHLIGHT \u0395\u03bb\u03bb\u03ac\u03b4\u03b1: bold #ff0000")};
+    EXPECT_EQ(out.split(QLatin1Char('\n')).filter(QStringLiteral("HIGHLIGHT ")), highlighted) << out.toStdString();
     // The times followed the typing: nothing, then the texts' read time, then both carts, then the one left.
     const double read = s.value(QStringLiteral("ReadDuration")).toDouble();
     const double first = cartSeconds(QStringLiteral("9001"));
@@ -190,6 +207,7 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
                            .arg(title, check));
     ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
     EXPECT_EQ(shown(out, QStringLiteral("lblTimes")), QStringList{times(read, audio)}) << out.toStdString();
+    EXPECT_EQ(out.split(QLatin1Char('\n')).filter(QStringLiteral("HIGHLIGHT ")), highlighted) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("BOX:"))) << out.toStdString();
 }
 
