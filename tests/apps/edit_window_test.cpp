@@ -311,6 +311,60 @@ TEST_P(EditWindow, ServerPasswordIsAskedForAndStoredNowhere)
     EXPECT_EQ(leaked().join(QLatin1Char(' ')).toStdString(), std::string());
 }
 
+// A new bulletin: the first save stores it under the title it came with (the next slot),
+// the next save stores it in place, as one bulletin.
+TEST_P(EditWindow, NewBulletinIsSavedThenSavedInPlace)
+{
+    const QString first = QStringLiteral("Ferry \"strike\" & <talks>");
+    const QString second = QStringLiteral("Bridge reopens caf\u00e9");
+    const qint32 a = addStory({QStringLiteral("--title"), first, QStringLiteral("--body"), QStringLiteral("Talks.")});
+    const qint32 b = addStory({QStringLiteral("--title"), second, QStringLiteral("--body"), QStringLiteral("Open.")});
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    auto bulletins = [&] {
+        QMap<qint32, QString> found;
+        for (const QJsonValue& v : json({QStringLiteral("bulletin"), QStringLiteral("list")}).array())
+            found.insert(v.toObject().value(QStringLiteral("Reference")).toInt(),
+                         v.toObject().value(QStringLiteral("Title")).toString());
+        return found;
+    };
+    auto items = [&](qint32 bulletin) {
+        QList<qint32> refs;
+        for (const QJsonValue& v : json({QStringLiteral("bulletin"), QStringLiteral("show"), QString::number(bulletin)})
+                                       .object()
+                                       .value(QStringLiteral("Items"))
+                                       .toArray())
+            refs << v.toObject().value(QStringLiteral("Reference")).toInt();
+        return refs;
+    };
+    const QMap<qint32, QString> before = bulletins();
+    auto p = start(QStringLiteral("wait grdItems\n"
+                                  "waittext lblDatabase :\n"
+                                  "waitlist %1\n"
+                                  "menu Bulletin/New Bulletin\n"
+                                  "drop grdItems %1 lvwItems\n"
+                                  "menu Bulletin/Save Bulletin\n"
+                                  "echo FIRST\n"
+                                  "sleep 1500\n"
+                                  "drop grdItems %2 lvwItems\n"
+                                  "menu Bulletin/Save Bulletin\n"
+                                  "sleep 300\n"
+                                  "quit\n")
+                       .arg(first, second));
+    QString out;
+    ASSERT_TRUE(waitForLine(*p, QStringLiteral("FIRST"), &out)) << out.toStdString();
+    QMap<qint32, QString> saved = bulletins();
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("BOX:"))) << out.toStdString();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        saved.remove(it.key());
+    ASSERT_EQ(saved.size(), 1) << out.toStdString();
+    const qint32 bulletin = saved.firstKey();
+    EXPECT_FALSE(saved.first().trimmed().isEmpty());
+    EXPECT_EQ(bulletins().size(), before.size() + 1);
+    EXPECT_EQ(items(bulletin), QList<qint32>({a, b}));
+}
+
 ZEZE_INSTANTIATE_BACKEND_TEST(EditWindow);
 
 } // namespace
