@@ -1879,9 +1879,11 @@ void registerAll()
     add("W6/base", sized(20, 5), [](auto& s) { lazy<W6>().base(s); });
     add("W7/ours", sized(3, 1), [](auto& s) { lazy<W7>().ours(s); });
     add("W7/base", sized(3, 1), [](auto& s) { lazy<W7>().base(s); });
-    // ZEZE_BENCH_REPEAT multiplies the first screens too (both sides, in turns).
-    add("W8/ours", reads * repeat, [](auto& s) { lazy<W8>().ours(s); });
-    add("W8/base", reads * repeat, [](auto& s) { lazy<W8>().base(s); });
+    // A first screen takes a few milliseconds, so a dozen let one preempted screen
+    // move the median: many more, in turns. ZEZE_BENCH_REPEAT multiplies them too.
+    const int screens = sized(60, 100) * repeat;
+    add("W8/ours", screens, [](auto& s) { lazy<W8>().ours(s); });
+    add("W8/base", screens, [](auto& s) { lazy<W8>().base(s); });
     add("W8-fill/ours", sized(3, 1), [](auto& s) { lazy<W8>().fill(s); });
     add("M2/ours", 1, [](auto& s) { lazy<W8>().memory(s); });
 #ifdef ZEZE_BENCH_WIDGETS
