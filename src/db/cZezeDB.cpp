@@ -15,6 +15,7 @@
 #include "db/stores/HousekeepingStore.h"
 #include "db/stores/SendToStore.h"
 #include "db/stores/StoreEvents.h"
+#include "db/stores/StoreSql.h"
 #include "db/stores/StoryStore.h"
 
 #include "components/playout/DatabaseInfoService.h"
@@ -352,6 +353,29 @@ RecordsetPtr cZezeDB::GetStoriesDisplayRS(const QString& SQLWhere, const QString
                                           const QString& OuterSQLWhere)
 {
     return d->stories.GetStoriesDisplayRS(SQLWhere, SQLOrder, OuterSQLWhere);
+}
+bool cZezeDB::ReadDisplayRows(enZezeItemType ItemType, const QString& SQLWhere, const QString& SQLOrder,
+                              const QString& OuterSQLWhere, const std::function<void(QSqlQuery&)>& read)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:ReadDisplayRows"), 10);
+    if (!d->ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return false;
+    }
+    switch (ItemType) {
+    case nitStory:
+        return zeze::ReadDisplayRows(d->ctx, trace, d->stories.DisplaySql(SQLWhere, SQLOrder, OuterSQLWhere),
+                                     QStringLiteral("reading the Stories for Display from the database"), read);
+    case nitAudio:
+        return zeze::ReadDisplayRows(d->ctx, trace, AudioStore::DisplaySql(SQLWhere, SQLOrder),
+                                     QStringLiteral("reading the Audios for Display from the database"), read);
+    case nitBulletin:
+        return zeze::ReadDisplayRows(d->ctx, trace, BulletinStore::DisplaySql(SQLWhere, SQLOrder),
+                                     QStringLiteral("reading the Audios for Display from the database"), read);
+    default:
+        trace.Exit(QStringLiteral("Not a list item type"));
+        return false;
+    }
 }
 RecordsetPtr cZezeDB::GetStoryDisplayRS(qint32 Reference)
 {

@@ -17,6 +17,8 @@
 #include "components/playout/IAudioCallback.h"
 #include "model/ZezeTypes.h"
 
+class QSqlQuery;
+
 namespace zeze {
 
 // Connection layer (db/ado).
@@ -189,6 +191,15 @@ public:
     bool DeleteBulletin(qint32 Reference);
     RecordsetPtr GetBulletinsDisplayRS(const QString& SQLWhere, const QString& SQLOrder);
     RecordsetPtr GetBulletinDisplayRS(qint32 Reference);
+
+    // The statement of GetStoriesDisplayRS, GetAudiosDisplayRS or
+    // GetBulletinsDisplayRS (by ItemType; OuterSQLWhere for stories only) run
+    // forward-only and handed to `read` as executed, the values as the driver
+    // gives them, for a list reading many rows without a record set converting
+    // each value. `read` runs no other statement on the connection. False when
+    // the statement fails (reported as those report it) or the type lists none.
+    bool ReadDisplayRows(enZezeItemType ItemType, const QString& SQLWhere, const QString& SQLOrder,
+                         const QString& OuterSQLWhere, const std::function<void(QSqlQuery&)>& read);
     bool BulletinTitleExists(const QString& Title, qint32& ReturnedBulletinReference);
     bool BulletinTitleExistsInCategory(const QString& Title, float Category, qint32& ReturnedBulletinReference);
     bool SetBulletinLock(qint32 BulletinReference, bool Locked);

@@ -396,6 +396,91 @@ TEST_P(StoryListModelDb, AudioAndBulletinListsAndColumns)
     ASSERT_TRUE(waitForFill());
 }
 
+// The model reads its pages straight from the query; every row must come out
+// as the record set's reading of the same row gives it (FromRecord).
+TEST_P(StoryListModelDb, RowsAreThoseOfTheRecordSetReading)
+{
+    Connection& c = *db->ADOConnection();
+    const QDateTime now(QDate(2024, 3, 20), QTime(12, 30));
+    const qint32 plain = story(QStringLiteral("Plain"), 600, now.addSecs(-600));
+    const qint32 carts = story(QStringLiteral("Two carts, locked"), 600, now.addDays(-3));
+    const qint32 one = story(QStringLiteral("One \"quoted\" cart"), 600, now.addDays(-40));
+    ASSERT_EQ(c.Execute(QStringLiteral("UPDATE [Stories] SET [Flags]=?,[HasHighlightWords]=1,[Priority]=3,"
+                                       "[Cut]=? WHERE [Reference]=?"),
+                        {qint32(sfLocked), QStringLiteral("cut text"), carts}),
+              1);
+    for (const auto& [ref, position, cart] :
+         {std::tuple{carts, 1, QStringLiteral("1234")}, std::tuple{carts, 2, QStringLiteral("1200")},
+          std::tuple{one, 1, QStringLiteral("\"77\"")}})
+        ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [StoriesAudio] ([StoryReference],[Position],[HDReference]) "
+                                           "VALUES (?,?,?)"),
+                            {ref, position, cart}),
+                  1);
+    // Undated rows and a NULL title; a title-ordered category beside.
+    bulkStories(600, 3, 1, 2);
+    ASSERT_EQ(c.Execute(QStringLiteral("UPDATE [Stories] SET [Title]=NULL WHERE [Reference]=?"), {plain}), 1);
+    for (const QString& title : {QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("alpha")})
+        story(title, 700);
+    qint32 bulletin = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto a = db->GetNewAudio();
+        a->setTitle(QStringLiteral("Cut %1").arg(i));
+        a->setHDReference(QString::number(5000 + i));
+        ASSERT_TRUE(db->SaveAudio(a, false));
+        auto b = db->GetNewBulletin();
+        b->setTitle(QStringLiteral("Bulletin %1").arg(i));
+        ASSERT_TRUE(db->SaveBulletin(b));
+        bulletin = b->Reference();
+    }
+    ASSERT_TRUE(db->SetBulletinLock(bulletin, true));
+
+    for (const auto& [type, category] : {std::pair{nitStory, qint16(600)}, std::pair{nitStory, qint16(700)},
+                                         std::pair{nitAudio, qint16(0)}, std::pair{nitBulletin, qint16(0)}}) {
+        SCOPED_TRACE(int(type) * 1000 + category);
+        StoryListQuery query = StoryListQuery::ForDatabase(*db, type, category);
+        query.setNow(now);
+        model->setPauseEveryItemCount(2);
+        model->setQuery(query);
+        ASSERT_TRUE(model->UpdateDisplay());
+        ASSERT_TRUE(waitForFill());
+        const StoryListSql sql = model->Sql();
+        RecordsetPtr rs = type == nitStory   ? db->GetStoriesDisplayRS(sql.Where, QString(), sql.OuterWhere)
+                          : type == nitAudio ? db->GetAudiosDisplayRS(sql.Where, QString())
+                                             : db->GetBulletinsDisplayRS(sql.Where, QString());
+        ASSERT_TRUE(rs);
+        QHash<qint32, StoryListRow> expected;
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            const StoryListRow row = StoryListRowText::FromRecord(*rs, type, sql.DateFieldMode, nullptr, now);
+            expected.insert(row.Reference, row);
+        }
+        ASSERT_EQ(model->rowCount(), expected.size());
+        ASSERT_GT(model->rowCount(), 2);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const StoryListRow got = model->RowAt(r);
+            ASSERT_TRUE(expected.contains(got.Reference)) << r;
+            const StoryListRow& want = expected[got.Reference];
+            SCOPED_TRACE(got.Reference);
+            EXPECT_EQ(got.ItemType, want.ItemType);
+            EXPECT_EQ(got.Category, want.Category);
+            EXPECT_EQ(got.Priority, want.Priority);
+            EXPECT_EQ(got.Flags, want.Flags);
+            EXPECT_EQ(got.Locked, want.Locked);
+            EXPECT_EQ(got.HasHighlightWords, want.HasHighlightWords);
+            EXPECT_EQ(got.Cut, want.Cut);
+            EXPECT_EQ(got.Title, want.Title);
+            EXPECT_EQ(got.Title.isNull(), want.Title.isNull());
+            EXPECT_EQ(got.Date, want.Date);
+            EXPECT_EQ(got.DateText, want.DateText);
+            EXPECT_EQ(got.LongDateText, want.LongDateText);
+            EXPECT_EQ(got.DateSerial, want.DateSerial);
+            EXPECT_EQ(got.Carts, want.Carts);
+            EXPECT_EQ(got.CartText, want.CartText);
+            EXPECT_EQ(got.Read, want.Read);
+            EXPECT_EQ(got.IconKey, want.IconKey);
+        }
+    }
+}
+
 TEST_P(StoryListModelDb, PauseEveryItemCountComesFromTheRegistry)
 {
     struct {

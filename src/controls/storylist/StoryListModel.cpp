@@ -2,11 +2,12 @@
 
 #include "core/Log.h"
 #include "core/Registry.h"
-#include "db/ado/Recordset.h"
 #include "db/ado/SqlDialect.h"
 #include "db/cZezeDB.h"
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,10 +35,11 @@ const char* const kRegistryKey = "Software\\Tarvex\\Corvane Zeze v4\\Edit\\Stori
 
 } // namespace
 
-// A row as read; its texts are made when it is first asked for.
+// A row as read; its date and texts are made when it is first asked for.
 struct StoryListModel::HeldRow {
     StoryListRow row;
     QString carts; // the HDReferences text, until the texts are made
+    QVariant date; // the date as the driver gave it, until then
     bool made = false;
 };
 
@@ -258,29 +260,9 @@ bool StoryListModel::readPage(qint32 limit, QList<HeldRow>& page)
     const QString order =
         column + direction + QStringLiteral(", [Reference]") + direction + SqlDialect::LimitClause(limit);
 
-    RecordsetPtr rs;
-    switch (m_shownType) {
-    case nitStory:
-        rs = m_db->GetStoriesDisplayRS(where, order, m_sql.OuterWhere);
-        break;
-    case nitAudio:
-        rs = m_db->GetAudiosDisplayRS(where, order);
-        break;
-    default:
-        rs = m_db->GetBulletinsDisplayRS(where, order);
-        break;
-    }
-    if (!rs)
-        return false;
-    const StoryListColumns columns = StoryListColumns::Of(*rs, m_shownType, m_sql.DateFieldMode);
-    const qint32 keyColumn = rs->FieldIndex(f.keyColumn);
     QVariant lastKey;
-    while (rs->IsOpen() && !rs->IsEOF()) {
-        page.append(readRow(*rs, columns));
-        lastKey = rs->Fields(keyColumn).Value();
-        rs->MoveNext();
-    }
-    rs->Close();
+    if (!readRows(where, order, m_sql.OuterWhere, page, f.keyColumn, &lastKey))
+        return false;
     if (!page.isEmpty()) {
         f.haveCursor = true;
         f.cursorKey = lastKey;
@@ -341,13 +323,6 @@ void StoryListModel::completeRow(StoryListRow& row) const
     }
 }
 
-StoryListModel::HeldRow StoryListModel::readRow(const Recordset& rs, const StoryListColumns& columns) const
-{
-    HeldRow held;
-    held.row = StoryListRowText::ReadValues(rs, columns, held.carts);
-    return held;
-}
-
 StoryListModel::HeldRow StoryListModel::goneRow(qint32 reference) const
 {
     HeldRow gone;
@@ -357,33 +332,33 @@ StoryListModel::HeldRow StoryListModel::goneRow(qint32 reference) const
     return gone;
 }
 
-bool StoryListModel::readRows(const QString& where, QList<HeldRow>& rows) const
+bool StoryListModel::readRows(const QString& where, const QString& order, const QString& outerWhere,
+                              QList<HeldRow>& rows, const QString& keyColumn, QVariant* lastKey) const
 {
     if (!m_db || !m_db->ADOConnection())
         return false;
-    RecordsetPtr rs;
-    switch (m_shownType) {
-    case nitStory:
-        rs = m_db->GetStoriesDisplayRS(where, QString(), QString());
-        break;
-    case nitAudio:
-        rs = m_db->GetAudiosDisplayRS(where, QString());
-        break;
-    case nitBulletin:
-        rs = m_db->GetBulletinsDisplayRS(where, QString());
-        break;
-    default:
-        return false;
-    }
-    if (!rs)
-        return false;
-    const StoryListColumns columns = StoryListColumns::Of(*rs, m_shownType, m_sql.DateFieldMode);
-    while (rs->IsOpen() && !rs->IsEOF()) {
-        rows.append(readRow(*rs, columns));
-        rs->MoveNext();
-    }
-    rs->Close();
-    return true;
+    const QString outer = m_shownType == nitStory ? outerWhere : QString();
+    // Straight from the query: a page's rows are mostly never shown, so each
+    // keeps its values as read and its date is made with its texts.
+    return m_db->ReadDisplayRows(m_shownType, where, order, outer, [&](QSqlQuery& query) {
+        const QSqlRecord record = query.record();
+        const StoryListColumns columns = StoryListColumns::Of(record, m_shownType, m_sql.DateFieldMode);
+        const qint32 key = keyColumn.isEmpty() ? -1 : record.indexOf(keyColumn);
+        QVariant lastValue;
+        while (query.next()) {
+            HeldRow held;
+            held.row = StoryListRowText::ReadQueryValues(query, columns, held.carts, held.date);
+            if (key >= 0)
+                lastValue = key == columns.date ? held.date : query.value(key);
+            rows.append(std::move(held));
+        }
+        if (!lastKey || key < 0 || rows.isEmpty())
+            return;
+        // As a record set reads it: a date (every key but Title) as a local
+        // date, a text that is no date as it is.
+        const QDateTime date = keyColumn != QLatin1String("Title") ? StoryListRowText::DateOf(lastValue) : QDateTime();
+        *lastKey = date.isValid() ? QVariant(date) : lastValue;
+    });
 }
 
 QList<StoryListModel::HeldRow>* StoryListModel::cachedPage(int page) const
@@ -431,7 +406,8 @@ const StoryListRow& StoryListModel::shownRow(int row) const
         for (int i = first; i < last; ++i)
             refs.append(QString::number(m_references[size_t(i)]));
         QList<HeldRow> read;
-        readRows(QStringLiteral("[Reference] IN (") + refs.join(QLatin1Char(',')) + QLatin1Char(')'), read);
+        readRows(QStringLiteral("[Reference] IN (") + refs.join(QLatin1Char(',')) + QLatin1Char(')'), QString(),
+                 QString(), read);
         QHash<qint32, qsizetype> byReference;
         for (qsizetype i = 0; i < read.size(); ++i)
             byReference.insert(read[i].row.Reference, i);
@@ -447,9 +423,11 @@ const StoryListRow& StoryListModel::shownRow(int row) const
     }
     HeldRow& held = (*page)[row - first];
     if (!held.made) {
+        held.row.Date = StoryListRowText::DateOf(held.date);
         StoryListRowText::MakeTexts(held.row, held.carts, m_query.CurrentUser().get(), rowNow());
         completeRow(held.row);
         held.carts.clear();
+        held.date.clear();
         held.made = true;
     }
     return held.row;
@@ -475,7 +453,7 @@ bool StoryListModel::ReloadRow(qint32 reference)
         return false;
     }
     QList<HeldRow> read;
-    readRows(QStringLiteral("[Reference]=") + QString::number(reference), read);
+    readRows(QStringLiteral("[Reference]=") + QString::number(reference), QString(), QString(), read);
     const int pageIndex = row / kCachePageRows;
     if (auto it = m_cache.find(pageIndex); it != m_cache.end() && it->size() > row % kCachePageRows)
         (*it)[row % kCachePageRows] = !read.isEmpty() ? read.constFirst() : goneRow(reference);

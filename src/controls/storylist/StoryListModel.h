@@ -151,8 +151,10 @@ private:
 
     QDateTime rowNow() const;
     void completeRow(StoryListRow& row) const;
-    HeldRow readRow(const Recordset& rs, const StoryListColumns& columns) const;
-    bool readRows(const QString& where, QList<HeldRow>& rows) const;
+    // The rows of a display statement, each as read; lastKey gets the last
+    // row's value of that column as a record set gives it (keyColumn "": none).
+    bool readRows(const QString& where, const QString& order, const QString& outerWhere, QList<HeldRow>& rows,
+                  const QString& keyColumn = QString(), QVariant* lastKey = nullptr) const;
     HeldRow goneRow(qint32 reference) const;
     // The row with its texts made (read again when its page is no longer held).
     const StoryListRow& shownRow(int row) const;

@@ -3,6 +3,10 @@
 #include "components/directory/clsCurrentUser.h"
 #include "core/DateText.h"
 #include "db/ado/Recordset.h"
+#include "db/ado/SqlDialect.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace zeze {
 
@@ -60,27 +64,30 @@ StoryListRow StoryListRowText::FromRecord(const Recordset& rs, enZezeItemType it
     return row;
 }
 
-StoryListColumns StoryListColumns::Of(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode)
+namespace {
+
+// The columns by name, through `find` (a name to its index, -1 when missing).
+template <typename Find> StoryListColumns columnsOf(enZezeItemType itemType, qint32 dateFieldMode, const Find& find)
 {
     StoryListColumns c;
     c.itemType = itemType;
-    c.reference = rs.FieldIndex(QStringLiteral("Reference"));
-    c.category = rs.FieldIndex(QStringLiteral("Category"));
-    c.title = rs.FieldIndex(QStringLiteral("Title"));
-    c.date = rs.FieldIndex(dateFieldMode == 1 ? QStringLiteral("Created") : QStringLiteral("LastModified"));
+    c.reference = find(QStringLiteral("Reference"));
+    c.category = find(QStringLiteral("Category"));
+    c.title = find(QStringLiteral("Title"));
+    c.date = find(dateFieldMode == 1 ? QStringLiteral("Created") : QStringLiteral("LastModified"));
     switch (itemType) {
     case nitStory:
-        c.priority = rs.FieldIndex(QStringLiteral("Priority"));
-        c.flags = rs.FieldIndex(QStringLiteral("Flags"));
-        c.highlight = rs.FieldIndex(QStringLiteral("HasHighlightWords"));
-        c.carts = rs.FieldIndex(QStringLiteral("HDReferences"));
-        c.cut = rs.FieldIndex(QStringLiteral("Cut"));
+        c.priority = find(QStringLiteral("Priority"));
+        c.flags = find(QStringLiteral("Flags"));
+        c.highlight = find(QStringLiteral("HasHighlightWords"));
+        c.carts = find(QStringLiteral("HDReferences"));
+        c.cut = find(QStringLiteral("Cut"));
         break;
     case nitAudio:
-        c.carts = rs.FieldIndex(QStringLiteral("HDReference"));
+        c.carts = find(QStringLiteral("HDReference"));
         break;
     case nitBulletin:
-        c.locked = rs.FieldIndex(QStringLiteral("Locked"));
+        c.locked = find(QStringLiteral("Locked"));
         break;
     default:
         break;
@@ -88,36 +95,83 @@ StoryListColumns StoryListColumns::Of(const Recordset& rs, enZezeItemType itemTy
     return c;
 }
 
-StoryListRow StoryListRowText::ReadValues(const Recordset& rs, const StoryListColumns& columns, QString& carts)
+// A row's values but its date, through `value` (an index to its value, null
+// for -1), with Field's readings of NULL: 0, "" and false.
+template <typename Value> StoryListRow valuesOf(const StoryListColumns& columns, QString& carts, const Value& value)
 {
-    // A column the set lacks reads as NULL (Fields of -1 is an empty field).
-    auto field = [&rs](qint32 index) { return index >= 0 ? rs.Fields(index) : Field(); };
+    auto number = [&value](qint32 index) {
+        const QVariant v = value(index);
+        return v.isNull() ? 0 : v.toInt();
+    };
+    auto text = [&value](qint32 index) {
+        const QVariant v = value(index);
+        return v.isNull() ? QString() : v.toString();
+    };
     StoryListRow row;
     row.ItemType = columns.itemType;
-    row.Reference = field(columns.reference).Int();
-    row.Category = static_cast<qint16>(field(columns.category).Int());
-    row.Title = field(columns.title).Text();
-    row.Date = field(columns.date).Date();
+    row.Reference = number(columns.reference);
+    row.Category = static_cast<qint16>(number(columns.category));
+    row.Title = text(columns.title);
     carts.clear();
     switch (columns.itemType) {
     case nitStory:
-        row.Priority = static_cast<qint16>(field(columns.priority).Int());
-        row.Flags = field(columns.flags).Int();
+        row.Priority = static_cast<qint16>(number(columns.priority));
+        row.Flags = number(columns.flags);
         row.Locked = (row.Flags & sfLocked) != 0;
-        row.HasHighlightWords = field(columns.highlight).Value().toBool();
-        carts = field(columns.carts).Text();
-        row.Cut = field(columns.cut).Text();
+        row.HasHighlightWords = value(columns.highlight).toBool();
+        carts = text(columns.carts);
+        row.Cut = text(columns.cut);
         break;
     case nitAudio:
-        carts = field(columns.carts).Text();
+        carts = text(columns.carts);
         break;
     case nitBulletin:
-        row.Locked = field(columns.locked).Value().toBool();
+        row.Locked = value(columns.locked).toBool();
         break;
     default:
         break;
     }
     return row;
+}
+
+} // namespace
+
+StoryListColumns StoryListColumns::Of(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode)
+{
+    return columnsOf(itemType, dateFieldMode, [&rs](const QString& name) { return rs.FieldIndex(name); });
+}
+
+StoryListColumns StoryListColumns::Of(const QSqlRecord& record, enZezeItemType itemType, qint32 dateFieldMode)
+{
+    // Without case, as the record set looks names up (PostgreSQL's are lower case).
+    return columnsOf(itemType, dateFieldMode, [&record](const QString& name) { return record.indexOf(name); });
+}
+
+StoryListRow StoryListRowText::ReadValues(const Recordset& rs, const StoryListColumns& columns, QString& carts)
+{
+    // A column the set lacks reads as NULL.
+    auto value = [&rs](qint32 index) { return index >= 0 ? rs.Fields(index).Value() : QVariant(); };
+    StoryListRow row = valuesOf(columns, carts, value);
+    row.Date = columns.date >= 0 ? rs.Fields(columns.date).Date() : QDateTime();
+    return row;
+}
+
+StoryListRow StoryListRowText::ReadQueryValues(const QSqlQuery& query, const StoryListColumns& columns, QString& carts,
+                                               QVariant& date)
+{
+    // The driver's values: integers may come as 64-bit, which read the same.
+    auto value = [&query](qint32 index) { return index >= 0 ? query.value(index) : QVariant(); };
+    date = value(columns.date);
+    return valuesOf(columns, carts, value);
+}
+
+QDateTime StoryListRowText::DateOf(const QVariant& value)
+{
+    if (value.isNull())
+        return QDateTime();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toLocalTime();
+    return SqlDialect::DateFromText(value.toString());
 }
 
 void StoryListRowText::MakeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user,

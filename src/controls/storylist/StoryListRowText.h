@@ -12,6 +12,10 @@
 
 #include <memory>
 
+class QSqlQuery;
+class QSqlRecord;
+class QVariant;
+
 namespace zeze {
 
 class Recordset;
@@ -46,6 +50,7 @@ struct ZEZE_EXPORT StoryListColumns {
     qint32 priority = -1, flags = -1, highlight = -1, carts = -1, cut = -1, locked = -1;
     // dateFieldMode 1 = Created, else LastModified.
     static StoryListColumns Of(const Recordset& rs, enZezeItemType itemType, qint32 dateFieldMode);
+    static StoryListColumns Of(const QSqlRecord& record, enZezeItemType itemType, qint32 dateFieldMode);
 };
 
 class ZEZE_EXPORT StoryListRowText {
@@ -61,6 +66,14 @@ public:
     static StoryListRow ReadValues(const Recordset& rs, const StoryListColumns& columns, QString& carts);
     static void MakeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user,
                           const QDateTime& now = QDateTime::currentDateTime());
+    // ReadValues from the current row of a display statement's query
+    // (cZezeDB::ReadDisplayRows), for a list that reads many rows: the date is
+    // left as the driver gave it (date), for DateOf when the row is shown.
+    static StoryListRow ReadQueryValues(const QSqlQuery& query, const StoryListColumns& columns, QString& carts,
+                                        QVariant& date);
+    // A date column's value as the driver gave it, read as a record set reads
+    // it: local time; null for NULL or a text that is no date.
+    static QDateTime DateOf(const QVariant& value);
 
     // "hh:nn" today, "ddd hh:nn" up to 7 calendar days back, else "dd/mm hh:nn";
     // empty for a null date.

@@ -63,6 +63,13 @@ std::shared_ptr<cZezeAudio> AudioStore::GetNewAudio()
     return audio;
 }
 
+QString AudioStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder)
+{
+    return WithWhereOrder(QStringLiteral("SELECT [Reference],[Category],[Title],[HDReference],[Created],"
+                                         "[LastModified] FROM [Audio]"),
+                          SQLWhere, SQLOrder);
+}
+
 RecordsetPtr AudioStore::GetAudiosDisplayRS(const QString& SQLWhere, const QString& SQLOrder)
 {
     LogTrace trace(QStringLiteral("cZezeDB:GetAudiosDisplayRS"), 10);
@@ -70,10 +77,8 @@ RecordsetPtr AudioStore::GetAudiosDisplayRS(const QString& SQLWhere, const QStri
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return nullptr;
     }
-    const QString sql = WithWhereOrder(QStringLiteral("SELECT [Reference],[Category],[Title],[HDReference],[Created],"
-                                                      "[LastModified] FROM [Audio]"),
-                                       SQLWhere, SQLOrder);
-    return OpenDisplayRS(m_ctx, trace, sql, QStringLiteral("reading the Audios for Display from the database"));
+    return OpenDisplayRS(m_ctx, trace, DisplaySql(SQLWhere, SQLOrder),
+                         QStringLiteral("reading the Audios for Display from the database"));
 }
 
 RecordsetPtr AudioStore::GetAudioDisplayRS(qint32 Reference)

@@ -269,9 +269,14 @@ RecordsetPtr BulletinStore::GetBulletinsDisplayRS(const QString& SQLWhere, const
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return nullptr;
     }
-    const QString sql = WithWhereOrder(
-        QStringLiteral("SELECT ") + kDisplayColumns + QStringLiteral(" FROM [Bulletins]"), SQLWhere, SQLOrder);
-    return OpenDisplayRS(m_ctx, trace, sql, QStringLiteral("reading the Audios for Display from the database"));
+    return OpenDisplayRS(m_ctx, trace, DisplaySql(SQLWhere, SQLOrder),
+                         QStringLiteral("reading the Audios for Display from the database"));
+}
+
+QString BulletinStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder)
+{
+    return WithWhereOrder(QStringLiteral("SELECT ") + kDisplayColumns + QStringLiteral(" FROM [Bulletins]"), SQLWhere,
+                          SQLOrder);
 }
 
 RecordsetPtr BulletinStore::GetBulletinDisplayRS(qint32 Reference)

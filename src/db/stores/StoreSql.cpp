@@ -6,6 +6,8 @@
 
 #include "core/Log.h"
 
+#include <QSqlQuery>
+
 namespace zeze {
 
 namespace {
@@ -139,6 +141,20 @@ std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, 
         return nullptr;
     }
     return rs;
+}
+
+bool ReadDisplayRows(const DbContext& ctx, LogTrace& trace, const QString& sql, const QString& reading,
+                     const std::function<void(QSqlQuery&)>& read)
+{
+    LentQuery statement;
+    if (!ctx.connection->run(statement, sql, {}, true, false)) {
+        ReportProblem(reading, ctx.connection->LastErrorDescription(), ctx.silentMode);
+        trace.Exit(QStringLiteral("failed to get Recordset"));
+        return false;
+    }
+    read(*statement.query);
+    ctx.connection->release(statement);
+    return true;
 }
 
 QString Placeholders(qsizetype n)

@@ -8,9 +8,12 @@
 #include <QStringList>
 #include <QVariantList>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class QSqlQuery;
 
 namespace zeze {
 
@@ -73,6 +76,10 @@ QString WithWhereOrder(QString sql, const QString& SQLWhere, const QString& SQLO
 // database") with the backend's description, exits `trace` and returns nullptr.
 std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, const QString& sql,
                                          const QString& reading, const QVariantList& parameters = {});
+// The same statement run forward-only and handed to `read` as executed, its
+// values as the driver gives them; failures are reported as OpenDisplayRS does.
+bool ReadDisplayRows(const DbContext& ctx, LogTrace& trace, const QString& sql, const QString& reading,
+                     const std::function<void(QSqlQuery&)>& read);
 
 // Lists of references. An IN list is bound value by value ("IN " +
 // Placeholders(n) with Slice(...) as its values), so statements of one size

@@ -264,14 +264,8 @@ QString StoryStore::DisplayBaseSql() const
            QStringLiteral(" AS HDReferences FROM [Stories]");
 }
 
-RecordsetPtr StoryStore::GetStoriesDisplayRS(const QString& SQLWhere, const QString& SQLOrder,
-                                             const QString& OuterSQLWhere)
+QString StoryStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder, const QString& OuterSQLWhere) const
 {
-    LogTrace trace(QStringLiteral("cZezeDB:GetStoriesDisplayRS"), 10);
-    if (!m_ctx.HasConnection()) {
-        trace.Exit(QStringLiteral("No ZezeADO Connection"));
-        return nullptr;
-    }
     // The fragments are the host's SQL by contract and pass through as they are.
     QString sql = DisplayBaseSql();
     if (!SQLWhere.trimmed().isEmpty())
@@ -281,7 +275,19 @@ RecordsetPtr StoryStore::GetStoriesDisplayRS(const QString& SQLWhere, const QStr
               OuterSQLWhere;
     if (!SQLOrder.trimmed().isEmpty())
         sql += QStringLiteral(" ORDER BY ") + SQLOrder;
-    return OpenDisplayRS(m_ctx, trace, sql, QStringLiteral("reading the Stories for Display from the database"));
+    return sql;
+}
+
+RecordsetPtr StoryStore::GetStoriesDisplayRS(const QString& SQLWhere, const QString& SQLOrder,
+                                             const QString& OuterSQLWhere)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:GetStoriesDisplayRS"), 10);
+    if (!m_ctx.HasConnection()) {
+        trace.Exit(QStringLiteral("No ZezeADO Connection"));
+        return nullptr;
+    }
+    return OpenDisplayRS(m_ctx, trace, DisplaySql(SQLWhere, SQLOrder, OuterSQLWhere),
+                         QStringLiteral("reading the Stories for Display from the database"));
 }
 
 RecordsetPtr StoryStore::GetStoryDisplayRS(qint32 Reference)

@@ -38,6 +38,8 @@ public:
     std::shared_ptr<cZezeStory> GetStoryDisplay(qint32 Reference);
     QList<std::shared_ptr<cZezeStory>> GetStories(const QString& sqlQuery, bool FullInfo);
     RecordsetPtr GetStoriesDisplayRS(const QString& SQLWhere, const QString& SQLOrder, const QString& OuterSQLWhere);
+    // The statement GetStoriesDisplayRS opens.
+    QString DisplaySql(const QString& SQLWhere, const QString& SQLOrder, const QString& OuterSQLWhere) const;
     RecordsetPtr GetStoryDisplayRS(qint32 Reference);
     bool ReadStoryAttachments(const std::shared_ptr<cZezeStory>& clsStory);
     bool AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& SourceFilename,
