@@ -59,13 +59,29 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace zezeedit {
 
 using namespace zeze;
 
 namespace {
 constexpr int kRecentCount = 8;
+
+// The store gives sizes in whole MB and whole GB, each stopping at 32767; the
+// MB figure is only trusted below that stop.
+QString sizeText(qint16 mb, qint16 gb)
+{
+    constexpr qint16 kStop = std::numeric_limits<qint16>::max();
+    if (mb <= 0 && gb <= 0)
+        return QStringLiteral("less than 1 MB");
+    if (mb < kStop)
+        return QStringLiteral("%1 MB").arg(mb);
+    if (gb < kStop)
+        return QStringLiteral("%1 GB").arg(gb);
+    return QStringLiteral("more than %1 GB").arg(gb);
 }
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<QtUiServices>(this))
 {
@@ -753,7 +769,7 @@ void MainWindow::health()
     qint16 dataMb = 0, logMb = 0, dataGb = 0, logGb = 0;
     const QString name = m_database.Choice().IsServer() ? m_database.Choice().name : QStringLiteral("News");
     if (db->GetSQLServerDBSize(name, dataMb, logMb, dataGb, logGb))
-        text += QStringLiteral("\n\nData: %1 MB\nLog: %2 MB").arg(dataMb).arg(logMb);
+        text += QStringLiteral("\n\nData: %1\nLog: %2").arg(sizeText(dataMb, dataGb), sizeText(logMb, logGb));
     ShowMessage(text, MsgButtons::OK, healthy ? MsgIcon::Information : MsgIcon::Exclamation,
                 QStringLiteral("Database health"));
 }

@@ -161,17 +161,41 @@ TEST_P(EditWindow, SettingsMenuRunsHousekeepingAndReportsHealthAndSize)
 
     const QStringList boxes = linesOf(out, QStringLiteral("BOX: "));
     ASSERT_EQ(boxes.size(), 1) << out.toStdString();
-    static const QRegularExpression report(
-        QStringLiteral("^BOX: The news database is healthy\\.\\s+Data: (\\d+) MB Log: (\\d+) MB$"));
+    // Whole megabytes, never "0 MB": a database under one says so.
+    static const QRegularExpression report(QStringLiteral(
+        "^BOX: The news database is healthy\\.\\s+Data: (less than 1|[1-9]\\d*) MB Log: (less than 1|[1-9]\\d*) MB$"));
     const QRegularExpressionMatch m = report.match(boxes.first());
     ASSERT_TRUE(m.hasMatch()) << boxes.first().toStdString();
     // The size as the database itself gives it.
     qint64 bytes = 0;
+    const QString file = QDir(m_db.at(1)).filePath(QStringLiteral("News.zezedb"));
     if (backend() == Backend::SQLite)
-        bytes = QFileInfo(QDir(m_db.at(1)).filePath(QStringLiteral("News.zezedb"))).size();
+        bytes = QFileInfo(file).size();
     else
         bytes = count(QStringLiteral("SELECT pg_database_size(current_database())"));
-    EXPECT_NEAR(m.captured(1).toDouble(), double(bytes) / (1024 * 1024), 1.0) << boxes.first().toStdString();
+    const double shownMb = m.captured(1) == QStringLiteral("less than 1") ? 0.5 : m.captured(1).toDouble();
+    EXPECT_NEAR(shownMb, double(bytes) / (1024 * 1024), 1.0) << boxes.first().toStdString();
+    if (bytes < 512 * 1024) {
+        EXPECT_EQ(m.captured(1), QStringLiteral("less than 1")) << boxes.first().toStdString();
+    }
+
+    if (backend() != Backend::SQLite)
+        return;
+    // Past 32767 MB the megabytes stop, so a 40 GB (sparse) database is shown in gigabytes.
+    {
+        QFile big(file);
+        ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(big.resize(qint64(40) * 1024 * 1024 * 1024 + 5 * 1024 * 1024));
+    }
+    p = start(QStringLiteral("wait cmdNewStory\n"
+                             "waittext lblDatabase :\n"
+                             "menu Settings/Database Health and Size\n"
+                             "box OK\n"
+                             "quit\n"));
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    const QStringList bigBoxes = linesOf(out, QStringLiteral("BOX: "));
+    ASSERT_EQ(bigBoxes.size(), 1) << out.toStdString();
+    EXPECT_TRUE(bigBoxes.first().contains(QStringLiteral("Data: 40 GB Log: "))) << bigBoxes.first().toStdString();
 }
 
 // The server's password: not in the connection text nor libpq's places, so asked
