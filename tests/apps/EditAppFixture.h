@@ -135,6 +135,10 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("ZEZE_EDIT_SCRIPT"), file);
         env.remove(QStringLiteral("ZEZE_DB"));
+        // No desktop session, whatever the runner's: the desktop's handlers come from the XDG folders above.
+        for (const char* session :
+             {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            env.remove(QLatin1String(session));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(m_env.home());
         p->start(editPath(), m_db + QStringList{QStringLiteral("--user"), QStringLiteral("journalist")});

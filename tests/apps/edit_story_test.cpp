@@ -7,6 +7,7 @@
 #include "EditAppFixture.h"
 
 #include <QProcess>
+#include <QThread>
 
 namespace zeze::test::tool {
 namespace {
@@ -312,6 +313,71 @@ TEST_P(EditStory, AttachmentsAreAddedMovedAndRemovedInTheDatabasesOrder)
               QStringList({QStringLiteral("ROW: ") + names[1], QStringLiteral("ROW: ") + picture,
                            QStringLiteral("ROW: ") + names[2]}))
         << out.toStdString();
+}
+
+// Open hands the stored copy to the desktop's handler for its type, through
+// xdg-open as on a workstation without a desktop session: the handler here is a
+// script of the test's own, named in the program's own XDG folders.
+TEST_P(EditStory, OpenGivesTheStoredAttachmentToTheDesktopsHandler)
+{
+    const QString title = QStringLiteral("Council notes");
+    const qint32 story = addStory({QStringLiteral("--title"), title});
+    ASSERT_GT(story, 0);
+    const QDir home(m_env.home());
+    const QString name = QStringLiteral("Council \"draft\" & mayor's notes.txt");
+    {
+        QFile f(home.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("The council met.\n");
+    }
+    // Attached at another workstation: the file dialog reads '"' as a list of names.
+    const ToolRun attached =
+        tool({QStringLiteral("story"), QStringLiteral("attach"), QString::number(story), home.filePath(name)});
+    ASSERT_EQ(attached.exitCode, 0) << attached.err.toStdString();
+    const QString got = home.filePath(QStringLiteral("handler-got.txt"));
+    const QString handler = home.filePath(QStringLiteral("handler.sh"));
+    {
+        QFile f(handler);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(got).toUtf8());
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    ASSERT_TRUE(QDir().mkpath(QDir(dataHome()).filePath(QStringLiteral("applications"))));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    {
+        QFile f(QDir(dataHome()).filePath(QStringLiteral("applications/zeze-probe.desktop")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Probe\nExec=%1 %f\nMimeType=text/plain;\n")
+                    .arg(handler)
+                    .toUtf8());
+    }
+    {
+        QFile f(home.filePath(QStringLiteral("config/mimeapps.list")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Default Applications]\ntext/plain=zeze-probe.desktop\n");
+    }
+
+    auto p = start(QStringLiteral("wait grdItems\n"
+                                  "waitlist %1\n"
+                                  "rowmenu grdItems %1\n"
+                                  "menu Open\n"
+                                  "wait edtTitle\n"
+                                  "select lstAttachments %2\n"
+                                  "click cmdOpenAttachment\n"
+                                  "quit\n")
+                       .arg(title, name));
+    QString out;
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    // The handler runs detached from the program, so it may finish after it.
+    for (int i = 0; i < 300 && !QFileInfo::exists(got); ++i)
+        QThread::msleep(100);
+    QFile f(got);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << out.toStdString();
+    const QString stored = QDir(QDir(m_db.value(1)).filePath(QStringLiteral("StoryFiles")))
+                               .filePath(QStringLiteral("%1-%2").arg(story).arg(name));
+    EXPECT_TRUE(QFileInfo::exists(stored));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), stored + QLatin1Char('\n')) << out.toStdString();
 }
 
 // The station's save warnings, all in one question (No keeps the story unsaved), and a
