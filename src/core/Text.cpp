@@ -140,15 +140,25 @@ private:
             m_pendingSpace = false;
             return;
         }
-        for (const QChar c : text) {
-            if (c == QChar::Nbsp) {
+        // Runs of visible characters go in whole: one append per word, not per character.
+        const QChar* d = text.constData();
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (i < n) {
+            if (d[i] == QChar::Nbsp) {
                 FlushSpace();
                 m_out += QLatin1Char(' ');
-            } else if (c.isSpace()) {
+                ++i;
+            } else if (d[i].isSpace()) {
                 m_pendingSpace = true;
+                ++i;
             } else {
+                qsizetype end = i + 1;
+                while (end < n && d[end] != QChar::Nbsp && !d[end].isSpace())
+                    ++end;
                 FlushSpace();
-                m_out += c;
+                m_out.append(d + i, end - i);
+                i = end;
             }
         }
     }

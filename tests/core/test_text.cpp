@@ -25,6 +25,9 @@ TEST(HtmlToPlainText, DecodesEntitiesAndBreaksLines)
     EXPECT_EQ(HtmlToPlainText(QStringLiteral("Plain text & more")), QStringLiteral("Plain text & more"));
     EXPECT_EQ(HtmlToPlainText(QString()), QString());
     EXPECT_EQ(HtmlToPlainText(QStringLiteral("<p></p><p> </p>")), QString());
+    // Words split across inline elements, runs of blanks and of &nbsp;, characters beyond the BMP.
+    EXPECT_EQ(HtmlToPlainText(QStringLiteral("<p> ab<b>cd</b> \t\r\n <i> ef</i>&nbsp;&nbsp;g \U0001F600h\u00e9 </p>")),
+              QStringLiteral("abcd ef  g \U0001F600h\u00e9"));
     // No control characters other than line feeds come out of a table.
     EXPECT_EQ(HtmlToPlainText(QStringLiteral("<table><tr><td>a</td><td>b</td></tr></table>")), QStringLiteral("a b"));
 }
