@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 namespace {
 
 TEST(SqlDialect, TranslatesHouseStatementsPerBackend)
@@ -29,7 +31,8 @@ TEST(SqlDialect, TranslatesHouseStatementsPerBackend)
         {"SELECT * FROM [dbo].[StoryAttachments] WHERE [Title] LIKE '%50[%]%'",
          "SELECT * FROM \"StoryAttachments\" WHERE \"Title\" LIKE '%50[%]%'",
          "SELECT * FROM \"storyattachments\" WHERE \"title\" ILIKE '%50\\%%'"},
-        {"SELECT 1 WHERE [t] NOT LIKE '[a-c]%' AND u LIKE ? AND v = ?", "SELECT 1 WHERE \"t\" NOT LIKE '[a-c]%' AND u LIKE ? AND v = ?",
+        {"SELECT 1 WHERE [t] NOT LIKE '[a-c]%' AND u LIKE ? AND v = ?",
+         "SELECT 1 WHERE \"t\" NOT LIKE '[a-c]%' AND u LIKE ? AND v = ?",
          "SELECT 1 WHERE \"t\"  !~* '^[a-c].*$' AND u ~* ? AND v = ?"},
         {"SELECT N'it''s' AS [a b], \"Quoted\" FROM T -- [comment]",
          "SELECT 'it''s' AS \"a b\", \"Quoted\" FROM T -- [comment]",
@@ -44,6 +47,29 @@ TEST(SqlDialect, TranslatesHouseStatementsPerBackend)
     EXPECT_EQ(t.likeParameters[0], 1);
 }
 
+TEST(SqlDialect, DateTextIsTheStoredForm)
+{
+    // The hand-made text against the format it replaces, at the edges of each field.
+    const QDateTime cases[] = {
+        QDateTime(QDate(2018, 2, 14), QTime(9, 5, 3)),
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(1000, 1, 1), QTime(0, 0, 1)),
+        QDateTime(QDate(9999, 12, 31), QTime(12, 30, 45)),
+        QDateTime(QDate(999, 6, 15), QTime(1, 2, 3)),
+        QDateTime(QDate(10000, 1, 1), QTime(1, 2, 3)),
+        QDateTime(QDate(2024, 7, 1), QTime(10, 0), Qt::UTC),
+        QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::OffsetFromUTC, 5 * 3600),
+    };
+    for (const QDateTime& when : cases)
+        EXPECT_EQ(zeze::SqlDialect::DateText(when),
+                  QLocale::c().toString(when.toLocalTime(), QStringLiteral("yyyyMMdd HH:mm:ss")))
+            << when.toString(Qt::ISODateWithMs).toStdString();
+    EXPECT_EQ(zeze::SqlDialect::DateText(QDateTime(QDate(2018, 2, 14), QTime(9, 5, 3))),
+              QStringLiteral("20180214 09:05:03"));
+    EXPECT_EQ(zeze::SqlDialect::DateText(QDateTime()), QString());
+}
+
 TEST(SqlDialect, LikePatternFollowsSqlServer)
 {
     const struct {
@@ -51,12 +77,24 @@ TEST(SqlDialect, LikePatternFollowsSqlServer)
         const char* text;
         bool matches;
     } cases[] = {
-        {"%fire%", "The FIRE is out", true},   {"f_re", "fire", true},          {"f_re", "fre", false},
-        {"[a-c]at", "Bat", true},              {"[^a-c]at", "bat", false},      {"[^a-c]at", "rat", true},
-        {"50[%]", "50%", true},                {"50[%]", "500", false},         {"a[_]b", "a_b", true},
-        {"a[_]b", "axb", false},               {"[[]x]", "[x]", true},          {"%[abc%", "x[abc", true},
-        {"%é%", "CAFÉ", true},                 {"%straße%", "STRASSE", false},  {"", "", true},
-        {"%", "", true},                       {"%'%", "O'Neil", true},         {"a%b%c", "aXbYbZc", true},
+        {"%fire%", "The FIRE is out", true},
+        {"f_re", "fire", true},
+        {"f_re", "fre", false},
+        {"[a-c]at", "Bat", true},
+        {"[^a-c]at", "bat", false},
+        {"[^a-c]at", "rat", true},
+        {"50[%]", "50%", true},
+        {"50[%]", "500", false},
+        {"a[_]b", "a_b", true},
+        {"a[_]b", "axb", false},
+        {"[[]x]", "[x]", true},
+        {"%[abc%", "x[abc", true},
+        {"%é%", "CAFÉ", true},
+        {"%straße%", "STRASSE", false},
+        {"", "", true},
+        {"%", "", true},
+        {"%'%", "O'Neil", true},
+        {"a%b%c", "aXbYbZc", true},
     };
     for (const auto& c : cases) {
         const zeze::LikePattern p(QString::fromUtf8(c.pattern));
@@ -83,25 +121,26 @@ protected:
                                                {QStringLiteral("Created"), zeze::adDBTimeStamp, 0, true, false}},
                                               {}))
             ASSERT_GE(c.Execute(s), 0) << c.LastErrorDescription().toStdString();
-        const QStringList titles = {QStringLiteral("Fire in town"),  QStringLiteral("50% off"),
-                                    QStringLiteral("500 fired"),     QStringLiteral("snake_case"),
-                                    QStringLiteral("snakeXcase"),    QStringLiteral("[draft] vote"),
-                                    QStringLiteral("O'Neil speaks"), QStringLiteral("CAFÉ opens"),
-                                    QStringLiteral("café closes"),   QStringLiteral("Bat"),
-                                    QStringLiteral("rat")};
+        const QStringList titles = {
+            QStringLiteral("Fire in town"),  QStringLiteral("50% off"),    QStringLiteral("500 fired"),
+            QStringLiteral("snake_case"),    QStringLiteral("snakeXcase"), QStringLiteral("[draft] vote"),
+            QStringLiteral("O'Neil speaks"), QStringLiteral("CAFÉ opens"), QStringLiteral("café closes"),
+            QStringLiteral("Bat"),           QStringLiteral("rat")};
         int position = int(titles.size());
         for (const QString& t : titles) // positions descending: insertion order is not list order
-            ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Words] ([Title],[Position],[Owner],[Created]) "
-                                               "VALUES (?,?,?,?)"),
-                                {t, position--, t.size() % 2, QDateTime(QDate(2024, 1, 1 + position % 20), QTime(8, 0, 0))}),
-                      1);
+            ASSERT_EQ(
+                c.Execute(QStringLiteral("INSERT INTO [Words] ([Title],[Position],[Owner],[Created]) "
+                                         "VALUES (?,?,?,?)"),
+                          {t, position--, t.size() % 2, QDateTime(QDate(2024, 1, 1 + position % 20), QTime(8, 0, 0))}),
+                1);
     }
     QStringList titles(const QString& where, const QVariantList& params = {})
     {
         zeze::Recordset rs;
         QStringList out;
-        EXPECT_TRUE(rs.Open(QStringLiteral("SELECT [Title] FROM [Words] WHERE ") + where + QStringLiteral(" ORDER BY [Id]"),
-                            Db(), zeze::Recordset::adLockReadOnly, params))
+        EXPECT_TRUE(
+            rs.Open(QStringLiteral("SELECT [Title] FROM [Words] WHERE ") + where + QStringLiteral(" ORDER BY [Id]"),
+                    Db(), zeze::Recordset::adLockReadOnly, params))
             << Db().LastErrorDescription().toStdString() << " " << where.toStdString();
         while (!rs.IsEOF()) {
             out << rs.Fields(0).Text();
@@ -114,7 +153,9 @@ protected:
 TEST_P(DialectTest, LikeGivesTheSameRowsOnEveryBackend)
 {
     using L = QStringList;
-    const auto lit = [](const QString& s) { return QStringLiteral("'%") + zeze::SqlDialect::LikeText(s) + QStringLiteral("%'"); };
+    const auto lit = [](const QString& s) {
+        return QStringLiteral("'%") + zeze::SqlDialect::LikeText(s) + QStringLiteral("%'");
+    };
     const struct {
         QString where;
         QStringList expected;
@@ -133,14 +174,16 @@ TEST_P(DialectTest, LikeGivesTheSameRowsOnEveryBackend)
         {QStringLiteral("[Title] LIKE ?"), L{"50% off"}},
     };
     for (const auto& c : cases) {
-        const QVariantList params = c.where.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("%0[%]%")} : QVariantList{};
+        const QVariantList params =
+            c.where.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("%0[%]%")} : QVariantList{};
         EXPECT_EQ(titles(c.where, params), c.expected) << c.where.toStdString();
     }
 }
 
 TEST_P(DialectTest, NamesCompareWithoutCaseAndTopLimits)
 {
-    EXPECT_EQ(titles(QStringLiteral("[TITLE] = 'Bat' AND words.title = 'Bat' AND [words].[Position] > 0")), QStringList{"Bat"});
+    EXPECT_EQ(titles(QStringLiteral("[TITLE] = 'Bat' AND words.title = 'Bat' AND [words].[Position] > 0")),
+              QStringList{"Bat"});
     auto rs = Db().OpenRecordset(QStringLiteral("SELECT TOP 2 [title] FROM [WORDS] ORDER BY [Position]"));
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Fields(QStringLiteral("Title")).Text(), QStringLiteral("rat"));
@@ -148,19 +191,23 @@ TEST_P(DialectTest, NamesCompareWithoutCaseAndTopLimits)
     rs->MoveNext();
     EXPECT_TRUE(rs->IsEOF());
     const auto& d = Db().Dialect();
-    EXPECT_EQ(titles(d.EqualsIgnoringCase(QStringLiteral("[Title]"), QStringLiteral("'CAFÉ CLOSES'"))), QStringList{"café closes"});
-    EXPECT_EQ(titles(d.Concat({QStringLiteral("','"), QStringLiteral("[Title]"), QStringLiteral("','")}) + QStringLiteral(" = ',rat,'")),
+    EXPECT_EQ(titles(d.EqualsIgnoringCase(QStringLiteral("[Title]"), QStringLiteral("'CAFÉ CLOSES'"))),
+              QStringList{"café closes"});
+    EXPECT_EQ(titles(d.Concat({QStringLiteral("','"), QStringLiteral("[Title]"), QStringLiteral("','")}) +
+                     QStringLiteral(" = ',rat,'")),
               QStringList{"rat"});
 }
 
 TEST_P(DialectTest, OrderedListJoinsInPositionOrderAndIsNullWhenEmpty)
 {
     const auto& d = Db().Dialect();
-    const QString list = d.OrderedList(QStringLiteral("W.[Title]"), QStringLiteral("FROM [Words] W WHERE W.[Owner] = O.[Owner]"),
-                                       QStringLiteral("W.[Position]"));
-    auto rs = Db().OpenRecordset(QStringLiteral("SELECT O.[Owner], ") + list +
-                                 QStringLiteral(" AS HDReferences FROM (SELECT 0 AS Owner UNION SELECT 1 UNION SELECT 7) O "
-                                                "ORDER BY O.[Owner]"));
+    const QString list =
+        d.OrderedList(QStringLiteral("W.[Title]"), QStringLiteral("FROM [Words] W WHERE W.[Owner] = O.[Owner]"),
+                      QStringLiteral("W.[Position]"));
+    auto rs =
+        Db().OpenRecordset(QStringLiteral("SELECT O.[Owner], ") + list +
+                           QStringLiteral(" AS HDReferences FROM (SELECT 0 AS Owner UNION SELECT 1 UNION SELECT 7) O "
+                                          "ORDER BY O.[Owner]"));
     ASSERT_TRUE(rs) << Db().LastErrorDescription().toStdString();
     // Expected: titles of each owner (length parity) by ascending position (reverse insertion order).
     EXPECT_EQ(rs->Fields(QStringLiteral("HDReferences")).Text(),

@@ -322,7 +322,29 @@ QString SqlDialect::DateText(const QDateTime& value)
 {
     if (!value.isValid())
         return QString();
-    return QLocale::c().toString(value.toLocalTime(), QStringLiteral("yyyyMMdd HH:mm:ss"));
+    // Made for every date bound: put together by hand, since the format parser
+    // costs more than the rest of the bind. Years without four digits go the
+    // general way.
+    const QDateTime local = value.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    if (d.year() < 1000 || d.year() > 9999)
+        return QLocale::c().toString(local, QStringLiteral("yyyyMMdd HH:mm:ss"));
+    char16_t text[17];
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    put(4, d.month(), 2);
+    put(6, d.day(), 2);
+    text[8] = u' ';
+    put(9, t.hour(), 2);
+    text[11] = u':';
+    put(12, t.minute(), 2);
+    text[14] = u':';
+    put(15, t.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 17);
 }
 
 QString SqlDialect::DateLiteral(const QDateTime& value)
