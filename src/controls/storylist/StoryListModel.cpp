@@ -188,7 +188,7 @@ void StoryListModel::runSlice(quint64 generation)
         }
         if (f.taken < f.page.size()) {
             const qsizetype n = std::min<qsizetype>(m_pauseEvery - shown, f.page.size() - f.taken);
-            appendRows(f.page.mid(f.taken, n));
+            appendRows(f.page, f.taken, n);
             f.taken += n;
             shown += qint32(n);
             continue;
@@ -271,22 +271,23 @@ bool StoryListModel::readPage(qint32 limit, QList<HeldRow>& page)
     return true;
 }
 
-void StoryListModel::appendRows(const QList<HeldRow>& page)
+void StoryListModel::appendRows(QList<HeldRow>& page, qsizetype from, qsizetype n)
 {
-    if (page.isEmpty())
+    if (n <= 0)
         return;
     const int first = NumberItems();
-    beginInsertRows(QModelIndex(), first, first + int(page.size()) - 1);
-    m_references.reserve(m_references.size() + size_t(page.size()));
-    for (const HeldRow& r : page) {
+    beginInsertRows(QModelIndex(), first, first + int(n) - 1);
+    m_references.reserve(m_references.size() + size_t(n));
+    for (qsizetype i = from; i < from + n; ++i) {
+        HeldRow& r = page[i];
         const int row = NumberItems();
         const int pageIndex = row / kCachePageRows;
+        m_references.push_back(r.row.Reference);
         // Texts of the page being filled are held while it fills.
         if (row % kCachePageRows == 0)
             cachePage(pageIndex, {});
         if (auto it = m_cache.find(pageIndex); it != m_cache.end())
-            it->append(r);
-        m_references.push_back(r.row.Reference);
+            it->append(std::move(r));
     }
     endInsertRows();
 }

@@ -147,7 +147,8 @@ private:
     void runSlice(quint64 generation);
     bool readPage(qint32 limit, QList<HeldRow>& page);
     void finishFill(bool completed);
-    void appendRows(const QList<HeldRow>& page);
+    // Moves n rows of page, from `from` on, into the list.
+    void appendRows(QList<HeldRow>& page, qsizetype from, qsizetype n);
 
     QDateTime rowNow() const;
     void completeRow(StoryListRow& row) const;
