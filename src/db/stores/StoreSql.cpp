@@ -147,7 +147,10 @@ bool ReadDisplayRows(const DbContext& ctx, LogTrace& trace, const QString& sql, 
                      const std::function<void(QSqlQuery&)>& read)
 {
     LentQuery statement;
-    if (!ctx.connection->run(statement, sql, {}, true, false)) {
+    // PostgreSQL reads a forward-only result row by row from the server; the
+    // whole result at once costs far less per row. SQLite steps either way.
+    const bool forwardOnly = ctx.connection->backend() != Backend::PostgreSQL;
+    if (!ctx.connection->run(statement, sql, {}, forwardOnly, false)) {
         ReportProblem(reading, ctx.connection->LastErrorDescription(), ctx.silentMode);
         trace.Exit(QStringLiteral("failed to get Recordset"));
         return false;
