@@ -38,6 +38,29 @@ struct ToolRun {
     QJsonDocument json() const { return QJsonDocument::fromJson(out.toUtf8()); }
 };
 
+// Runs any program to its end with `input` on its standard input; exitCode -1
+// when it did not start or finish within `timeoutMs`, -2 when it crashed.
+inline ToolRun runProgram(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
+                          int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(program, args);
+    ToolRun o;
+    if (!p.waitForStarted(10000))
+        return o;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return o;
+    }
+    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    return o;
+}
+
 // A 16-bit mono PCM tone.
 inline void writeTone(const QString& file, double seconds)
 {

@@ -11,32 +11,6 @@ using namespace zeze::test::tool;
 
 const QString kBuilt = QStringLiteral(ZEZE_BINARY_DIR "/apps/zezetool/");
 
-struct Output {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Output runProgram(const QString& program, const QStringList& args, const QByteArray& input = QByteArray())
-{
-    QProcess p;
-    p.start(program, args);
-    Output o;
-    if (!p.waitForStarted(10000))
-        return o;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return o;
-    }
-    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
-    return o;
-}
-
 // The command lines 'zezetool --help' lists under "Commands:" ("story add --title T [options]").
 QStringList helpCommands()
 {
@@ -115,8 +89,8 @@ TEST(ZezetoolFiles, ManPageListsEveryCommandAndRendersCleanly)
         EXPECT_TRUE(roff.contains(QStringLiteral("\\fB\\-\\-%1\\fR").arg(QLatin1String(o)))) << o;
 
     // groff with every warning on has nothing to say; man shows it; lexgrog finds its NAME line.
-    const Output groff = runProgram(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-Tutf8"),
-                                                              QStringLiteral("-ww"), QStringLiteral("-z"), page});
+    const ToolRun groff = runProgram(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-Tutf8"),
+                                                               QStringLiteral("-ww"), QStringLiteral("-z"), page});
     EXPECT_EQ(groff.exitCode, 0);
     EXPECT_TRUE(groff.err.isEmpty()) << groff.err.toStdString();
     QProcess man;
@@ -131,12 +105,12 @@ TEST(ZezetoolFiles, ManPageListsEveryCommandAndRendersCleanly)
     EXPECT_TRUE(man.readAllStandardError().isEmpty());
     EXPECT_TRUE(shown.contains(QStringLiteral("story add --title T [options]"))) << shown.left(2000).toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("[SOFTWARE\\Tarvex]"))) << "a backslash in a help text survives";
-    const Output lexgrog = runProgram(QStringLiteral("lexgrog"), {page});
+    const ToolRun lexgrog = runProgram(QStringLiteral("lexgrog"), {page});
     EXPECT_EQ(lexgrog.exitCode, 0) << lexgrog.out.toStdString();
     EXPECT_TRUE(lexgrog.out.contains(QStringLiteral("zezetool - "))) << lexgrog.out.toStdString();
 
     // What is installed is the same page, compressed as Debian ships it.
-    const Output gz = runProgram(QStringLiteral("gzip"), {QStringLiteral("-dc"), page + QStringLiteral(".gz")});
+    const ToolRun gz = runProgram(QStringLiteral("gzip"), {QStringLiteral("-dc"), page + QStringLiteral(".gz")});
     EXPECT_EQ(gz.out, roff);
 }
 
@@ -155,9 +129,9 @@ protected:
                                  "_zezetool zezetool \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
                                  "printf '%s\\n' \"${COMPREPLY[@]}\"\n")
                       .arg(words.size());
-        const Output o = runProgram(QStringLiteral("bash"),
-                                    {QStringLiteral("--norc"), QStringLiteral("-c"), script, QStringLiteral("bash"),
-                                     kBuilt + QStringLiteral("zezetool.bash-completion")});
+        const ToolRun o = runProgram(QStringLiteral("bash"),
+                                     {QStringLiteral("--norc"), QStringLiteral("-c"), script, QStringLiteral("bash"),
+                                      kBuilt + QStringLiteral("zezetool.bash-completion")});
         EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
         EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
         QStringList reply = o.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -10,31 +10,6 @@ namespace {
 
 using namespace zeze::test::tool;
 
-struct Output {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Output runProgram(const QString& program, const QStringList& args, int timeoutMs = 60000)
-{
-    QProcess p;
-    p.start(program, args);
-    Output o;
-    if (!p.waitForStarted(10000))
-        return o;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return o;
-    }
-    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
-    return o;
-}
-
 QString readText(const QString& file)
 {
     QFile f(file);
@@ -140,7 +115,7 @@ TEST_F(WebPages, PassTidyWithAnAudioPlayerBesideEachAudioLink)
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         // 0: clean, 1: warnings only (the hostile body's own markup), 2: errors.
-        const Output tidy = runProgram(QStringLiteral("tidy"), {QStringLiteral("-e"), QStringLiteral("-q"), file});
+        const ToolRun tidy = runProgram(QStringLiteral("tidy"), {QStringLiteral("-e"), QStringLiteral("-q"), file});
         EXPECT_GE(tidy.exitCode, 0) << "tidy is missing: run scripts/setup";
         EXPECT_LT(tidy.exitCode, 2) << tidy.err.toStdString();
         EXPECT_FALSE(tidy.err.contains(QStringLiteral("Error:"))) << tidy.err.toStdString();
@@ -197,13 +172,13 @@ TEST_F(WebPages, FitAPhoneScreen)
                 .arg(frames)
                 .toUtf8());
     f.close();
-    const Output dom =
+    const ToolRun dom =
         runProgram(QStringLiteral("chromium"),
                    {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                     QStringLiteral("--allow-file-access-from-files"), QStringLiteral("--virtual-time-budget=10000"),
                     QStringLiteral("--user-data-dir=") + QDir(m_env.home()).filePath(QStringLiteral("chromium")),
                     QStringLiteral("--dump-dom"), probe},
-                   120000);
+                   QByteArray(), 120000);
     ASSERT_EQ(dom.exitCode, 0) << "chromium is missing: run scripts/setup\n" << dom.err.toStdString();
     const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("<title>R ([^<]*)</title>")).match(dom.out);
     ASSERT_TRUE(title.hasMatch()) << dom.out.left(500).toStdString();
