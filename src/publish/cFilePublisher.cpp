@@ -723,8 +723,9 @@ bool cFilePublisher::publishInTwoPasses(Target& target)
             failed = true;
             break;
         }
-        if (!target.IsServer())
-            raiseProgress(100, m_overallProgress);
+        // Read the cancel once more: an upload that fits in the line's buffers gives no
+        // chance while it drains, and a cancel then must still keep the site as it was.
+        raiseProgress(100, m_overallProgress);
     }
     if (failed || m_cancel) {
         // A failed or cancelled first pass leaves the site as it found it.
