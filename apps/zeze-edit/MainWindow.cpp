@@ -394,6 +394,8 @@ bool MainWindow::publishPrepared(const QString& what)
                     MsgIcon::Exclamation, QStringLiteral("Publish"));
     else if (ok)
         statusBar()->showMessage(QStringLiteral("%1 published.").arg(what), 5000);
+    else
+        statusBar()->showMessage(QStringLiteral("%1 was not published: publishing was cancelled.").arg(what), 10000);
     // Only a password the server took is worth keeping.
     if (ok && !asked.isEmpty() &&
         ShowMessage(QStringLiteral("Store the password for %1@%2, so that publishing does not ask for it again? "
