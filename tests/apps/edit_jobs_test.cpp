@@ -1,7 +1,8 @@
 // zeze-edit's long work as a journalist meets it, in the real program under Xvfb
 // on both backends: publishing to an FTP server whose password is not stored
-// (asked for, then stored sealed on request), and a send cancelled from the
-// progress window while the cart is being converted.
+// (asked for, then stored sealed on request), a publish cancelled over a slow
+// line, and a send cancelled from the progress window while the cart is being
+// converted.
 #include "EditAppFixture.h"
 
 #include "db/SettingsTable.h"
@@ -13,7 +14,39 @@
 namespace zeze::test::tool {
 namespace {
 
-using EditJobs = EditApp;
+class EditJobs : public EditApp {
+protected:
+    // Publishing goes to the FTP server's "site" folder, logging in as its user with no stored password.
+    void publishTo(const FtpTestServer& ftp)
+    {
+        const QList<QStringList> settings = {
+            {QStringLiteral("TSW.DestinationType"), QStringLiteral("1")}, // FTP
+            {QStringLiteral("TSW.DestinationLocation"), QStringLiteral("ftp://127.0.0.1/site")},
+            {QStringLiteral("TSW.UserName"), ftp.User()},
+        };
+        for (const QStringList& kv : settings)
+            ASSERT_EQ(tool(QStringList{QStringLiteral("settings"), QStringLiteral("set")} + kv).exitCode, 0);
+        // The port as the settings dialog stores it: a 16-bit signed number, so a port above 32767 is
+        // negative (zezetool's "settings set" takes 0 to 32767 only).
+        const QString port = QString::number(qint16(ftp.Port()));
+        if (backend() == Backend::SQLite) {
+            QProcess py;
+            py.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sqlite3,sys\n"
+                                     "c=sqlite3.connect(sys.argv[1])\n"
+                                     "c.execute(\"DELETE FROM Settings WHERE Item='TSW.PortNumber'\")\n"
+                                     "c.execute(\"INSERT INTO Settings (Item,Value) VALUES ('TSW.PortNumber',?)\","
+                                     "(sys.argv[2],))\n"
+                                     "c.commit()\n"),
+                      QDir(m_db.at(1)).filePath(QStringLiteral("News.zezedb")), port});
+            ASSERT_TRUE(py.waitForFinished(30000) && py.exitCode() == 0) << py.readAllStandardError().toStdString();
+        } else {
+            ASSERT_TRUE(
+                zeze::WriteSettingToTableADO(&Db(), QStringLiteral("TSW.PortNumber"), port, QStringLiteral("21")));
+        }
+    }
+};
 
 TEST_P(EditJobs, PublishingAsksForTheServerPasswordAndStoresItOnlyWhenTold)
 {
@@ -25,31 +58,7 @@ TEST_P(EditJobs, PublishingAsksForTheServerPasswordAndStoresItOnlyWhenTold)
     const qint32 story = addStory({QStringLiteral("--title"), title, QStringLiteral("--web-title"), title,
                                    QStringLiteral("--body"), QStringLiteral("Crossings resume at noon.")});
     ASSERT_GT(story, 0);
-    const QList<QStringList> settings = {
-        {QStringLiteral("TSW.DestinationType"), QStringLiteral("1")}, // FTP
-        {QStringLiteral("TSW.DestinationLocation"), QStringLiteral("ftp://127.0.0.1/site")},
-        {QStringLiteral("TSW.UserName"), ftp.User()},
-    };
-    for (const QStringList& kv : settings)
-        ASSERT_EQ(tool(QStringList{QStringLiteral("settings"), QStringLiteral("set")} + kv).exitCode, 0);
-    // The port as the settings dialog stores it: a 16-bit signed number, so a port above 32767 is
-    // negative (zezetool's "settings set" takes 0 to 32767 only).
-    const QString port = QString::number(qint16(ftp.Port()));
-    if (backend() == Backend::SQLite) {
-        QProcess py;
-        py.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sqlite3,sys\n"
-                                 "c=sqlite3.connect(sys.argv[1])\n"
-                                 "c.execute(\"DELETE FROM Settings WHERE Item='TSW.PortNumber'\")\n"
-                                 "c.execute(\"INSERT INTO Settings (Item,Value) VALUES ('TSW.PortNumber',?)\","
-                                 "(sys.argv[2],))\n"
-                                 "c.commit()\n"),
-                  QDir(m_db.at(1)).filePath(QStringLiteral("News.zezedb")), port});
-        ASSERT_TRUE(py.waitForFinished(30000) && py.exitCode() == 0) << py.readAllStandardError().toStdString();
-    } else {
-        ASSERT_TRUE(zeze::WriteSettingToTableADO(&Db(), QStringLiteral("TSW.PortNumber"), port, QStringLiteral("21")));
-    }
+    ASSERT_NO_FATAL_FAILURE(publishTo(ftp));
     ASSERT_EQ(tool({QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("TSW.Password")}).out.trimmed(),
               QStringLiteral("(not set)"));
 
@@ -180,6 +189,66 @@ TEST_P(EditJobs, SendCancelledWhileConvertingLeavesNothingBehind)
     QFile f(earlier);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("earlier export"));
+}
+
+// A slow line keeps the story page uploading for seconds: the cancel, clicked once the
+// progress names the page, lands while it is sent or while the line drains it.
+TEST_P(EditJobs, PublishCancelledWhileUploadingLeavesTheLivePageWhole)
+{
+    if (!FtpTestServer::Available())
+        GTEST_SKIP() << "no FTP server (python3-pyftpdlib)";
+    FtpTestServer::Options options;
+    options.uploadBytesPerSecond = 4096;
+    FtpTestServer ftp(options);
+    ASSERT_TRUE(ftp.Start()) << ftp.Error().toStdString();
+    const QString title = QStringLiteral("Budget debate runs late");
+    // About 100 KB of page (one argument holds at most 128 KB): some 25 seconds at this rate.
+    QString body;
+    for (int i = 0; body.size() < 100 * 1024; ++i)
+        body += QStringLiteral("Paragraph %1 of the debate, word for word. ").arg(i);
+    const qint32 story = addStory(
+        {QStringLiteral("--title"), title, QStringLiteral("--web-title"), title, QStringLiteral("--web-body"), body});
+    ASSERT_GT(story, 0);
+    ASSERT_NO_FATAL_FAILURE(publishTo(ftp));
+    // The page as it was published before: a cancelled publish must not cost it.
+    const QDir site(QDir(ftp.RootPath()).filePath(QStringLiteral("site/zeze")));
+    ASSERT_TRUE(QDir().mkpath(site.path()));
+    const QString page = site.filePath(QStringLiteral("story%1.htm").arg(story));
+    ASSERT_TRUE(zeze::test::writeFile(page, QByteArray("<html>the earlier page</html>")));
+    const QStringList before = zeze::test::filesBelow(ftp.RootPath());
+
+    auto p = start(QStringLiteral("wait grdItems\n"
+                                  "waitlist %1\n"
+                                  "rowmenu grdItems %1\n"
+                                  "menu Open\n"
+                                  "wait edtTitle\n"
+                                  "menu File/Publish Story\n"
+                                  "wait txtInput\n"
+                                  "type txtInput %2\n"
+                                  "click cmdOK\n"
+                                  "waittext lblCurrentTask story%3.htm\n"
+                                  "click cmdCancel\n"
+                                  "waitstatus cancelled\n"
+                                  "quit\n")
+                       .arg(title, ftp.Password())
+                       .arg(story));
+    QString out;
+    ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("STATUS: The story was not published: publishing was cancelled.")))
+        << out.toStdString();
+    // Cancelled is no failure: no message box, and no offer to store the password.
+    EXPECT_FALSE(out.contains(QStringLiteral("BOX:"))) << out.toStdString();
+    // The upload was under way when it stopped, and nothing was renamed onto the live page.
+    const QStringList commands = ftp.Commands();
+    EXPECT_FALSE(commands.filter(QRegularExpression(QStringLiteral("^STOR "))).isEmpty())
+        << commands.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(commands.contains(QStringLiteral("RNTO site/zeze/story%1.htm").arg(story)))
+        << commands.join(QLatin1Char(' ')).toStdString();
+    // The site as it was: the earlier page whole, no part-uploaded file beside it.
+    EXPECT_EQ(zeze::test::filesBelow(ftp.RootPath()), before) << commands.join(QLatin1Char(' ')).toStdString();
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<html>the earlier page</html>"));
 }
 
 } // namespace

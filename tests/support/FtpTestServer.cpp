@@ -83,6 +83,8 @@ bool FtpTestServer::Start()
     if (m_options.dropAfterBytes >= 0)
         args << QStringLiteral("--drop-after-bytes") << QString::number(m_options.dropAfterBytes)
              << QStringLiteral("--drop-count") << QString::number(m_options.dropCount);
+    if (m_options.uploadBytesPerSecond > 0)
+        args << QStringLiteral("--upload-limit") << QString::number(m_options.uploadBytesPerSecond);
     if (!m_options.tlsCertificate.isEmpty())
         args << QStringLiteral("--tls-cert") << m_options.tlsCertificate;
     if (!SetRules(m_options.rules)) {

@@ -17,6 +17,8 @@ public:
         // >= 0: the whole connection is dropped once an upload received this many bytes.
         qint64 dropAfterBytes = -1;
         int dropCount = 1;
+        // > 0: uploads are received at no more than this many bytes a second.
+        int uploadBytesPerSecond = 0;
         // PEM file holding certificate and key: the server then requires TLS (explicit FTPS).
         QString tlsCertificate;
         // Faults to inject from the start (see SetRules).

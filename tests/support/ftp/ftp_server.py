@@ -5,6 +5,7 @@ Prints "PORT <n>" once it listens, then serves until terminated. Every command
 but PASS is appended to --command-log so tests can check the order of operations.
 --drop-after-bytes N closes the whole connection once an upload has received N
 bytes (--drop-count times, default once) to simulate a line that goes away.
+--upload-limit N receives uploads at no more than N bytes a second (a slow line).
 
 --rules FILE holds faults to inject, one a line, read again whenever the file
 changes (counts and the login count start afresh then):
@@ -100,6 +101,7 @@ def main():
     p.add_argument("--drop-after-bytes", type=int, default=-1)
     p.add_argument("--drop-count", type=int, default=1)
     p.add_argument("--tls-cert", default="")
+    p.add_argument("--upload-limit", type=int, default=0)
     p.add_argument("--rules", default="")
     args = p.parse_args()
 
@@ -126,6 +128,13 @@ def main():
                 return self._ssl_accepting or TLS_DTPHandler.readable(self)
 
         base_dtp = AcceptingTLSDTP
+    elif args.upload_limit > 0:
+        from pyftpdlib.handlers import ThrottledDTPHandler
+
+        class SlowDTP(ThrottledDTPHandler):
+            read_limit = args.upload_limit
+
+        base_dtp = SlowDTP
 
     class DroppingDTP(base_dtp):
         def handle_read_event(self):
