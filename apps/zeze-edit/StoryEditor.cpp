@@ -768,7 +768,15 @@ void StoryEditor::openAttachment()
     const int row = lstAttachments->currentRow();
     if (!m_story || row < 0)
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_story->AttachmentFullFileName(row + 1)));
+    const QString file = m_story->AttachmentFullFileName(row + 1);
+    // The desktop's handler fails out of sight; the usual causes are said here.
+    QString problem;
+    if (!QFileInfo(file).isFile())
+        problem = QStringLiteral("The attached file '%1' is missing from the attachments folder.").arg(file);
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        problem = QStringLiteral("No program could be started to open '%1'.").arg(file);
+    if (!problem.isEmpty())
+        ShowMessage(problem, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 bool StoryEditor::IsModified() const

@@ -378,6 +378,23 @@ TEST_P(EditStory, OpenGivesTheStoredAttachmentToTheDesktopsHandler)
                                .filePath(QStringLiteral("%1-%2").arg(story).arg(name));
     EXPECT_TRUE(QFileInfo::exists(stored));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), stored + QLatin1Char('\n')) << out.toStdString();
+
+    // The stored copy gone (another workstation, a clean-up): Open says so.
+    ASSERT_TRUE(QFile::remove(stored));
+    auto again = start(QStringLiteral("wait grdItems\n"
+                                      "waitlist %1\n"
+                                      "rowmenu grdItems %1\n"
+                                      "menu Open\n"
+                                      "wait edtTitle\n"
+                                      "select lstAttachments %2\n"
+                                      "click cmdOpenAttachment\n"
+                                      "box OK\n"
+                                      "quit\n")
+                           .arg(title, name));
+    ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("BOX: The attached file '") + stored +
+                             QStringLiteral("' is missing from the attachments folder.")))
+        << out.toStdString();
 }
 
 // The station's save warnings, all in one question (No keeps the story unsaved), and a
