@@ -37,14 +37,6 @@ namespace {
 constexpr int kStepMs = 60;
 constexpr int kWaitLimitMs = 30000;
 
-QWidget* findVisible(const QString& name)
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 QString widgetText(QWidget* w)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -89,7 +81,7 @@ QModelIndex findItem(const QAbstractItemModel* model, const QModelIndex& parent,
 QAction* findAction(const QList<QAction*>& actions, const QString& caption)
 {
     for (QAction* a : actions)
-        if (a->isVisible() && QString(a->text()).remove(QLatin1Char('&')) == caption)
+        if (a->isVisible() && ScriptHook::caption(a) == caption)
             return a;
     return nullptr;
 }
@@ -102,12 +94,26 @@ bool waitFor(const std::function<bool()>& ready, int tries = 100)
     return ready();
 }
 
-void say(const QString& text)
+} // namespace
+
+QWidget* ScriptHook::findVisible(const QString& name)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void ScriptHook::say(const QString& text)
 {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
-} // namespace
+
+QString ScriptHook::caption(const QAction* action)
+{
+    return QString(action->text()).remove(QLatin1Char('&'));
+}
 
 void ScriptHook::InstallFromEnvironment(MainWindow* window)
 {

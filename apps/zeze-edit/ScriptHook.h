@@ -47,7 +47,9 @@
 #include <QObject>
 #include <QStringList>
 
+class QAction;
 class QTimer;
+class QWidget;
 
 namespace zezeedit {
 
@@ -57,6 +59,12 @@ class ScriptHook : public QObject {
     Q_OBJECT
 public:
     static void InstallFromEnvironment(MainWindow* window);
+
+    // Shared by the three files of lines: the visible widget of that name, a
+    // line printed on standard output at once, a menu entry's caption without '&'.
+    static QWidget* findVisible(const QString& name);
+    static void say(const QString& text);
+    static QString caption(const QAction* action);
 
 private:
     ScriptHook(MainWindow* window, QStringList lines);

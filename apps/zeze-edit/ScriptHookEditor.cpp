@@ -20,38 +20,13 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
-#include <cstdio>
-
 namespace zezeedit {
-
-namespace {
-
-QWidget* shown(const QString& name)
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-void print(const QString& text)
-{
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-QString caption(const QAction* a)
-{
-    return QString(a->text()).remove(QLatin1Char('&'));
-}
-
-} // namespace
 
 bool ScriptHook::runEditorLine(const QString& command, const QString& name, const QString& rest, bool& done)
 {
     done = true;
     if (command == QLatin1String("tab")) {
-        auto* tabs = qobject_cast<QTabWidget*>(shown(name));
+        auto* tabs = qobject_cast<QTabWidget*>(findVisible(name));
         if (!tabs)
             fail(name + QStringLiteral(" is not a visible tab widget"));
         QTabBar* bar = tabs->tabBar();
@@ -63,7 +38,7 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
         fail(QStringLiteral("%1 has no tab '%2'").arg(name, rest));
     }
     if (command == QLatin1String("date")) {
-        auto* edit = qobject_cast<QDateTimeEdit*>(shown(name));
+        auto* edit = qobject_cast<QDateTimeEdit*>(findVisible(name));
         if (!edit)
             fail(name + QStringLiteral(" is not a visible date edit"));
         const QDateTime when = QDateTime::fromString(rest, Qt::ISODate);
@@ -75,7 +50,7 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
         return true;
     }
     if (command == QLatin1String("resize")) {
-        QWidget* w = shown(name);
+        QWidget* w = findVisible(name);
         if (!w)
             fail(QStringLiteral("no visible widget '%1'").arg(name));
         const QStringList size = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -96,17 +71,17 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
         return true;
     }
     if (command == QLatin1String("layout")) {
-        print(QStringLiteral("LAYOUT: %1x%2").arg(m_window->width()).arg(m_window->height()));
+        say(QStringLiteral("LAYOUT: %1x%2").arg(m_window->width()).arg(m_window->height()));
         for (QDockWidget* dock : m_window->findChildren<QDockWidget*>())
-            print(QStringLiteral("DOCK: %1 %2 %3 area %4 width %5")
-                      .arg(dock->objectName(), dock->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
-                           dock->isFloating() ? QStringLiteral("floating") : QStringLiteral("docked"))
-                      .arg(int(m_window->dockWidgetArea(dock)))
-                      .arg(dock->isVisible() ? dock->width() : 0));
+            say(QStringLiteral("DOCK: %1 %2 %3 area %4 width %5")
+                    .arg(dock->objectName(), dock->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                         dock->isFloating() ? QStringLiteral("floating") : QStringLiteral("docked"))
+                    .arg(int(m_window->dockWidgetArea(dock)))
+                    .arg(dock->isVisible() ? dock->width() : 0));
         return true;
     }
     if (command == QLatin1String("highlight")) {
-        auto* edit = qobject_cast<QTextEdit*>(shown(name));
+        auto* edit = qobject_cast<QTextEdit*>(findVisible(name));
         if (!edit)
             fail(name + QStringLiteral(" is not a visible text box"));
         // What the highlighter drew over the word (its first place), or plain.
@@ -120,13 +95,13 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
                     how = QStringLiteral("%1 %2").arg(r.format.fontWeight() >= QFont::Bold ? QStringLiteral("bold")
                                                                                            : QStringLiteral("normal"),
                                                       r.format.foreground().color().name());
-            print(QStringLiteral("HIGHLIGHT %1: %2").arg(rest, how));
+            say(QStringLiteral("HIGHLIGHT %1: %2").arg(rest, how));
             return true;
         }
         fail(QStringLiteral("%1 has no '%2'").arg(name, rest));
     }
     if (command == QLatin1String("picturemenu")) {
-        auto* strip = qobject_cast<zeze::uStoryImages*>(shown(QStringLiteral("ctlImages")));
+        auto* strip = qobject_cast<zeze::uStoryImages*>(findVisible(QStringLiteral("ctlImages")));
         QWidget* tile = strip ? strip->ctlImages(qint16(name.toInt())) : nullptr;
         if (!tile || !tile->isVisible())
             fail(QStringLiteral("the images strip has no picture %1").arg(name));
@@ -148,7 +123,7 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
             if (!a->isVisible() || a->isSeparator())
                 continue;
             if (command == QLatin1String("entries"))
-                print(QStringLiteral("ENTRY: ") + caption(a));
+                say(QStringLiteral("ENTRY: ") + caption(a));
             else if (caption(a) == text) {
                 if (!a->isEnabled())
                     fail(QStringLiteral("the entry '%1' is disabled").arg(text));

@@ -11,19 +11,9 @@
 #include <QProgressBar>
 #include <QTextEdit>
 
-#include <cstdio>
-
 namespace zezeedit {
 
 namespace {
-
-QWidget* visibleNamed(const QString& name)
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
 
 QString shownText(QWidget* w)
 {
@@ -45,17 +35,15 @@ QString shownText(QWidget* w)
 bool ScriptHook::runItemLine(const QString& command, const QString& name, const QString& rest, bool& done)
 {
     if (command == QLatin1String("waittext")) {
-        QWidget* w = visibleNamed(name);
+        QWidget* w = findVisible(name);
         done = w && shownText(w).contains(rest);
         return true;
     }
     if (command == QLatin1String("show")) {
-        QWidget* w = visibleNamed(name);
+        QWidget* w = findVisible(name);
         if (!w)
             fail(QStringLiteral("no visible widget '%1'").arg(name));
-        const QByteArray line = QStringLiteral("SHOW %1: %2\n").arg(name, shownText(w)).toUtf8();
-        std::fputs(line.constData(), stdout);
-        std::fflush(stdout);
+        say(QStringLiteral("SHOW %1: %2").arg(name, shownText(w)));
         done = true;
         return true;
     }

@@ -104,8 +104,8 @@ private:
     void checkStory(Save& save);
     StoryKeys makeKeys(const Save& save, const StoryTexts& texts);
     RowValues storyRow(const Save& save, const StoryTexts& texts);
-    // The row with cleaned texts, else with the texts as given; reported when refused.
     bool stripEmptyEdges() const;
+    // The row with cleaned texts, else with the texts as given; reported when refused.
     bool writeStoryRow(Save& save);
     bool writeRow(Save& save, const RowValues& row);
     void reportRowRefused(Save& save);

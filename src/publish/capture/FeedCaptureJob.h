@@ -4,8 +4,8 @@
 // per event-loop turn: a few dozen (at most about 40 ms of work) in one
 // transaction, each item under its own savepoint, so a failing item takes only
 // itself back, and a cancel, a failure or a crash never leaves an item
-// half-written (items of a batch not committed are filed next round). A feed that fails is reported and left for the
-// next round; the others go on. Twitter subscriptions are reported and skipped.
+// half-written (items of a batch not committed are filed next round). A feed
+// that fails is reported and left for the next round; the others go on. Twitter subscriptions are reported and skipped.
 // Each feed's outcome goes to the database's activity log and out as
 // FeedFinished. Validators for the next conditional fetch and the last
 // retrieval are stored only once every item of the feed is filed.
