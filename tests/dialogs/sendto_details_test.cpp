@@ -183,8 +183,13 @@ TEST(SendToDetails, AFormatNoFileCanBeMadeInIsRefusedAndCancelChangesNothing)
     whenShown<QFileDialog>([&dir](QFileDialog* f) {
         EXPECT_EQ(s(f->windowTitle()), "Select the folder to Send files to:");
         EXPECT_EQ(s(QDir(f->directory()).absolutePath()), s(QDir(dir.path()).absolutePath()));
-        f->selectFile(dir.filePath(QStringLiteral("chosen")));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f, Qt::Key_Return);
+        // Typed rather than picked from the list, which fills in while the
+        // folder is read and so may not hold the entry yet.
+        auto* name = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        name->setText(QStringLiteral("chosen"));
+        QTest::keyClick(name, Qt::Key_Return);
     });
     click(dialog.cmdBrowseFilePath);
     EXPECT_EQ(s(dialog.txtFilePath->text()), s(dir.filePath(QStringLiteral("chosen"))));
