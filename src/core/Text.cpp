@@ -109,10 +109,12 @@ public:
         }
     }
 
-    QString Result() const
+    QString Result() const { return trimmedLines(m_out); }
+
+    // Lines lose their edge blanks; the text loses its edge line breaks.
+    static QString trimmedLines(const QString& collected)
     {
-        // Lines lose their edge blanks; the text loses its edge line breaks.
-        QStringList lines = m_out.split(QLatin1Char('\n'));
+        QStringList lines = collected.split(QLatin1Char('\n'));
         for (QString& l : lines) {
             while (l.endsWith(QLatin1Char(' ')))
                 l.chop(1);
@@ -181,6 +183,147 @@ private:
     QString m_out;
     bool m_pendingSpace = false;
 };
+
+// Bodies as the editor writes them and as a save stores them: paragraphs of
+// text with &amp; &lt; &gt;, <br>, <b> <i> <u>, lower case, without attributes
+// and with nothing between the paragraphs. The parser writes such a body back
+// unchanged, so it is read here in one pass without building a document; the
+// text is collected by TextCollector's rules (outside <pre>). Anything else, and
+// any character the parser might drop or write back otherwise, returns false
+// and goes to the parser.
+bool readSimpleParagraphs(QStringView html, bool stripEmptyEdgeParagraphs, QString& text)
+{
+    // Longer bodies are rare; the parser's own limits then decide.
+    constexpr qsizetype kLongest = 1000000;
+    const qsizetype n = html.size();
+    if (n > kLongest || !html.startsWith(u"<p>"))
+        return false;
+    // Every character written stands for at least one read.
+    QString collected(n, Qt::Uninitialized);
+    QChar* const begin = collected.data();
+    QChar* o = begin;
+    bool pendingSpace = false;
+    auto flushSpace = [&] {
+        if (pendingSpace && o != begin && o[-1] != u'\n' && o[-1] != u' ')
+            *o++ = u' ';
+        pendingSpace = false;
+    };
+    auto blockEdge = [&] {
+        pendingSpace = false;
+        if (o != begin && o[-1] != u'\n')
+            *o++ = u'\n';
+    };
+    const QChar* d = html.data();
+    // Visible ASCII that stands for itself in HTML text.
+    auto plainAscii = [](char16_t c) { return c > u' ' && c < 0x7f && c != u'<' && c != u'&' && c != u'>'; };
+    auto at = [&](qsizetype i, QStringView what) { return html.sliced(i).startsWith(what); };
+    char16_t open[64]; // inline elements open in the paragraph
+    int depth = 0;
+    bool inParagraph = false;
+    bool shows = false; // the paragraph has a character that is not blank
+    bool firstShows = false;
+    bool paragraphs = false;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = d[i].unicode();
+        if (plainAscii(c)) {
+            if (!inParagraph)
+                return false;
+            flushSpace();
+            // A run of them is copied as it is.
+            do
+                *o++ = d[i++];
+            while (i < n && plainAscii(d[i].unicode()));
+            shows = true;
+        } else if (c == u'<') {
+            if (!inParagraph) {
+                if (!at(i, u"<p>"))
+                    return false;
+                blockEdge();
+                inParagraph = true;
+                shows = false;
+                i += 3;
+            } else if (at(i, u"<br>")) {
+                pendingSpace = false;
+                *o++ = u'\n';
+                i += 4;
+            } else if (at(i, u"</p>")) {
+                if (depth > 0)
+                    return false;
+                blockEdge();
+                if (!paragraphs)
+                    firstShows = shows;
+                paragraphs = true;
+                inParagraph = false;
+                i += 4;
+            } else if (i + 2 < n && (d[i + 1] == u'b' || d[i + 1] == u'i' || d[i + 1] == u'u') && d[i + 2] == u'>') {
+                if (depth == int(std::size(open)))
+                    return false;
+                open[depth++] = d[i + 1].unicode();
+                i += 3;
+            } else if (i + 3 < n && d[i + 1] == u'/' && depth > 0 && d[i + 2] == open[depth - 1] && d[i + 3] == u'>') {
+                --depth;
+                i += 4;
+            } else {
+                return false;
+            }
+        } else if (!inParagraph) {
+            return false;
+        } else if (c == u'&') {
+            char16_t decoded;
+            qsizetype length;
+            if (at(i, u"&amp;")) {
+                decoded = u'&';
+                length = 5;
+            } else if (at(i, u"&lt;")) {
+                decoded = u'<';
+                length = 4;
+            } else if (at(i, u"&gt;")) {
+                decoded = u'>';
+                length = 4;
+            } else {
+                return false;
+            }
+            flushSpace();
+            *o++ = decoded;
+            shows = true;
+            i += length;
+        } else if (c < 0x20 || c == u'>' || (c >= 0x7f && c < 0xa0) || (c >= 0xfdd0 && c <= 0xfdef) || c == 0xfeff ||
+                   c >= 0xfffe || QChar::isLowSurrogate(c)) {
+            // Control characters, characters the parser refuses or may turn into
+            // something else, and a raw ">" the parser writes back as &gt;.
+            return false;
+        } else if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(d[i + 1].unicode()))
+                return false;
+            flushSpace();
+            *o++ = d[i];
+            *o++ = d[i + 1];
+            shows = true;
+            i += 2;
+        } else if (c == QChar::Nbsp) {
+            flushSpace();
+            *o++ = u' ';
+            ++i;
+        } else if (QChar::isSpace(c)) {
+            pendingSpace = true;
+            ++i;
+        } else {
+            flushSpace();
+            *o++ = c;
+            shows = true;
+            ++i;
+        }
+    }
+    if (inParagraph || !paragraphs)
+        return false;
+    // Empty paragraphs at the edges are the parser's to strip.
+    if (stripEmptyEdgeParagraphs && (!firstShows || !shows))
+        return false;
+    collected.truncate(o - begin);
+    text = TextCollector::trimmedLines(collected);
+    return true;
+}
 
 // True when a node shows nothing: blanks, &nbsp;, <br> and empty inline elements.
 bool showsNothing(const xmlNode* n)
@@ -464,6 +607,10 @@ CleanedHtml CleanHtmlAndText(const QString& html, bool stripEmptyEdgeParagraphs)
     CleanedHtml result;
     if (html.trimmed().isEmpty())
         return result;
+    if (readSimpleParagraphs(html, stripEmptyEdgeParagraphs, result.text)) {
+        result.html = html;
+        return result;
+    }
     // Neither walk changes the tree, so both read the one parse.
     DocPtr doc = parseHtml(html, false);
     result.html = cleanedHtmlOf(doc.get(), stripEmptyEdgeParagraphs, &result.ok);

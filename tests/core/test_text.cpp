@@ -117,6 +117,24 @@ TEST(CleanHtmlAndText, SameAsCleanHtmlAndHtmlToPlainText)
         "a < b && c > d <p",
         "</p></div>stray ends<p>caf\u00e9 \u20ac &amp; &lt; &#8364; &bogus;",
         "<![CDATA[x]]><?pi y?><p>after</p>",
+        // Bodies of plain paragraphs, as the editor writes them, and near misses.
+        "<p>One two.</p><p>Three &amp; four &lt;five&gt;</p>",
+        "<p> lead <b>bold <i>both</i></b> <u>under</u><br>next</p><p></p><p>\u00a0 \u3000</p>",
+        "<p></p><p>Story</p><p> </p>",
+        "<p>a > b</p>",
+        "<p>a &quot;b&quot; &nbsp;c</p>",
+        "<P>upper</P>",
+        "<p>a</p> <p>b</p>",
+        "<p>a<b>b</p>",
+        "<p>a</b></p>",
+        "<p><b>x</i></b></p>",
+        "<p>a<br/>b</p>",
+        "<p class=\"x\">a</p>",
+        "<p>tab\there\nline</p>",
+        "<p>caf\u00e9 \u2019 \u20ac \U0001F600</p>",
+        "<p>x\u00a0 y \u00a0z\u00a0</p><p>\u00a0</p>",
+        "<p>unclosed",
+        "<p>a</p>trailing",
     };
     for (const bool strip : {false, true}) {
         for (const char* c : cases) {
@@ -129,6 +147,50 @@ TEST(CleanHtmlAndText, SameAsCleanHtmlAndHtmlToPlainText)
             EXPECT_EQ(both.text, HtmlToPlainText(html)) << c;
         }
     }
+}
+
+// Bodies put together from pieces the editor writes and pieces it does not:
+// whatever the parse-free reading of plain paragraphs takes must come out as
+// the parser's.
+TEST(CleanHtmlAndText, AnyMixOfParagraphPiecesAsTheParserReadsIt)
+{
+    const char16_t* const pieces[] = {
+        u"<p>",    u"</p>",   u"<b>",     u"</b>",   u"<i>",    u"</i>",       u"<u>",          u"</u>",
+        u"<br>",   u"&amp;",  u"&lt;",    u"&gt;",   u"&quot;", u"&nbsp;",     u"&#65;",        u"&",
+        u"<",      u">",      u" ",       u"  ",     u"\t",     u"\n",         u"\r",           u"a",
+        u"Word",   u".",      u"\"",      u"'",      u"\u00a0", u"\u00e9",     u"\x85",         u"\x7f",
+        u"\u2028", u"\u3000", u"\u20ac",  u"\ufeff", u"\ufffd", u"\uffff",     u"\xd83d\xde00", u"\xd83d",
+        u"\xde00", u"<span>", u"</span>", u"<P>",    u"<p >",   u"<!-- c -->", u"\x01"};
+    const int count = int(std::size(pieces));
+    quint32 seed = 12345;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(below));
+    };
+    int simple = 0;
+    for (int round = 0; round < 3000; ++round) {
+        // Mostly the editor's pieces, so that many bodies are plain paragraphs.
+        QString html = QStringLiteral("<p>");
+        const int length = 1 + next(12);
+        for (int k = 0; k < length; ++k) {
+            const int pick = next(4) == 0 ? next(count) : next(4) == 0 ? next(12) : 23 + next(3);
+            html += QString::fromUtf16(pieces[pick]);
+        }
+        html += QStringLiteral("</p>");
+        if (next(3) == 0)
+            html += QStringLiteral("<p>b</p>");
+        for (const bool strip : {false, true}) {
+            bool ok = false;
+            const QString cleaned = CleanHtml(html, strip, &ok);
+            const CleanedHtml both = CleanHtmlAndText(html, strip);
+            ASSERT_EQ(both.html, cleaned) << html.toStdString();
+            ASSERT_EQ(both.ok, ok) << html.toStdString();
+            ASSERT_EQ(both.text, HtmlToPlainText(html)) << html.toStdString();
+            simple += cleaned == html;
+        }
+    }
+    // The mix must reach the plain-paragraph reading often, not by chance.
+    EXPECT_GT(simple, 1000);
 }
 
 TEST(Pad, PadsAndCuts)
