@@ -35,12 +35,10 @@ const char* const kRegistryKey = "Software\\Tarvex\\Corvane Zeze v4\\Edit\\Stori
 
 } // namespace
 
-// A row as read; its date and texts are made when it is first asked for.
+// A row as read: its values only, until it is first asked for; then its texts.
 struct StoryListModel::HeldRow {
-    StoryListRow row;
-    QString carts; // the HDReferences text, until the texts are made
-    QVariant date; // the date as the driver gave it, until then
-    bool made = false;
+    StoryListValues values;
+    std::shared_ptr<StoryListRow> row;
 };
 
 // Where a running fill stands: the ORDER column, the phase (rows whose ORDER
@@ -65,10 +63,7 @@ struct StoryListModel::Fill {
     bool fixedCost = false;
 };
 
-StoryListModel::StoryListModel(QObject* parent)
-    : QAbstractTableModel(parent), m_pauseEvery(RegistryPauseEveryItemCount())
-{
-}
+StoryListModel::StoryListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 StoryListModel::~StoryListModel() = default;
 
@@ -78,6 +73,15 @@ qint32 StoryListModel::RegistryPauseEveryItemCount()
     const qint32 value =
         RegistryValue(QLatin1String(kRegistryKey), QStringLiteral("PauseEveryItemCount")).trimmed().toInt(&ok);
     return ok && value > 0 ? value : kDefaultPauseEveryItemCount;
+}
+
+qint32 StoryListModel::PauseEveryItemCount() const
+{
+    // The registry is read when the count is first needed: a host that sets it
+    // reads no file.
+    if (m_pauseEvery <= 0)
+        m_pauseEvery = RegistryPauseEveryItemCount();
+    return m_pauseEvery;
 }
 
 void StoryListModel::setPauseEveryItemCount(qint32 value)
@@ -145,7 +149,7 @@ bool StoryListModel::UpdateDisplay()
     }
     // NULLs are the lowest values: last going down, first going up.
     m_fill->nullPhase = !m_fill->descending;
-    m_fill->nextLimit = std::min(kMaxPageRows, m_pauseEvery);
+    m_fill->nextLimit = std::min(kMaxPageRows, PauseEveryItemCount());
     endResetModel();
 
     // The first page now, so that the first screen shows at once.
@@ -177,9 +181,10 @@ void StoryListModel::runSlice(quint64 generation)
     if (generation != m_generation || !m_fill)
         return;
     Fill& f = *m_fill;
+    const qint32 pauseEvery = PauseEveryItemCount();
     qint32 shown = 0;
     while (!f.cancel) {
-        if (shown >= m_pauseEvery) {
+        if (shown >= pauseEvery) {
             f.percent = (f.percent + 10) % 100;
             emit FillProgress(NumberItems(), f.percent);
             // The event loop runs before the next slice; Cancel() may come in between.
@@ -187,7 +192,7 @@ void StoryListModel::runSlice(quint64 generation)
             return;
         }
         if (f.taken < f.page.size()) {
-            const qsizetype n = std::min<qsizetype>(m_pauseEvery - shown, f.page.size() - f.taken);
+            const qsizetype n = std::min<qsizetype>(pauseEvery - shown, f.page.size() - f.taken);
             appendRows(f.page, f.taken, n);
             f.taken += n;
             shown += qint32(n);
@@ -261,12 +266,13 @@ bool StoryListModel::readPage(qint32 limit, QList<HeldRow>& page)
         column + direction + QStringLiteral(", [Reference]") + direction + SqlDialect::LimitClause(limit);
 
     QVariant lastKey;
+    page.reserve(limit);
     if (!readRows(where, order, m_sql.OuterWhere, page, f.keyColumn, &lastKey))
         return false;
     if (!page.isEmpty()) {
         f.haveCursor = true;
         f.cursorKey = lastKey;
-        f.cursorReference = page.constLast().row.Reference;
+        f.cursorReference = page.constLast().values.Reference;
     }
     return true;
 }
@@ -282,10 +288,13 @@ void StoryListModel::appendRows(QList<HeldRow>& page, qsizetype from, qsizetype 
         HeldRow& r = page[i];
         const int row = NumberItems();
         const int pageIndex = row / kCachePageRows;
-        m_references.push_back(r.row.Reference);
-        // Texts of the page being filled are held while it fills.
-        if (row % kCachePageRows == 0)
-            cachePage(pageIndex, {});
+        m_references.push_back(r.values.Reference);
+        // Rows of the page being filled are held while it fills.
+        if (row % kCachePageRows == 0) {
+            QList<HeldRow> fresh;
+            fresh.reserve(kCachePageRows);
+            cachePage(pageIndex, std::move(fresh));
+        }
         if (auto it = m_cache.find(pageIndex); it != m_cache.end())
             it->append(std::move(r));
     }
@@ -327,9 +336,11 @@ void StoryListModel::completeRow(StoryListRow& row) const
 StoryListModel::HeldRow StoryListModel::goneRow(qint32 reference) const
 {
     HeldRow gone;
-    gone.row.ItemType = m_shownType;
-    gone.row.Reference = reference;
-    gone.made = true;
+    gone.values.ItemType = m_shownType;
+    gone.values.Reference = reference;
+    gone.row = std::make_shared<StoryListRow>();
+    gone.row->ItemType = m_shownType;
+    gone.row->Reference = reference;
     return gone;
 }
 
@@ -346,15 +357,18 @@ bool StoryListModel::readRows(const QString& where, const QString& order, const 
         const StoryListColumns columns = StoryListColumns::Of(record, m_shownType, m_sql.DateFieldMode);
         const qint32 key = keyColumn.isEmpty() ? -1 : record.indexOf(keyColumn);
         QVariant lastValue;
+        const qsizetype before = rows.size();
         while (query.next()) {
-            HeldRow held;
-            held.row = StoryListRowText::ReadQueryValues(query, columns, held.carts, held.date);
-            if (key >= 0)
-                lastValue = key == columns.date ? held.date : query.value(key);
-            rows.append(std::move(held));
+            HeldRow& held = rows.emplace_back();
+            StoryListRowText::ReadQueryValues(query, columns, held.values);
+            // The date is held as read; another key column is taken as it goes.
+            if (key >= 0 && key != columns.date)
+                lastValue = query.value(key);
         }
-        if (!lastKey || key < 0 || rows.isEmpty())
+        if (!lastKey || key < 0 || rows.size() == before)
             return;
+        if (key == columns.date)
+            lastValue = rows.constLast().values.Date;
         // As a record set reads it: a date (every key but Title) as a local
         // date, a text that is no date as it is.
         const QDateTime date = keyColumn != QLatin1String("Title") ? StoryListRowText::DateOf(lastValue) : QDateTime();
@@ -367,8 +381,11 @@ QList<StoryListModel::HeldRow>* StoryListModel::cachedPage(int page) const
     auto it = m_cache.find(page);
     if (it == m_cache.end())
         return nullptr;
-    m_cacheOrder.removeOne(page);
-    m_cacheOrder.append(page);
+    // A view asks for the cells of one page many times running.
+    if (m_cacheOrder.constLast() != page) {
+        m_cacheOrder.removeOne(page);
+        m_cacheOrder.append(page);
+    }
     return &it.value();
 }
 
@@ -411,7 +428,7 @@ const StoryListRow& StoryListModel::shownRow(int row) const
                  QString(), read);
         QHash<qint32, qsizetype> byReference;
         for (qsizetype i = 0; i < read.size(); ++i)
-            byReference.insert(read[i].row.Reference, i);
+            byReference.insert(read[i].values.Reference, i);
         QList<HeldRow> rows;
         rows.reserve(last - first);
         for (int i = first; i < last; ++i) {
@@ -423,15 +440,12 @@ const StoryListRow& StoryListModel::shownRow(int row) const
         page = cachedPage(pageIndex);
     }
     HeldRow& held = (*page)[row - first];
-    if (!held.made) {
-        held.row.Date = StoryListRowText::DateOf(held.date);
-        StoryListRowText::MakeTexts(held.row, held.carts, m_query.CurrentUser().get(), rowNow());
-        completeRow(held.row);
-        held.carts.clear();
-        held.date.clear();
-        held.made = true;
+    if (!held.row) {
+        held.row = std::make_shared<StoryListRow>(
+            StoryListRowText::FromValues(held.values, m_query.CurrentUser().get(), rowNow()));
+        completeRow(*held.row);
     }
-    return held.row;
+    return *held.row;
 }
 
 qint32 StoryListModel::RowOfReference(qint32 reference) const
@@ -471,8 +485,8 @@ void StoryListModel::UpdateStoriesReadDisplay()
     // Rows whose texts are not made yet take the read state when they are.
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         for (HeldRow& held : *it) {
-            if (held.made && held.row.ItemType == nitStory)
-                held.row.Read = StoryListRowText::IsRead(held.row.Reference, held.row.Date, user, now);
+            if (held.row && held.row->ItemType == nitStory)
+                held.row->Read = StoryListRowText::IsRead(held.row->Reference, held.row->Date, user, now);
         }
     }
     emit dataChanged(index(0, 0), index(NumberItems() - 1, ColumnCount - 1), {ReadRole});

@@ -94,7 +94,7 @@ public:
 
     // Rows per slice between returns to the event loop. Starts from the
     // registry; 0 or below means the default (250).
-    qint32 PauseEveryItemCount() const { return m_pauseEvery; }
+    qint32 PauseEveryItemCount() const;
     void setPauseEveryItemCount(qint32 value);
     static qint32 RegistryPauseEveryItemCount();
 
@@ -168,7 +168,8 @@ private:
     StoryListSql m_sql;
     enZezeItemType m_shownType = nitUnknown;
     bool m_updateOnItemChange = true;
-    qint32 m_pauseEvery = kDefaultPauseEveryItemCount;
+    // 0 until set or first read from the registry.
+    mutable qint32 m_pauseEvery = 0;
     bool m_rebuildPending = false;
     quint64 m_generation = 0;
     std::unique_ptr<Fill> m_fill;

@@ -95,42 +95,80 @@ template <typename Find> StoryListColumns columnsOf(enZezeItemType itemType, qin
     return c;
 }
 
+// A number as Field reads it (NULL: 0); the drivers' integers without
+// QVariant's general conversion.
+qint32 numberOf(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return qint32(*static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    default:
+        return v.toInt();
+    }
+}
+
+bool boolOf(const QVariant& v)
+{
+    if (v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(v.constData()) != 0;
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData()) != 0;
+    default:
+        return v.toBool();
+    }
+}
+
 // A row's values but its date, through `value` (an index to its value, null
 // for -1), with Field's readings of NULL: 0, "" and false.
-template <typename Value> StoryListRow valuesOf(const StoryListColumns& columns, QString& carts, const Value& value)
+template <typename Value> void valuesOf(const StoryListColumns& columns, const Value& value, StoryListValues& row)
 {
-    auto number = [&value](qint32 index) {
-        const QVariant v = value(index);
-        return v.isNull() ? 0 : v.toInt();
-    };
     auto text = [&value](qint32 index) {
         const QVariant v = value(index);
         return v.isNull() ? QString() : v.toString();
     };
-    StoryListRow row;
     row.ItemType = columns.itemType;
-    row.Reference = number(columns.reference);
-    row.Category = static_cast<qint16>(number(columns.category));
+    row.Reference = numberOf(value(columns.reference));
+    row.Category = static_cast<qint16>(numberOf(value(columns.category)));
     row.Title = text(columns.title);
-    carts.clear();
     switch (columns.itemType) {
     case nitStory:
-        row.Priority = static_cast<qint16>(number(columns.priority));
-        row.Flags = number(columns.flags);
+        row.Priority = static_cast<qint16>(numberOf(value(columns.priority)));
+        row.Flags = numberOf(value(columns.flags));
         row.Locked = (row.Flags & sfLocked) != 0;
-        row.HasHighlightWords = value(columns.highlight).toBool();
-        carts = text(columns.carts);
+        row.HasHighlightWords = boolOf(value(columns.highlight));
+        row.Carts = text(columns.carts);
         row.Cut = text(columns.cut);
         break;
     case nitAudio:
-        carts = text(columns.carts);
+        row.Carts = text(columns.carts);
         break;
     case nitBulletin:
-        row.Locked = value(columns.locked).toBool();
+        row.Locked = boolOf(value(columns.locked));
         break;
     default:
         break;
     }
+}
+
+StoryListRow rowOf(const StoryListValues& values)
+{
+    StoryListRow row;
+    row.ItemType = values.ItemType;
+    row.Reference = values.Reference;
+    row.Category = values.Category;
+    row.Priority = values.Priority;
+    row.Flags = values.Flags;
+    row.Locked = values.Locked;
+    row.HasHighlightWords = values.HasHighlightWords;
+    row.Title = values.Title;
+    row.Cut = values.Cut;
     return row;
 }
 
@@ -151,18 +189,29 @@ StoryListRow StoryListRowText::ReadValues(const Recordset& rs, const StoryListCo
 {
     // A column the set lacks reads as NULL.
     auto value = [&rs](qint32 index) { return index >= 0 ? rs.Fields(index).Value() : QVariant(); };
-    StoryListRow row = valuesOf(columns, carts, value);
+    StoryListValues values;
+    valuesOf(columns, value, values);
+    StoryListRow row = rowOf(values);
+    carts = values.Carts;
     row.Date = columns.date >= 0 ? rs.Fields(columns.date).Date() : QDateTime();
     return row;
 }
 
-StoryListRow StoryListRowText::ReadQueryValues(const QSqlQuery& query, const StoryListColumns& columns, QString& carts,
-                                               QVariant& date)
+void StoryListRowText::ReadQueryValues(const QSqlQuery& query, const StoryListColumns& columns, StoryListValues& values)
 {
     // The driver's values: integers may come as 64-bit, which read the same.
     auto value = [&query](qint32 index) { return index >= 0 ? query.value(index) : QVariant(); };
-    date = value(columns.date);
-    return valuesOf(columns, carts, value);
+    valuesOf(columns, value, values);
+    values.Date = value(columns.date);
+}
+
+StoryListRow StoryListRowText::FromValues(const StoryListValues& values, const clsCurrentUser* user,
+                                          const QDateTime& now)
+{
+    StoryListRow row = rowOf(values);
+    row.Date = DateOf(values.Date);
+    MakeTexts(row, values.Carts, user, now);
+    return row;
 }
 
 QDateTime StoryListRowText::DateOf(const QVariant& value)

@@ -8,13 +8,13 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <memory>
 
 class QSqlQuery;
 class QSqlRecord;
-class QVariant;
 
 namespace zeze {
 
@@ -42,6 +42,22 @@ struct ZEZE_EXPORT StoryListRow {
     QString IconKey;                  // "scat" / "acat" / "bcat" + category
 };
 
+// One row's values as a display statement gave them, before any text is made:
+// what a list holds for the many rows it reads and never shows.
+struct ZEZE_EXPORT StoryListValues {
+    enZezeItemType ItemType = nitUnknown;
+    qint32 Reference = 0;
+    qint32 Flags = 0;
+    qint16 Category = 0;
+    qint16 Priority = 0;
+    bool Locked = false;
+    bool HasHighlightWords = false;
+    QString Title;
+    QString Cut;
+    QString Carts; // the HDReferences / HDReference text
+    QVariant Date; // as the driver gave it (see DateOf)
+};
+
 // Where ReadValues finds its columns in one display record set: looked up once,
 // then used for each of its rows. -1 for a column the set does not have.
 struct ZEZE_EXPORT StoryListColumns {
@@ -67,10 +83,11 @@ public:
     static void MakeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user,
                           const QDateTime& now = QDateTime::currentDateTime());
     // ReadValues from the current row of a display statement's query
-    // (cZezeDB::ReadDisplayRows), for a list that reads many rows: the date is
-    // left as the driver gave it (date), for DateOf when the row is shown.
-    static StoryListRow ReadQueryValues(const QSqlQuery& query, const StoryListColumns& columns, QString& carts,
-                                        QVariant& date);
+    // (cZezeDB::ReadDisplayRows), for a list that reads many rows: the values
+    // only, the date as the driver gave it; FromValues makes the row when shown.
+    static void ReadQueryValues(const QSqlQuery& query, const StoryListColumns& columns, StoryListValues& values);
+    static StoryListRow FromValues(const StoryListValues& values, const clsCurrentUser* user,
+                                   const QDateTime& now = QDateTime::currentDateTime());
     // A date column's value as the driver gave it, read as a record set reads
     // it: local time; null for NULL or a text that is no date.
     static QDateTime DateOf(const QVariant& value);
