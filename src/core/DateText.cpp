@@ -105,9 +105,21 @@ QString two(int v)
     return QString(digits, 2);
 }
 
+// A number of one or two digits (width 1) or always two, appended in place:
+// a list formats a few of them for every row it shows.
+void appendNumber(QString& out, int v, int width)
+{
+    if (v < 0 || v > 99) {
+        out += width == 1 ? QString::number(v) : two(v);
+        return;
+    }
+    if (width != 1 || v > 9)
+        out += QChar(u'0' + v / 10);
+    out += QChar(u'0' + v % 10);
+}
+
 QString render(const QDateTime& value, const QString& format)
 {
-    const QLocale c = QLocale::c();
     const QDate d = value.date();
     const QTime t = value.time();
     const QList<Token>& tokens = tokensOf(format);
@@ -123,28 +135,24 @@ QString render(const QDateTime& value, const QString& format)
             out += tok.text;
             break;
         case Tok::Day:
-            if (tok.width == 1)
-                out += QString::number(d.day());
-            else if (tok.width == 2)
-                out += two(d.day());
+            if (tok.width <= 2)
+                appendNumber(out, d.day(), tok.width);
             else if (tok.width == 3)
-                out += c.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+                out += QLocale::c().dayName(d.dayOfWeek(), QLocale::ShortFormat);
             else
-                out += c.dayName(d.dayOfWeek(), QLocale::LongFormat);
+                out += QLocale::c().dayName(d.dayOfWeek(), QLocale::LongFormat);
             break;
         case Tok::Month:
-            if (tok.width == 1)
-                out += QString::number(d.month());
-            else if (tok.width == 2)
-                out += two(d.month());
+            if (tok.width <= 2)
+                appendNumber(out, d.month(), tok.width);
             else if (tok.width == 3)
-                out += c.monthName(d.month(), QLocale::ShortFormat);
+                out += QLocale::c().monthName(d.month(), QLocale::ShortFormat);
             else
-                out += c.monthName(d.month(), QLocale::LongFormat);
+                out += QLocale::c().monthName(d.month(), QLocale::LongFormat);
             break;
         case Tok::Year:
             if (tok.width <= 2)
-                out += two(d.year() % 100);
+                appendNumber(out, d.year() % 100, 2);
             else
                 out += QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
             break;
@@ -155,14 +163,14 @@ QString render(const QDateTime& value, const QString& format)
                 if (h == 0)
                     h = 12;
             }
-            out += tok.width == 1 ? QString::number(h) : two(h);
+            appendNumber(out, h, tok.width);
             break;
         }
         case Tok::Minute:
-            out += tok.width == 1 ? QString::number(t.minute()) : two(t.minute());
+            appendNumber(out, t.minute(), tok.width);
             break;
         case Tok::Second:
-            out += tok.width == 1 ? QString::number(t.second()) : two(t.second());
+            appendNumber(out, t.second(), tok.width);
             break;
         case Tok::AmPm: {
             const bool pm = t.hour() >= 12;

@@ -456,6 +456,10 @@ TEST_P(StoryListModelDb, RowsAreThoseOfTheRecordSetReading)
         ASSERT_EQ(model->rowCount(), expected.size());
         ASSERT_GT(model->rowCount(), 2);
         for (int r = 0; r < model->rowCount(); ++r) {
+            // The long date asked for by its role after the row's other texts.
+            const QModelIndex title = model->index(r, StoryListModel::ColTitle);
+            title.data();
+            const QString longDate = title.data(StoryListModel::LongDateRole).toString();
             const StoryListRow got = model->RowAt(r);
             ASSERT_TRUE(expected.contains(got.Reference)) << r;
             const StoryListRow& want = expected[got.Reference];
@@ -472,6 +476,7 @@ TEST_P(StoryListModelDb, RowsAreThoseOfTheRecordSetReading)
             EXPECT_EQ(got.Date, want.Date);
             EXPECT_EQ(got.DateText, want.DateText);
             EXPECT_EQ(got.LongDateText, want.LongDateText);
+            EXPECT_EQ(longDate, want.LongDateText);
             EXPECT_EQ(got.DateSerial, want.DateSerial);
             EXPECT_EQ(got.Carts, want.Carts);
             EXPECT_EQ(got.CartText, want.CartText);

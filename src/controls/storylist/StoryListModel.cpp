@@ -39,6 +39,7 @@ const char* const kRegistryKey = "Software\\Tarvex\\Corvane Zeze v4\\Edit\\Stori
 struct StoryListModel::HeldRow {
     StoryListValues values;
     std::shared_ptr<StoryListRow> row;
+    bool longDate = false; // row's LongDateText made
 };
 
 // Where a running fill stands: the ORDER column, the phase (rows whose ORDER
@@ -408,10 +409,10 @@ StoryListRow StoryListModel::RowAt(int row) const
 {
     if (row < 0 || row >= NumberItems())
         return StoryListRow();
-    return shownRow(row);
+    return shownRow(row, true);
 }
 
-const StoryListRow& StoryListModel::shownRow(int row) const
+const StoryListRow& StoryListModel::shownRow(int row, bool longDate) const
 {
     const int pageIndex = row / kCachePageRows;
     const int first = pageIndex * kCachePageRows;
@@ -444,6 +445,10 @@ const StoryListRow& StoryListModel::shownRow(int row) const
         held.row = std::make_shared<StoryListRow>(
             StoryListRowText::FromValues(held.values, m_query.CurrentUser().get(), rowNow()));
         completeRow(*held.row);
+    }
+    if (longDate && !held.longDate) {
+        held.row->LongDateText = StoryListRowText::LongDateText(held.row->Date);
+        held.longDate = true;
     }
     return *held.row;
 }
@@ -548,7 +553,7 @@ QVariant StoryListModel::data(const QModelIndex& index, int role) const
     // The reference is always held: no page is read for it.
     if (role == ReferenceRole || (role == Qt::DisplayRole && index.column() == ColReference))
         return m_references[size_t(index.row())];
-    const StoryListRow& row = shownRow(index.row());
+    const StoryListRow& row = shownRow(index.row(), role == LongDateRole);
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {

@@ -157,8 +157,9 @@ private:
     bool readRows(const QString& where, const QString& order, const QString& outerWhere, QList<HeldRow>& rows,
                   const QString& keyColumn = QString(), QVariant* lastKey = nullptr) const;
     HeldRow goneRow(qint32 reference) const;
-    // The row with its texts made (read again when its page is no longer held).
-    const StoryListRow& shownRow(int row) const;
+    // The row with its texts made (read again when its page is no longer held);
+    // its LongDateText only when longDate.
+    const StoryListRow& shownRow(int row, bool longDate) const;
     QList<HeldRow>* cachedPage(int page) const;
     void cachePage(int page, QList<HeldRow> rows) const;
     void dropCache();

@@ -210,7 +210,7 @@ StoryListRow StoryListRowText::FromValues(const StoryListValues& values, const c
 {
     StoryListRow row = rowOf(values);
     row.Date = DateOf(values.Date);
-    MakeTexts(row, values.Carts, user, now);
+    makeTexts(row, values.Carts, user, now, false);
     return row;
 }
 
@@ -223,11 +223,23 @@ QDateTime StoryListRowText::DateOf(const QVariant& value)
     return SqlDialect::DateFromText(value.toString());
 }
 
+QString StoryListRowText::LongDateText(const QDateTime& date)
+{
+    return FormatDate(date, QStringLiteral("ddd dd mmm hh:nn"));
+}
+
 void StoryListRowText::MakeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user,
                                  const QDateTime& now)
 {
+    makeTexts(row, carts, user, now, true);
+}
+
+void StoryListRowText::makeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user,
+                                 const QDateTime& now, bool longDate)
+{
     row.DateText = DateColumnText(row.Date, now);
-    row.LongDateText = FormatDate(row.Date, QStringLiteral("ddd dd mmm hh:nn"));
+    if (longDate)
+        row.LongDateText = LongDateText(row.Date);
     row.DateSerial = FormatDate(row.Date, QStringLiteral("General Date"));
     switch (row.ItemType) {
     case nitStory:

@@ -84,10 +84,13 @@ public:
                           const QDateTime& now = QDateTime::currentDateTime());
     // ReadValues from the current row of a display statement's query
     // (cZezeDB::ReadDisplayRows), for a list that reads many rows: the values
-    // only, the date as the driver gave it; FromValues makes the row when shown.
+    // only, the date as the driver gave it; FromValues makes the row when shown,
+    // all but its LongDateText (few views show it: LongDateText makes it).
     static void ReadQueryValues(const QSqlQuery& query, const StoryListColumns& columns, StoryListValues& values);
     static StoryListRow FromValues(const StoryListValues& values, const clsCurrentUser* user,
                                    const QDateTime& now = QDateTime::currentDateTime());
+    // "ddd dd mmm hh:nn"; empty for a null date.
+    static QString LongDateText(const QDateTime& date);
     // A date column's value as the driver gave it, read as a record set reads
     // it: local time; null for NULL or a text that is no date.
     static QDateTime DateOf(const QVariant& value);
@@ -102,6 +105,10 @@ public:
     // user's unread period, or when in the user's read list.
     static bool IsRead(qint32 reference, const QDateTime& date, const clsCurrentUser* user,
                        const QDateTime& now = QDateTime::currentDateTime());
+
+private:
+    static void makeTexts(StoryListRow& row, const QString& carts, const clsCurrentUser* user, const QDateTime& now,
+                          bool longDate);
 };
 
 } // namespace zeze
