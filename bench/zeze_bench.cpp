@@ -385,6 +385,10 @@ void reportMeasured(benchmark::State& state, const std::vector<double>& times)
 struct Turns {
     std::vector<double> times[2];
     qint64 rows[2] = {0, 0};
+    // For runs of seconds, a handful a side: each side reports its median, and
+    // the pairs alternate which side goes first, so a stretch of the machine
+    // being busy elsewhere neither moves the figure nor always falls on one side.
+    bool median = false;
 
     void report(benchmark::State& state, bool ours, const std::function<qint64()>& runOurs,
                 const std::function<qint64()>& runBase)
@@ -393,18 +397,32 @@ struct Turns {
             runOurs();
             runBase();
             for (qint64 i = 0; i < qint64(state.max_iterations); ++i) {
-                auto t = Clock::now();
-                rows[0] = runOurs();
-                times[0].push_back(seconds(t));
-                t = Clock::now();
-                rows[1] = runBase();
-                times[1].push_back(seconds(t));
+                for (const int side : {0, 1}) {
+                    const bool runsOurs = (side == 0) != (median && i % 2 == 1);
+                    const auto t = Clock::now();
+                    rows[runsOurs ? 0 : 1] = runsOurs ? runOurs() : runBase();
+                    times[runsOurs ? 0 : 1].push_back(seconds(t));
+                }
             }
         }
-        reportMeasured(state, times[ours ? 0 : 1]);
+        const std::vector<double>& mine = times[ours ? 0 : 1];
+        if (median) {
+            std::vector<double> sorted = mine;
+            std::sort(sorted.begin(), sorted.end());
+            reportMeasured(state, {sorted[sorted.size() / 2]});
+        } else {
+            reportMeasured(state, mine);
+        }
         state.counters["rows"] = double(rows[ours ? 0 : 1]);
     }
 };
+
+Turns medianTurns()
+{
+    Turns t;
+    t.median = true;
+    return t;
+}
 
 // The resident peak that one run of `work` adds (M1).
 void peakOf(benchmark::State& state, const std::function<void()>& work)
@@ -1209,7 +1227,7 @@ struct W7 {
             fail(QStringLiteral("ffmpeg"));
     }
 
-    Turns turns;
+    Turns turns = medianTurns();
     void side(benchmark::State& state, bool ours)
     {
         turns.report(
@@ -1877,8 +1895,9 @@ void registerAll()
     add("M1-GetBulletin/ours", 1, [](auto& s) { lazy<W5>().memory(s); });
     add("W6/ours", sized(20, 5), [](auto& s) { lazy<W6>().ours(s); });
     add("W6/base", sized(20, 5), [](auto& s) { lazy<W6>().base(s); });
-    add("W7/ours", sized(3, 1), [](auto& s) { lazy<W7>().ours(s); });
-    add("W7/base", sized(3, 1), [](auto& s) { lazy<W7>().base(s); });
+    // A conversion takes seconds: 1 or 3 let one slowed conversion decide.
+    add("W7/ours", sized(7, 5), [](auto& s) { lazy<W7>().ours(s); });
+    add("W7/base", sized(7, 5), [](auto& s) { lazy<W7>().base(s); });
     // A first screen takes a few milliseconds, so a dozen let one preempted screen
     // move the median: many more, in turns. ZEZE_BENCH_REPEAT multiplies them too.
     const int screens = sized(60, 100) * repeat;
