@@ -89,12 +89,25 @@ QString RowValues::upsertClause(const QStringList& keys) const
 
 bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QString& tail)
 {
+    return InsertRows(conn, rows, tail, {});
+}
+
+bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QString& tail,
+                const std::function<bool(Recordset&)>& read)
+{
     if (rows.empty())
         return true;
     const QString head = rows.front().insertHead();
     const QString marks = rows.front().marks();
-    for (std::size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
-        const std::size_t to = std::min(rows.size(), from + kRowsPerInsert);
+    // Statements of a few sizes (powers of two), so that their texts repeat and
+    // stay prepared in the connection's cache: SQLite takes a time that grows
+    // with the square of a statement's parameters to prepare it.
+    const std::size_t most = std::clamp<std::size_t>(
+        kValuesPerInsert / std::max<qsizetype>(1, rows.front().columns().size()), 1, kRowsPerInsert);
+    for (std::size_t from = 0, size = 1; from < rows.size(); from += size) {
+        for (size = 1; size * 2 <= std::min(most, rows.size() - from);)
+            size *= 2;
+        const std::size_t to = from + size;
         QString sql = head;
         QVariantList values;
         for (std::size_t i = from; i < to; ++i) {
@@ -103,7 +116,13 @@ bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QStr
             sql += marks;
             values += rows[i].values();
         }
-        if (conn.Execute(sql + tail, values) < 0)
+        if (!read) {
+            if (conn.Execute(sql + tail, values) < 0)
+                return false;
+            continue;
+        }
+        Recordset rs;
+        if (!rs.Open(sql + tail, conn, Recordset::adLockReadOnly, values) || !read(rs))
             return false;
     }
     return true;
