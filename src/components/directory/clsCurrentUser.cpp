@@ -470,10 +470,23 @@ void clsCurrentUser::setStoryRead(qint32 Reference, bool Read)
         return;
     ApplyReadMark(m_readOrder, m_readStories, Reference, Read);
     if (!m_userFile.isEmpty())
-        logReadMark(Reference, Read);
+        logReadMarks({Read ? Reference : -Reference});
 }
 
-void clsCurrentUser::logReadMark(qint32 Reference, bool Read)
+void clsCurrentUser::AddReadStories(const std::vector<qint32>& References)
+{
+    std::vector<qint32> marks;
+    for (const qint32 ref : References) {
+        if (ref <= 0 || m_readStories.contains(ref))
+            continue;
+        ApplyReadMark(m_readOrder, m_readStories, ref, true);
+        marks.push_back(ref);
+    }
+    if (!marks.empty() && !m_userFile.isEmpty())
+        logReadMarks(marks);
+}
+
+void clsCurrentUser::logReadMarks(const std::vector<qint32>& marks)
 {
     const QString what = QStringLiteral("recording the read stories of user '%1'").arg(m_loginName);
     qint64 size = -1;
@@ -501,13 +514,14 @@ void clsCurrentUser::logReadMark(qint32 Reference, bool Read)
                     m_logGeneration = generation;
                 }
             }
-            record += (Read ? '+' : '-') + QByteArray::number(Reference) + '\n';
+            for (const qint32 mark : marks)
+                record += (mark > 0 ? '+' : '-') + QByteArray::number(std::abs(mark)) + '\n';
             if (log.Append(record))
                 size = log.Size();
         }
         if (size < 0) {
             ReportProblem(what, QString::fromLocal8Bit(strerror(errno)), true);
-            m_unlogged.push_back(Read ? Reference : -Reference);
+            m_unlogged.insert(m_unlogged.end(), marks.begin(), marks.end());
         }
     }
     // The lock is released first: Save takes it again. A refused mark is kept by

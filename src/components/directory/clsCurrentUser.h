@@ -95,6 +95,8 @@ public:
     // Records a story as read (or unread again). References of 0 or below are ignored.
     void setStoryRead(qint32 Reference, bool Read = true);
     void AddReadStory(qint32 Reference) { setStoryRead(Reference, true); }
+    // Marks many stories read as AddReadStory would one by one, logged in one write.
+    void AddReadStories(const std::vector<qint32>& References);
     qint32 NumberReadStories() const { return static_cast<qint32>(m_readOrder.size()); }
     // Oldest entries are dropped beyond this many.
     static constexpr qint32 kMaxReadStories = 20000;
@@ -112,8 +114,9 @@ private:
     friend class clsUserDirectory;
     bool load();
     void changed() const;
-    // Appends one read mark to the log; compacts the log into the user file when it has grown.
-    void logReadMark(qint32 Reference, bool Read);
+    // Appends read marks (+reference read, -reference unread) to the log in one
+    // write; compacts the log into the user file when it has grown.
+    void logReadMarks(const std::vector<qint32>& marks);
 
     QString m_loginName;
     QString m_userFile;
