@@ -402,6 +402,14 @@ bool cZezeDB::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
 {
     return d->stories.SaveStory(clsStory);
 }
+bool cZezeDB::SaveNewStories(NewStoriesBatch& batch)
+{
+    return d->stories.SaveNewStories(batch);
+}
+void cZezeDB::NewStoriesCommitted(const NewStoriesBatch& batch)
+{
+    d->stories.NewStoriesCommitted(batch);
+}
 bool cZezeDB::DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks)
 {
     return d->stories.DeleteStory(Reference, CheckAudio, TriggerAudioCallbacks);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "components/playout/IAudioCallback.h"
 #include "model/ZezeTypes.h"
@@ -58,6 +59,14 @@ struct ZEZE_EXPORT CategoryIconPicture {
     QString ResourcePath;
     QByteArray Png;
     bool isNull() const { return Key.isEmpty(); }
+};
+
+// New stories saved together (SaveNewStories), kept for the work after the
+// caller's commit (NewStoriesCommitted).
+struct ZEZE_EXPORT NewStoriesBatch {
+    std::vector<std::shared_ptr<cZezeStory>> stories;
+    std::vector<qint32> references; // stored, in the order of stories
+    std::vector<bool> wasEdited;    // what each StorySaved will report
 };
 
 // Display queries and edit history hand out forward-only record sets as
@@ -150,6 +159,14 @@ public:
     bool RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename);
     bool MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename, bool MoveUp);
     bool SaveStory(const std::shared_ptr<cZezeStory>& clsStory);
+    // New stories saved as SaveStory saves each, in a few statements for them
+    // all, inside the caller's transaction when one is open; the objects learn
+    // their references, are marked read and raise StorySaved only from
+    // NewStoriesCommitted, which the caller runs once its transaction committed.
+    // False, reported to the log only, when any was refused: nothing of them
+    // is kept, and they may be saved one by one.
+    bool SaveNewStories(NewStoriesBatch& batch);
+    void NewStoriesCommitted(const NewStoriesBatch& batch);
     bool DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks);
     bool ChangeStoryPriority(qint32 Reference, qint16 NewPriority);
     // Locks or unlocks a stored story: only its sfLocked flag changes. False when

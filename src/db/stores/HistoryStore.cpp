@@ -49,20 +49,30 @@ bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, qint32 ItemReferenc
 bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, const std::vector<qint32>& ItemReferences,
                                     const QDateTime& HistoryDate, const QString& Notes)
 {
+    const QDateTime when = HistoryDate.isValid() ? HistoryDate : Clock::Now();
+    std::vector<std::pair<qint32, QDateTime>> items;
+    items.reserve(ItemReferences.size());
+    for (const qint32 reference : ItemReferences)
+        items.emplace_back(reference, when);
+    return AddToEditHistory(ItemType, items, Notes);
+}
+
+bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, const std::vector<std::pair<qint32, QDateTime>>& Items,
+                                    const QString& Notes)
+{
     LogTrace trace(QStringLiteral("cZezeDB:AddToEditHistory"), 10);
     if (!m_ctx.HasConnection()) {
         trace.Exit(QStringLiteral("No ZezeADO connection"));
         return false;
     }
     constexpr std::size_t kRowsPerInsert = 100; // 6 values a row
-    const QDateTime when = HistoryDate.isValid() ? HistoryDate : Clock::Now();
     const QString login = m_ctx.LoginName();
     bool ok = true;
-    for (std::size_t from = 0; from < ItemReferences.size(); from += kRowsPerInsert) {
+    for (std::size_t from = 0; from < Items.size(); from += kRowsPerInsert) {
         QString sql;
         QVariantList values;
-        for (std::size_t i = from; i < std::min(ItemReferences.size(), from + kRowsPerInsert); ++i) {
-            const RowValues row = historyRow(ItemType, ItemReferences[i], when, login, Notes);
+        for (std::size_t i = from; i < std::min(Items.size(), from + kRowsPerInsert); ++i) {
+            const RowValues row = historyRow(ItemType, Items[i].first, Items[i].second, login, Notes);
             sql += i == from ? row.insertHead() + row.marks() : QLatin1Char(',') + row.marks();
             values += row.values();
         }

@@ -3,6 +3,7 @@
 // last-item-filed stamps (kept in the settings) and the highest stored reference.
 #include <QDateTime>
 #include <QString>
+#include <utility>
 #include <vector>
 
 #include "db/cZezeDB.h"
@@ -22,6 +23,9 @@ public:
     // false when any of them failed (logged only, as above).
     bool AddToEditHistory(enZezeItemType ItemType, const std::vector<qint32>& ItemReferences,
                           const QDateTime& HistoryDate, const QString& Notes);
+    // The same with each item's own date.
+    bool AddToEditHistory(enZezeItemType ItemType, const std::vector<std::pair<qint32, QDateTime>>& Items,
+                          const QString& Notes);
     RecordsetPtr GetEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QString& LoginName,
                                 const QString& ComputerName);
     QString GetItemTitle(enZezeItemType ZezeItemType, const QString& ItemReference, bool ExtendedTitle);

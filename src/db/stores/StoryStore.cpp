@@ -28,6 +28,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace zeze {
 
 namespace {
@@ -476,6 +478,97 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
     }
     afterStorySaved(save);
     return true;
+}
+
+bool StoryStore::SaveNewStories(NewStoriesBatch& batch)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:SaveNewStories"), 10,
+                   QStringLiteral("Start cZezeDB:SaveNewStories : %1 stories").arg(batch.stories.size()));
+    batch.references.clear();
+    batch.wasEdited.clear();
+    if (batch.stories.empty())
+        return true;
+    for (const auto& story : batch.stories) {
+        if (!canSave(story.get(), trace))
+            return false;
+        if (story->Reference() > 0) {
+            trace.Exit(QStringLiteral("Not a new story"));
+            return false;
+        }
+    }
+    // The returned rows are matched to the stories by GUID.
+    std::vector<Save> saves;
+    saves.reserve(batch.stories.size());
+    std::vector<RowValues> rows;
+    rows.reserve(batch.stories.size());
+    QHash<QString, std::size_t> byGuid;
+    for (const auto& story : batch.stories) {
+        Save& save = saves.emplace_back(story, trace);
+        checkStory(save);
+        const StoryTexts raw{save.body, story->BodyShort(), story->WebBody(), story->WebBodyShort(), story->Notes()};
+        rows.push_back(storyRow(save, raw.cleaned(stripEmptyEdges(), save.cleanBody)));
+        if (byGuid.contains(story->GUID())) {
+            trace.Exit(QStringLiteral("Two stories with one GUID"));
+            return false;
+        }
+        byGuid.insert(story->GUID(), saves.size() - 1);
+    }
+    HourglassScope hourglass;
+    Connection& conn = *m_ctx.connection;
+    Transaction tx(conn);
+    if (!tx.IsActive()) {
+        trace.Exit(QStringLiteral("Couldn't save stories - ") + conn.LastErrorDescription());
+        return false;
+    }
+    const bool written = InsertRows(conn, rows, QStringLiteral(" RETURNING [Reference],[GUID]"), [&](Recordset& rs) {
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            const auto at = byGuid.constFind(rs.Fields(1).Text());
+            if (at == byGuid.cend())
+                return false;
+            saves[*at].reference = rs.Fields(0).Int();
+        }
+        return true;
+    });
+    if (!written || std::any_of(saves.begin(), saves.end(), [](const Save& s) { return s.reference <= 0; })) {
+        trace.Exit(QStringLiteral("Couldn't save stories - ") + conn.LastErrorDescription());
+        return false;
+    }
+    for (Save& save : saves)
+        if (!writeDestinations(save) || !writeStoryAudio(save)) {
+            trace.Exit(QStringLiteral("Couldn't save the stories' lists - ") + conn.LastErrorDescription());
+            return false;
+        }
+    // Bookkeeping as addSaveHistory does it, its failures only logged.
+    std::vector<std::pair<qint32, QDateTime>> history;
+    history.reserve(saves.size());
+    for (const Save& save : saves)
+        history.emplace_back(save.reference, save.now);
+    trace.Line(QStringLiteral("Adding to Edit History"));
+    m_history.AddToEditHistory(nitStory, history, QStringLiteral("Story Saved"));
+    m_history.SetLastItemFiled(nitStory, saves.back().now);
+    if (!tx.Commit()) {
+        trace.Exit(QStringLiteral("Couldn't save stories - ") + conn.LastErrorDescription());
+        return false;
+    }
+    for (const Save& save : saves) {
+        batch.references.push_back(save.reference);
+        batch.wasEdited.push_back(save.wasEdited);
+    }
+    return true;
+}
+
+void StoryStore::NewStoriesCommitted(const NewStoriesBatch& batch)
+{
+    LogTrace trace(QStringLiteral("cZezeDB:NewStoriesCommitted"), 10);
+    // The read list written once; each story's own mark below is then no change.
+    if (m_ctx.currentUser)
+        m_ctx.currentUser->AddReadStories(batch.references);
+    for (std::size_t i = 0; i < batch.stories.size() && i < batch.references.size(); ++i) {
+        Save save(batch.stories[i], trace);
+        save.reference = batch.references[i];
+        save.wasEdited = i < batch.wasEdited.size() && batch.wasEdited[i];
+        afterStorySaved(save);
+    }
 }
 
 bool StoryStore::canSave(const cZezeStory* story, LogTrace& trace)

@@ -47,6 +47,14 @@ public:
     bool RemoveAttachmentFromStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename);
     bool MoveStoryAttachment(const std::shared_ptr<cZezeStory>& clsStory, const QString& Filename, bool MoveUp);
     bool SaveStory(const std::shared_ptr<cZezeStory>& clsStory);
+    // New stories as SaveStory saves each: their rows in multi-row INSERTs,
+    // their history lines together and the last-item-filed stamp once, in one
+    // transaction (a savepoint inside the caller's). False when any was
+    // refused (the trace says why; nothing of them is kept). The objects take
+    // the checks' changes now, and their references, the read marks and the
+    // events only in NewStoriesCommitted, after the caller's commit.
+    bool SaveNewStories(NewStoriesBatch& batch);
+    void NewStoriesCommitted(const NewStoriesBatch& batch);
     bool DeleteStory(qint32 Reference, bool CheckAudio, bool TriggerAudioCallbacks);
     // Deletes many stories as DeleteStory deletes one, with a few statements for
     // them all: their rows go in one transaction (all or none), then their
