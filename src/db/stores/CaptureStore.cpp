@@ -69,8 +69,7 @@ qint32 CaptureStore::CapturedStoryReference(qint32 feedReference, const QString&
 }
 
 CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, const QString& itemKey,
-                                                         const std::shared_ptr<cZezeStory>& story, QString* error,
-                                                         bool laterReference)
+                                                         const std::shared_ptr<cZezeStory>& story, QString* error)
 {
     LogTrace trace(QStringLiteral("cZezeDB:FileCapturedStory"), 10);
     QString scratch;
@@ -117,11 +116,9 @@ CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, c
         story->setReference(0);
         return FileResult::Failed;
     }
-    laterReference = laterReference && conn.TransactionDepth() > 1;
-    if ((!laterReference &&
-         conn.Execute(QStringLiteral("UPDATE [CapturedFeedItems] SET [StoryReference]=? WHERE [FeedReference]=? AND "
-                                     "[ItemKey]=?"),
-                      {story->Reference(), feedReference, itemKey}) < 0) ||
+    if (conn.Execute(QStringLiteral("UPDATE [CapturedFeedItems] SET [StoryReference]=? WHERE [FeedReference]=? AND "
+                                    "[ItemKey]=?"),
+                     {story->Reference(), feedReference, itemKey}) < 0 ||
         !tx.Commit()) {
         *error = conn.LastErrorDescription();
         tx.Rollback();
@@ -132,26 +129,68 @@ CaptureStore::FileResult CaptureStore::FileCapturedStory(qint32 feedReference, c
     return FileResult::Filed;
 }
 
-bool CaptureStore::SetCapturedStoryReferences(qint32 feedReference, const QList<std::pair<QString, qint32>>& filed)
+bool CaptureStore::FileCapturedStories(qint32 feedReference, const QStringList& itemKeys, NewStoriesBatch* batch,
+                                       const StoriesSaver& saveStories, QString* error)
 {
-    if (!m_ctx.HasConnection())
+    LogTrace trace(QStringLiteral("cZezeDB:FileCapturedStories"), 10);
+    QString scratch;
+    if (!error)
+        error = &scratch;
+    if (!m_ctx.HasConnection() || !m_ctx.databaseInfo) {
+        *error = QStringLiteral("no news database is open");
         return false;
-    constexpr qsizetype kItemsPerStatement = 50;
-    for (qsizetype from = 0; from < filed.size(); from += kItemsPerStatement) {
-        const qsizetype to = qMin(filed.size(), from + kItemsPerStatement);
-        QString cases;
-        QVariantList values, keys;
-        for (qsizetype i = from; i < to; ++i) {
-            cases += QStringLiteral(" WHEN ? THEN CAST(? AS INTEGER)");
-            values << filed[i].first << filed[i].second;
-            keys << filed[i].first;
-        }
-        if (m_ctx.connection->Execute(QStringLiteral("UPDATE [CapturedFeedItems] SET [StoryReference]=CASE [ItemKey]") +
-                                          cases + QStringLiteral(" END WHERE [FeedReference]=? AND [ItemKey] IN ") +
-                                          Placeholders(keys.size()),
-                                      values + QVariantList{feedReference} + keys) < 0)
-            return false;
     }
+    if (!batch || qsizetype(batch->stories.size()) != itemKeys.size() || !saveStories) {
+        *error = QStringLiteral("no stories to file");
+        return false;
+    }
+    Connection& conn = *m_ctx.connection;
+    Transaction tx(conn);
+    if (!tx.IsActive()) {
+        *error = conn.LastErrorDescription();
+        return false;
+    }
+    // The stories first, so that each claim is written once with its story. A
+    // claim another process holds is met by the claims' INSERT (which waits
+    // for that process to finish), and the whole lot goes back.
+    if (!saveStories(*batch) || qsizetype(batch->references.size()) != itemKeys.size()) {
+        *error = conn.LastErrorDescription();
+        if (error->isEmpty())
+            *error = QStringLiteral("the stories could not be saved");
+        batch->references.clear();
+        return false;
+    }
+    const QDateTime now = Clock::Now();
+    std::vector<RowValues> claims;
+    claims.reserve(std::size_t(itemKeys.size()));
+    for (qsizetype i = 0; i < itemKeys.size(); ++i) {
+        RowValues& claim = claims.emplace_back(QStringLiteral("CapturedFeedItems"));
+        claim.set("FeedReference", feedReference)
+            .set("ItemKey", itemKeys[i])
+            .set("StoryReference", batch->references[std::size_t(i)])
+            .set("Captured", now);
+    }
+    qsizetype claimed = 0;
+    if (!InsertRows(conn, claims, QStringLiteral(" ON CONFLICT DO NOTHING RETURNING [ItemKey]"), [&](Recordset& rs) {
+            for (; !rs.IsEOF(); rs.MoveNext())
+                ++claimed;
+            return true;
+        })) {
+        *error = conn.LastErrorDescription();
+        batch->references.clear();
+        return false;
+    }
+    if (claimed != itemKeys.size()) {
+        *error = QStringLiteral("an item was captured meanwhile");
+        batch->references.clear();
+        return false;
+    }
+    if (!tx.Commit()) {
+        *error = conn.LastErrorDescription();
+        batch->references.clear();
+        return false;
+    }
+    trace.Line(QStringLiteral("Filed %1 stories").arg(itemKeys.size()));
     return true;
 }
 

@@ -17,6 +17,7 @@
 namespace zeze {
 
 struct DbContext;
+struct NewStoriesBatch;
 class cZezeStory;
 
 struct ZEZE_EXPORT FeedFetchState {
@@ -42,14 +43,18 @@ public:
     bool CapturedKeys(qint32 feedReference, const QStringList& itemKeys, QSet<QString>* captured);
     // Claims the item and saves the story (a new one) with it; AlreadyCaptured
     // when this or another process filed it first. The reason in *error on Failed.
-    // With laterReference, inside the caller's transaction, the claim's story
-    // reference is left for SetCapturedStoryReferences, which the caller runs
-    // for the items filed before it commits.
     FileResult FileCapturedStory(qint32 feedReference, const QString& itemKey, const std::shared_ptr<cZezeStory>& story,
-                                 QString* error = nullptr, bool laterReference = false);
-    // Records the stories filed for the items (item key, story reference), a
-    // statement for a few dozen; false when the database refused.
-    bool SetCapturedStoryReferences(qint32 feedReference, const QList<std::pair<QString, qint32>>& filed);
+                                 QString* error = nullptr);
+    // Saves new stories together (cZezeDB::SaveNewStories in the hosts).
+    using StoriesSaver = std::function<bool(NewStoriesBatch&)>;
+    // Files items together, inside the caller's transaction: their stories
+    // (saved by saveStories into *batch) and their claims, with the story
+    // references, in a few statements under one savepoint. False, with nothing
+    // of them kept and the reason in *error, when the database refused any or
+    // another process had claimed one: the caller may file them one by one.
+    // The caller runs cZezeDB::NewStoriesCommitted(*batch) after its commit.
+    bool FileCapturedStories(qint32 feedReference, const QStringList& itemKeys, NewStoriesBatch* batch,
+                             const StoriesSaver& saveStories, QString* error = nullptr);
     // The story filed for the item (0 when none).
     qint32 CapturedStoryReference(qint32 feedReference, const QString& itemKey);
 

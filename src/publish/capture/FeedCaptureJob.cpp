@@ -21,9 +21,10 @@ namespace zeze {
 
 namespace {
 
-// A batch ends at whichever comes first.
-constexpr int kItemsPerBatch = 30;
+// A batch holds about this much work: a feed's first kItemsPerBatch items, then
+// as many as the pace so far allows (at most kMaxItemsPerBatch).
 constexpr qint64 kBatchMs = 40;
+constexpr int kMaxItemsPerBatch = 200;
 
 } // namespace
 
@@ -133,6 +134,7 @@ void FeedCaptureJob::nextFeed()
     m_toFile.clear();
     m_keys.clear();
     m_next = 0;
+    m_itemsPerBatch = kItemsPerBatch;
     m_itemFailures = 0;
     m_firstItemError.clear();
 
@@ -209,11 +211,11 @@ bool FeedCaptureJob::fileStep()
 {
     if (m_stop || m_next >= m_toFile.size())
         return false;
-    // A few dozen items to a transaction, each under its own savepoint: an item
-    // stands or falls alone, a cancel or a crash leaves whole items only (those
-    // not committed are new again next round), and one commit serves them all.
-    // The batch is kept short, since other workstations wait for the write lock
-    // meanwhile; the feed's lock makes two capture hosts take turns on a feed.
+    // Items go in batches of one transaction: one commit serves them all, a
+    // cancel or a crash leaves whole items only (those not committed are new
+    // again next round). The batch is kept short, since other workstations
+    // wait for the write lock meanwhile; the feed's lock makes two capture
+    // hosts take turns on a feed.
     const std::shared_ptr<Connection> conn = m_db.ADOConnection();
     std::optional<Transaction> batch;
     if (conn) {
@@ -225,20 +227,18 @@ bool FeedCaptureJob::fileStep()
     }
     QElapsedTimer clock;
     clock.start();
-    const int first = m_next;
-    QList<std::pair<QString, qint32>> filedItems;
-    do {
-        fileItem(batch ? &filedItems : nullptr);
-    } while (batch && !m_stop && !IsCancelled() && m_next < m_toFile.size() && m_next - first < kItemsPerBatch &&
-             clock.elapsed() < kBatchMs);
-    // The claims learn their stories together, just before the commit.
-    const int filed = int(filedItems.size());
-    const bool stored =
-        !batch ||
-        ((filed == 0 || CaptureStore(m_db.Context()).SetCapturedStoryReferences(m_report.reference, filedItems)) &&
-         batch->Commit());
+    NewStoriesBatch together; // their references, read marks and events wait for the commit
+    int oneByOne = 0;         // filed as SaveStory saves a story
+    bool whole = false;       // the batch's items went in together
+    if (batch)
+        whole = fileBatch(&together, &oneByOne, clock);
+    else
+        oneByOne += fileItem() ? 1 : 0;
+    const int filed = int(together.references.size()) + oneByOne;
+    const bool stored = !batch || batch->Commit();
     if (stored) {
         m_report.filed += filed;
+        m_db.NewStoriesCommitted(together);
     } else if (filed > 0) {
         // Nothing of the batch was stored (it rolls back if the commit was not
         // reached): its items wait for the next round.
@@ -247,11 +247,61 @@ bool FeedCaptureJob::fileStep()
             m_firstItemError =
                 QStringLiteral("%1 items could not be stored: %2").arg(filed).arg(conn->LastErrorDescription());
     }
+    // The next batch as long as this one's pace allows.
+    if (stored && whole)
+        m_itemsPerBatch = int(qBound(
+            qint64(1), qint64(together.references.size()) * kBatchMs * 1000000 / qMax(qint64(1), clock.nsecsElapsed()),
+            qint64(kMaxItemsPerBatch)));
     updatePercent(double(m_next) / double(qMax(1, int(m_toFile.size()))));
     return !m_stop && m_next < m_toFile.size();
 }
 
-void FeedCaptureJob::fileItem(QList<std::pair<QString, qint32>>* batchFiled)
+bool FeedCaptureJob::fileBatch(NewStoriesBatch* together, int* oneByOne, const QElapsedTimer& clock)
+{
+    const cTwitterRSSFeed& feed = *m_feeds.at(m_index);
+    const QUrl feedUrl(m_fetch.effectiveUrl.isEmpty() ? m_url : m_fetch.effectiveUrl);
+    CaptureStore store(m_db.Context());
+    const auto saveStories = [this](NewStoriesBatch& b) { return m_db.SaveNewStories(b); };
+    auto makeStory = [&](int i) {
+        return MakeCapturedStory(m_db, feed, m_toFile.at(i), feedUrl, m_document.title, Clock::Now());
+    };
+    // The stories together, in a few statements; slow items end the batch early.
+    const int first = m_next;
+    const int last = qMin(int(m_toFile.size()), first + m_itemsPerBatch);
+    QStringList keys;
+    for (int i = first; i < last && (i == first || clock.elapsed() < kBatchMs / 2); ++i) {
+        auto story = makeStory(i);
+        if (!story)
+            break;
+        together->stories.push_back(story);
+        keys << m_keys.at(i);
+    }
+    if (!keys.isEmpty() && store.FileCapturedStories(m_report.reference, keys, together, saveStories)) {
+        m_next = first + int(keys.size());
+        return true;
+    }
+    // Something was refused: each item alone, so that only the refused one
+    // stays out, and one the database refuses so too as SaveStory saves it.
+    *together = NewStoriesBatch();
+    const int end = first + qMax(1, int(keys.size()));
+    while (m_next < end && !m_stop && !IsCancelled()) {
+        NewStoriesBatch alone;
+        if (auto story = makeStory(m_next)) {
+            alone.stories.push_back(story);
+            if (store.FileCapturedStories(m_report.reference, {m_keys.at(m_next)}, &alone, saveStories)) {
+                ++m_next;
+                together->stories.push_back(story);
+                together->references.push_back(alone.references.front());
+                together->wasEdited.push_back(alone.wasEdited.front());
+                continue;
+            }
+        }
+        *oneByOne += fileItem() ? 1 : 0;
+    }
+    return false;
+}
+
+bool FeedCaptureJob::fileItem()
 {
     const FeedItem& item = m_toFile.at(m_next);
     const QString& key = m_keys.at(m_next);
@@ -263,15 +313,11 @@ void FeedCaptureJob::fileItem(QList<std::pair<QString, qint32>>* batchFiled)
     QString error;
     const CaptureStore::FileResult result =
         story ? CaptureStore(m_db.Context(), [this](const std::shared_ptr<cZezeStory>& s) { return m_db.SaveStory(s); })
-                    .FileCapturedStory(feed.Reference, key, story, &error, batchFiled != nullptr)
+                    .FileCapturedStory(feed.Reference, key, story, &error)
               : CaptureStore::FileResult::Failed;
     switch (result) {
     case CaptureStore::FileResult::Filed:
-        if (batchFiled)
-            *batchFiled << std::pair<QString, qint32>(key, story->Reference());
-        else
-            ++m_report.filed;
-        break;
+        return true;
     case CaptureStore::FileResult::AlreadyCaptured:
         ++m_report.alreadyCaptured;
         break;
@@ -283,6 +329,7 @@ void FeedCaptureJob::fileItem(QList<std::pair<QString, qint32>>* batchFiled)
                     .arg(CapturedLine(item.title, 60), error.isEmpty() ? QStringLiteral("no story") : error);
         break;
     }
+    return false;
 }
 
 void FeedCaptureJob::feedDone()

@@ -1,10 +1,12 @@
 #pragma once
 // One capture round as a job: every subscription in turn. An RSS feed is
 // fetched and parsed on a worker thread, then its new items are filed a batch
-// per event-loop turn: a few dozen (at most about 40 ms of work) in one
-// transaction, each item under its own savepoint, so a failing item takes only
-// itself back, and a cancel, a failure or a crash never leaves an item
-// half-written (items of a batch not committed are filed next round). A feed
+// per event-loop turn: as many as about 40 ms of work allows in one
+// transaction, their rows written together; when the database refuses
+// something the batch's items are filed one by one, each under its own
+// savepoint, so a failing item takes only itself back. A cancel, a failure or a
+// crash never leaves an item half-written (items of a batch not committed are
+// filed next round), and the stories' StorySaved events follow the commit. A feed
 // that fails is reported and left for the next round; the others go on. Twitter subscriptions are reported and skipped.
 // Each feed's outcome goes to the database's activity log and out as
 // FeedFinished. Validators for the next conditional fetch and the last
@@ -19,6 +21,8 @@
 #include <QMetaType>
 #include <QString>
 
+class QElapsedTimer;
+
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -27,6 +31,7 @@ namespace zeze {
 
 class cZezeDB;
 class cTwitterRSSFeed;
+struct NewStoriesBatch;
 
 struct ZEZE_EXPORT FeedCaptureReport {
     enum Outcome { Captured, NotModified, Skipped, Failed };
@@ -65,12 +70,18 @@ private:
     void afterFetch();
     // One batch of items; false when the feed's items are done.
     bool fileStep();
-    // One item. Within a batch's transaction, an item filed is added to
-    // *batchFiled (its claim's story reference is written with the batch's).
-    void fileItem(QList<std::pair<QString, qint32>>* batchFiled);
+    // Inside the batch's transaction: the next items together (true), else
+    // (when something was refused) one by one.
+    bool fileBatch(NewStoriesBatch* together, int* oneByOne, const QElapsedTimer& clock);
+    // One item, as SaveStory saves a story; true when it was filed (counted
+    // by the caller), else counted here as captured before or failed.
+    bool fileItem();
     void feedDone();
     void finishFeed(FeedCaptureReport::Outcome outcome, const QString& message);
     void updatePercent(double withinFeed);
+
+    // Items in a feed's first batch.
+    static constexpr int kItemsPerBatch = 30;
 
     cZezeDB& m_db;
     FeedFetchOptions m_options;
@@ -91,6 +102,7 @@ private:
     QList<FeedItem> m_toFile; // oldest first
     QList<QString> m_keys;
     int m_next = 0;
+    int m_itemsPerBatch = kItemsPerBatch;
     int m_itemFailures = 0;
     QString m_firstItemError;
 };
