@@ -7,6 +7,7 @@
 
 #include "db/ado/ConnectionText.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QThread>
 
@@ -258,7 +259,20 @@ TEST_P(EditWindow, ServerPasswordIsAskedForAndStoredNowhere)
                             QStringLiteral("--")} +
                 pgCtl;
     run(pgCtl);
-    QThread::msleep(500); // the server reads its configuration again
+    // The server reads its configuration again in its own time, later on a busy machine:
+    // until then the role still gets in without its password.
+    const QString roleOnly = QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;User ID=%3;Initial Catalog=postgres")
+                                 .arg(s.host)
+                                 .arg(s.port)
+                                 .arg(role);
+    for (const QDeadlineTimer reloaded(60000);; QThread::msleep(50)) {
+        zeze::Connection c;
+        if (!c.Open(roleOnly))
+            break;
+        c.Close();
+        ASSERT_FALSE(reloaded.hasExpired())
+            << "the server still lets " << role.toStdString() << " in without a password";
+    }
     const QString name = QStringLiteral("deskdb");
     const QString folder = QDir(m_env.home()).filePath(QStringLiteral("desk"));
     const ToolRun init =
