@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace zezeedit {
 
@@ -86,15 +88,25 @@ QAction* findAction(const QList<QAction*>& actions, const QString& caption)
     return nullptr;
 }
 
-// Runs the event loop until ready() or a few seconds (tries * 50 ms) have passed.
-bool waitFor(const std::function<bool()>& ready, int tries = 100)
+} // namespace
+
+bool ScriptHook::waitFor(const std::function<bool()>& ready, int tries)
 {
+    const bool outer = std::exchange(m_inOwnWait, true);
+    const QPointer<QWidget> outerModal = std::exchange(m_modalAtWait, QApplication::activeModalWidget());
     for (int i = 0; i < tries && !ready(); ++i)
         QTest::qWait(50);
+    m_inOwnWait = outer;
+    m_modalAtWait = outerModal;
     return ready();
 }
 
-} // namespace
+void ScriptHook::pause(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    waitFor([&] { return t.hasExpired(ms); }, ms / 50 + 1);
+}
 
 QWidget* ScriptHook::findVisible(const QString& name)
 {
@@ -150,6 +162,15 @@ void ScriptHook::fail(const QString& why)
 
 void ScriptHook::tick()
 {
+    // The queued tick fires inside the event loop of a wait of the hook's own: the
+    // line waiting there goes on first, unless a question it raised needs later lines.
+    if (m_inOwnWait) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_modalAtWait) {
+            QTimer::singleShot(kStepMs, this, &ScriptHook::tick);
+            return;
+        }
+    }
     while (m_next < m_lines.size() && m_lines[m_next].trimmed().isEmpty())
         ++m_next;
     if (m_next >= m_lines.size())
@@ -397,7 +418,7 @@ bool ScriptHook::runLine(const QString& raw)
         return true;
     }
     if (command == QLatin1String("sleep")) {
-        QTest::qWait(afterCommand.toInt());
+        pause(afterCommand.toInt());
         return true;
     }
     if (bool done = false; runItemLine(command, name, rest, done))

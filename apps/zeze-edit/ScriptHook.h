@@ -45,7 +45,10 @@
 // A failing line prints "script: line N: why" on standard error and ends the
 // process with status 3.
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 class QAction;
 class QTimer;
@@ -67,6 +70,12 @@ public:
     static QString caption(const QAction* action);
 
 private:
+    // The hook's own waits: until ready() (false after tries * 50 ms), and a pause of
+    // ms. The line that waits is not overtaken meanwhile by the lines after it, unless a
+    // question comes up during the wait, which only they can answer.
+    bool waitFor(const std::function<bool()>& ready, int tries = 100);
+    void pause(int ms);
+
     ScriptHook(MainWindow* window, QStringList lines);
     void tick();
     // true: done; false: try again later.
@@ -82,6 +91,8 @@ private:
     int m_next = 0;
     int m_retries = 0;
     qint64 m_waitStarted = 0;
+    bool m_inOwnWait = false;
+    QPointer<QWidget> m_modalAtWait;
 };
 
 } // namespace zezeedit

@@ -56,7 +56,7 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
         const QStringList size = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         // As a window manager resizes a window: the size is what the window gets.
         w->resize(size.value(0).toInt(), size.value(1).toInt());
-        QTest::qWait(200);
+        pause(200);
         return true;
     }
     if (command == QLatin1String("closedock")) {
@@ -106,8 +106,7 @@ bool ScriptHook::runEditorLine(const QString& command, const QString& name, cons
         if (!tile || !tile->isVisible())
             fail(QStringLiteral("the images strip has no picture %1").arg(name));
         QTest::mouseClick(tile, Qt::RightButton, Qt::NoModifier, tile->rect().center());
-        done = QApplication::activePopupWidget() != nullptr ||
-               QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+        done = waitFor([] { return QApplication::activePopupWidget() != nullptr; });
         if (!done)
             fail(QStringLiteral("picture %1 opened no menu").arg(name));
         return true;
