@@ -21,16 +21,16 @@ class AdoTest : public zeze::test::BackendTest {
 protected:
     void makeTable()
     {
-        const QStringList statements = Db().Dialect().CreateTable(
-            QStringLiteral("Items"),
-            {{QStringLiteral("Reference"), zeze::adInteger, 0, false, true},
-             {QStringLiteral("Title"), zeze::adVarWChar, 254, true, false},
-             {QStringLiteral("Body"), zeze::adLongVarWChar, 0, true, false},
-             {QStringLiteral("Category"), zeze::adSmallInt, 0, true, false},
-             {QStringLiteral("Count"), zeze::adInteger, 0, true, false},
-             {QStringLiteral("Duration"), zeze::adSingle, 0, true, false},
-             {QStringLiteral("Created"), zeze::adDBTimeStamp, 0, true, false}},
-            {{QStringLiteral("Items$Title"), {QStringLiteral("Title")}, true, false}});
+        const QStringList statements =
+            Db().Dialect().CreateTable(QStringLiteral("Items"),
+                                       {{QStringLiteral("Reference"), zeze::adInteger, 0, false, true},
+                                        {QStringLiteral("Title"), zeze::adVarWChar, 254, true, false},
+                                        {QStringLiteral("Body"), zeze::adLongVarWChar, 0, true, false},
+                                        {QStringLiteral("Category"), zeze::adSmallInt, 0, true, false},
+                                        {QStringLiteral("Count"), zeze::adInteger, 0, true, false},
+                                        {QStringLiteral("Duration"), zeze::adSingle, 0, true, false},
+                                        {QStringLiteral("Created"), zeze::adDBTimeStamp, 0, true, false}},
+                                       {{QStringLiteral("Items$Title"), {QStringLiteral("Title")}, true, false}});
         for (const QString& s : statements)
             ASSERT_EQ(Db().Execute(s), 0) << Db().LastErrorDescription().toStdString();
     }
@@ -65,7 +65,8 @@ TEST_P(AdoTest, EveryTypeRoundTripsThroughRecordsetAndCommand)
     makeTable();
     zeze::Connection& c = Db();
     const QString mb = QString(1024 * 1024, QLatin1Char('m'));
-    const QString nonLatin = QStringLiteral("Ελληνικά · Кириллица · 日本語 · עברית · emoji \U0001F4FB · O'Neil \\ \"q\"");
+    const QString nonLatin =
+        QStringLiteral("Ελληνικά · Кириллица · 日本語 · עברית · emoji \U0001F4FB · O'Neil \\ \"q\"");
     const QDateTime date(QDate(2023, 12, 31), QTime(23, 59, 58));
     struct Row {
         QVariant title, body, category, count, duration, created;
@@ -113,8 +114,10 @@ TEST_P(AdoTest, EveryTypeRoundTripsThroughRecordsetAndCommand)
         EXPECT_EQ(rs->Fields(QStringLiteral("TITLE")).Text(), r.title.toString());
         EXPECT_EQ(rs->Fields(QStringLiteral("Body")).IsNull(), r.body.isNull());
         EXPECT_EQ(rs->Fields(QStringLiteral("Body")).Text(), r.body.toString());
-        EXPECT_EQ(rs->Fields(QStringLiteral("Category")).Value(), r.category.isNull() ? QVariant() : QVariant(r.category.toInt()));
-        EXPECT_EQ(rs->Fields(QStringLiteral("Count")).Value(), r.count.isNull() ? QVariant() : QVariant(r.count.toInt()));
+        EXPECT_EQ(rs->Fields(QStringLiteral("Category")).Value(),
+                  r.category.isNull() ? QVariant() : QVariant(r.category.toInt()));
+        EXPECT_EQ(rs->Fields(QStringLiteral("Count")).Value(),
+                  r.count.isNull() ? QVariant() : QVariant(r.count.toInt()));
         EXPECT_EQ(rs->Fields(QStringLiteral("Duration")).IsNull(), r.duration.isNull());
         EXPECT_FLOAT_EQ(rs->Fields(QStringLiteral("Duration")).Value().toFloat(), r.duration.toFloat());
         EXPECT_EQ(rs->Fields(QStringLiteral("Created")).Value().toDateTime(), r.created.toDateTime());
@@ -233,7 +236,8 @@ TEST_P(AdoTest, KeptStatementsRunAgainWithNewParameters)
     zeze::Connection& c = Db();
     const QString insert = QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)");
     for (int i = 1; i <= 5; ++i)
-        ASSERT_EQ(c.Execute(insert, {QStringLiteral("item %1").arg(i), i % 2}), 1) << c.LastErrorDescription().toStdString();
+        ASSERT_EQ(c.Execute(insert, {QStringLiteral("item %1").arg(i), i % 2}), 1)
+            << c.LastErrorDescription().toStdString();
     ASSERT_EQ(c.Execute(insert, {QStringLiteral("with%1nul").arg(QChar(0)), 7}), 1);
     ASSERT_EQ(c.Execute(insert, {QStringLiteral("50% off"), 8}), 1);
     const QString byCount = QStringLiteral("SELECT [Title] FROM [Items] WHERE [Count]=? ORDER BY [Title]");
@@ -264,13 +268,57 @@ TEST_P(AdoTest, KeptStatementsRunAgainWithNewParameters)
     EXPECT_EQ(c.Execute(insert, {QStringLiteral("item 6"), 1}), 1);
 }
 
+// Each value lands in its own place, whatever the text holds around the
+// marks: a "?" or a ':' inside a literal, one mark or many; a count that does
+// not match the marks is refused, not filled with nulls.
+TEST_P(AdoTest, ParametersLandInTheirPlacesWhateverTheTextAround)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    const QString insert = QStringLiteral("INSERT INTO [Items] ([Title],[Body],[Count],[Category]) VALUES ");
+    const struct {
+        const char* values;
+        QVariantList parameters; // the title first, made unique per run
+    } cases[] = {
+        {"(?,'?',?,?)", {QStringLiteral("a?"), 1, 2}},
+        {"(?,'12:30 ?',?,?)", {QStringLiteral("b"), 3, 4}},
+        {"(?,?,?,?)", {QStringLiteral("c"), QStringLiteral("it's ? \"?\" :0 [?]"), 5, 6}},
+        {"(?,'x',?,9)", {QStringLiteral("d:"), 7}},
+    };
+    for (const auto& k : cases) {
+        for (int round = 0; round < 2; ++round) { // prepared, then kept
+            QVariantList parameters = k.parameters;
+            parameters[0] = parameters[0].toString() + QString::number(round);
+            ASSERT_EQ(c.Execute(insert + QLatin1String(k.values), parameters), 1)
+                << k.values << " " << c.LastErrorDescription().toStdString();
+        }
+    }
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [Title],[Body],[Count],[Category] FROM [Items] ORDER BY [Reference]"), c,
+                        Recordset::adLockReadOnly));
+    QStringList rows;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        rows << QStringList{rs.Fields(0).Text(), rs.Fields(1).Text(), rs.Fields(2).Text(), rs.Fields(3).Text()}.join(
+            QLatin1Char('|'));
+    EXPECT_EQ(rows,
+              (QStringList{"a?0|?|1|2", "a?1|?|1|2", "b0|12:30 ?|3|4", "b1|12:30 ?|3|4", "c0|it's ? \"?\" :0 [?]|5|6",
+                           "c1|it's ? \"?\" :0 [?]|5|6", "d:0|x|7|9", "d:1|x|7|9"}));
+    // Too few values and too many are refused.
+    const QString update = QStringLiteral("UPDATE [Items] SET [Count]=? WHERE [Category]=?");
+    EXPECT_EQ(c.Execute(update, {9}), -1);
+    EXPECT_FALSE(c.LastErrorDescription().isEmpty());
+    EXPECT_EQ(c.Execute(update, {9, 2, 1}), -1);
+    EXPECT_EQ(c.Execute(update, {9, 2}), 2);
+}
+
 // A structure change, through this connection or another one, is seen by the
 // next run of a kept "SELECT *", inside a transaction too.
 TEST_P(AdoTest, KeptStatementsFollowStructureChanges)
 {
     makeTable();
     zeze::Connection& c = Db();
-    ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)"), {QStringLiteral("a"), 1}), 1);
+    ASSERT_EQ(c.Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)"), {QStringLiteral("a"), 1}),
+              1);
     const QString all = QStringLiteral("SELECT * FROM [Items] WHERE [Count]=?");
     const auto columns = [&](zeze::Connection& on) {
         Recordset rs;
@@ -284,7 +332,8 @@ TEST_P(AdoTest, KeptStatementsFollowStructureChanges)
     const qint32 before = qint32(columns(c).size());
     ASSERT_EQ(columns(c).size(), before); // now run from the cache
     const auto addColumn = [&](zeze::Connection& on, const QString& name) {
-        ASSERT_GE(on.Execute(on.Dialect().AddColumn(QStringLiteral("Items"), {name, zeze::adInteger, 0, true, false})), 0)
+        ASSERT_GE(on.Execute(on.Dialect().AddColumn(QStringLiteral("Items"), {name, zeze::adInteger, 0, true, false})),
+                  0)
             << on.LastErrorDescription().toStdString();
     };
     addColumn(c, QStringLiteral("Added"));
@@ -351,9 +400,9 @@ TEST_P(AdoTest, OpenRecordsetsOfOneTextKeepTheirOwnRows)
     // write must still be seen afterwards.
     EXPECT_GE(c.Execute(sql, {0}), 0);
     auto other = OpenConnection();
-    ASSERT_EQ(other->Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)"),
-                             {QStringLiteral("t6"), 0}),
-              1);
+    ASSERT_EQ(
+        other->Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)"), {QStringLiteral("t6"), 0}),
+        1);
     EXPECT_EQ(count(c), 7);
     Recordset again;
     ASSERT_TRUE(again.Open(sql, c, Recordset::adLockReadOnly, {0}));
@@ -413,8 +462,8 @@ TEST_P(AdoTest, CloseDropsKeptStatementsQuietly)
                              {QStringLiteral("x%1").arg(i), i}),
                   1);
     Recordset open;
-    ASSERT_TRUE(open.Open(QStringLiteral("SELECT [Title] FROM [Items] WHERE [Count]>=?"), *c, Recordset::adLockReadOnly,
-                          {0}));
+    ASSERT_TRUE(
+        open.Open(QStringLiteral("SELECT [Title] FROM [Items] WHERE [Count]>=?"), *c, Recordset::adLockReadOnly, {0}));
     ASSERT_GE(c->BeginTrans(), 1);
     ASSERT_EQ(c->Execute(QStringLiteral("UPDATE [Items] SET [Count]=? WHERE [Count]=?"), {5, 0}), 1);
     g_warnings.clear();

@@ -78,11 +78,39 @@ private:
     QHash<QString, typename Items::iterator> m_index;
 };
 
-struct Translation {
-    TranslatedSql t;
-    bool structure = false; // CREATE / ALTER / DROP
-    bool wildcard = false;  // result columns follow the tables ("*")
-};
+// The "?" outside quotes numbered ":0", ":1"... (Qt's own naming of positional
+// placeholders for SQLite); empty when the text already holds a ':' (a name Qt
+// would take for a placeholder of its own) or no "?".
+QString namedPlaceholders(const QString& sql, qsizetype& count)
+{
+    count = 0;
+    if (sql.contains(QLatin1Char(':')) || !sql.contains(QLatin1Char('?')))
+        return QString();
+    QString out;
+    out.reserve(sql.size() + sql.size() / 4);
+    QChar closing;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!closing.isNull()) {
+            if (c == closing) {
+                if (closing == QLatin1Char(']') && i + 1 < sql.size() && sql.at(i + 1) == closing)
+                    out += sql.at(++i); // "]]" stays inside
+                else
+                    closing = QChar();
+            }
+            out += c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char(':') + QString::number(count++);
+        } else {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+                closing = c;
+            else if (c == QLatin1Char('['))
+                closing = QLatin1Char(']');
+            out += c;
+        }
+    }
+    return out;
+}
 
 // Texts longer than this are neither kept translated nor prepared for reuse
 // (they carry literals, and would only crowd the cache).
@@ -93,8 +121,19 @@ constexpr int kMaxKeptResultRows = 200;
 
 } // namespace
 
+struct StatementTranslation {
+    TranslatedSql t;
+    bool structure = false; // CREATE / ALTER / DROP
+    bool wildcard = false;  // result columns follow the tables ("*")
+    // SQLite: the text with ":0", ":1"... for its "?" (as Qt would name them
+    // itself), so values are bound by name: Qt's binding by position makes
+    // each value's name afresh. Empty when the text is not so converted.
+    QString named;
+    qsizetype namedCount = 0;
+};
+
 struct StatementCache {
-    Lru<std::shared_ptr<const Translation>> translations{512};
+    Lru<std::shared_ptr<const StatementTranslation>> translations{512};
     Lru<std::unique_ptr<QSqlQuery>> queries{64};
     quint64 generation = 1;
     std::unique_ptr<QSqlQuery> schemaProbe; // SQLite: PRAGMA schema_version
@@ -106,12 +145,23 @@ struct StatementCache {
     // lock for the whole transaction, so once is enough).
     bool checkedInTransaction = false;
 
-    std::shared_ptr<const Translation> translate(const SqlDialect& dialect, const QString& sql)
+    // ":0", ":1"... made once per connection.
+    std::vector<QString> placeholderNames;
+    const QString& placeholderName(qsizetype i)
+    {
+        while (qsizetype(placeholderNames.size()) <= i)
+            placeholderNames.push_back(QLatin1Char(':') + QString::number(placeholderNames.size()));
+        return placeholderNames[size_t(i)];
+    }
+
+    std::shared_ptr<const StatementTranslation> translate(const SqlDialect& dialect, const QString& sql, bool named)
     {
         if (auto* found = translations.find(sql))
             return *found;
-        auto t = std::make_shared<Translation>();
+        auto t = std::make_shared<StatementTranslation>();
         t->t = dialect.Translate(sql);
+        if (named)
+            t->named = namedPlaceholders(t->t.sql, t->namedCount);
         static const QRegularExpression structure(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
                                                   QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression wildcard(QStringLiteral("(\\bSELECT|\\bDISTINCT|\\bRETURNING|,|\\.)\\s*\\*"),
@@ -480,18 +530,25 @@ bool Connection::sqliteSchemaUnchanged()
     return same;
 }
 
-bool Connection::bindAndExec(QSqlQuery& query, const QString& sql, const std::vector<int>& likeParameters,
-                             const QVariantList& parameters, bool prepare)
+bool Connection::bindAndExec(QSqlQuery& query, const StatementTranslation& tr, const QVariantList& parameters,
+                             bool prepare)
 {
+    const QString& sql = tr.t.sql;
+    const std::vector<int>& likeParameters = tr.t.likeParameters;
     if (parameters.isEmpty() && prepare)
         return query.exec(sql);
-    if (prepare && !query.prepare(sql))
+    // A count that does not match goes by position, for Qt's own refusal.
+    const bool named = !tr.named.isEmpty() && tr.namedCount == parameters.size();
+    if (prepare && !query.prepare(named ? tr.named : sql))
         return false;
     for (int i = 0; i < parameters.size(); ++i) {
         QVariant v = m_dialect->BindValue(parameters[i]);
         if (!v.isNull() && std::find(likeParameters.begin(), likeParameters.end(), i) != likeParameters.end())
             v = m_dialect->LikePatternParameter(v.toString());
-        query.bindValue(i, v);
+        if (named)
+            query.bindValue(m_cache->placeholderName(i), v);
+        else
+            query.bindValue(i, v);
     }
     return query.exec();
 }
@@ -531,7 +588,8 @@ bool Connection::run(LentQuery& lent, const QString& sql, const QVariantList& pa
         setError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         return false;
     }
-    const std::shared_ptr<const Translation> tr = m_cache->translate(*m_dialect, sql);
+    const std::shared_ptr<const StatementTranslation> tr =
+        m_cache->translate(*m_dialect, sql, m_settings.backend == Backend::SQLite);
     const TranslatedSql& t = tr->t;
     detachRecordsets();
     if (tr->structure)
@@ -565,7 +623,7 @@ bool Connection::run(LentQuery& lent, const QString& sql, const QVariantList& pa
     }
     // Under a savepoint the result must be complete before the next RELEASE runs.
     query->setForwardOnly(forwardOnly && !guard);
-    bool ok = bindAndExec(*query, t.sql, t.likeParameters, parameters, !reused);
+    bool ok = bindAndExec(*query, *tr, parameters, !reused);
     if (!ok && reused && m_settings.backend == Backend::PostgreSQL &&
         query->lastError().nativeErrorCode() == QLatin1String("0A000")) {
         // A kept plan whose result columns changed under it (another
@@ -577,7 +635,7 @@ bool Connection::run(LentQuery& lent, const QString& sql, const QVariantList& pa
         lent.query = std::make_unique<QSqlQuery>(Database());
         query = lent.query.get();
         query->setForwardOnly(forwardOnly && !guard);
-        ok = bindAndExec(*query, t.sql, t.likeParameters, parameters, true);
+        ok = bindAndExec(*query, *tr, parameters, true);
     }
     if (!ok) {
         errorFromQuery(*query);

@@ -41,6 +41,7 @@ namespace zeze {
 
 class Recordset;
 struct StatementCache;
+struct StatementTranslation;
 
 // A query lent by the connection's statement cache; Connection::release gives
 // it back (or drops it).
@@ -130,8 +131,7 @@ private:
     bool simple(const QString& sql);
     void detachRecordsets();
     void errorFromQuery(const QSqlQuery& query);
-    bool bindAndExec(QSqlQuery& query, const QString& sql, const std::vector<int>& likeParameters,
-                     const QVariantList& parameters, bool prepare);
+    bool bindAndExec(QSqlQuery& query, const StatementTranslation& tr, const QVariantList& parameters, bool prepare);
     // Drops every kept statement (structure changed, or closing).
     void clearStatements();
     void dropLent(LentQuery& statement);
