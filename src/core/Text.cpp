@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -112,20 +113,33 @@ public:
     QString Result() const { return trimmedLines(m_out); }
 
     // Lines lose their edge blanks; the text loses its edge line breaks.
-    static QString trimmedLines(const QString& collected)
+    static QString trimmedLines(QStringView collected)
     {
-        QStringList lines = collected.split(QLatin1Char('\n'));
-        for (QString& l : lines) {
-            while (l.endsWith(QLatin1Char(' ')))
-                l.chop(1);
-            while (l.startsWith(QLatin1Char(' ')))
-                l.remove(0, 1);
+        QString out;
+        out.reserve(collected.size());
+        qsizetype emptyLines = -1; // -1: no line with text yet
+        qsizetype start = 0;
+        while (start <= collected.size()) {
+            qsizetype end = collected.indexOf(u'\n', start);
+            if (end < 0)
+                end = collected.size();
+            QStringView line = collected.sliced(start, end - start);
+            while (line.startsWith(u' '))
+                line = line.sliced(1);
+            while (line.endsWith(u' '))
+                line.chop(1);
+            if (line.isEmpty()) {
+                if (emptyLines >= 0)
+                    ++emptyLines;
+            } else {
+                if (emptyLines >= 0)
+                    out.append(QString(emptyLines + 1, u'\n'));
+                out.append(line);
+                emptyLines = 0;
+            }
+            start = end + 1;
         }
-        while (!lines.isEmpty() && lines.first().isEmpty())
-            lines.removeFirst();
-        while (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines.join(QLatin1Char('\n'));
+        return out;
     }
 
 private:
@@ -215,7 +229,13 @@ bool readSimpleParagraphs(QStringView html, bool stripEmptyEdgeParagraphs, QStri
     };
     const QChar* d = html.data();
     // Visible ASCII that stands for itself in HTML text.
-    auto plainAscii = [](char16_t c) { return c > u' ' && c < 0x7f && c != u'<' && c != u'&' && c != u'>'; };
+    static constexpr auto kPlainAscii = [] {
+        std::array<bool, 128> plain{};
+        for (char16_t c = u'!'; c < 0x7f; ++c)
+            plain[c] = c != u'<' && c != u'&' && c != u'>';
+        return plain;
+    }();
+    auto plainAscii = [](char16_t c) { return c < 128 && kPlainAscii[c]; };
     auto at = [&](qsizetype i, QStringView what) { return html.sliced(i).startsWith(what); };
     char16_t open[64]; // inline elements open in the paragraph
     int depth = 0;
@@ -231,9 +251,11 @@ bool readSimpleParagraphs(QStringView html, bool stripEmptyEdgeParagraphs, QStri
                 return false;
             flushSpace();
             // A run of them is copied as it is.
-            do
-                *o++ = d[i++];
-            while (i < n && plainAscii(d[i].unicode()));
+            qsizetype end = i + 1;
+            while (end < n && plainAscii(d[end].unicode()))
+                ++end;
+            o = std::copy(d + i, d + end, o);
+            i = end;
             shows = true;
         } else if (c == u'<') {
             if (!inParagraph) {
