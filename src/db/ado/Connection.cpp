@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <list>
+#include <map>
 
 namespace zeze {
 
@@ -137,6 +138,8 @@ struct StatementCache {
     Lru<std::unique_ptr<QSqlQuery>> queries{64};
     quint64 generation = 1;
     std::unique_ptr<QSqlQuery> schemaProbe; // SQLite: PRAGMA schema_version
+    // SQLite: BEGIN IMMEDIATE, COMMIT and ROLLBACK, prepared once.
+    std::map<QString, std::unique_ptr<QSqlQuery>> edges;
     // PostgreSQL statements of a lost connection: Qt would try to DEALLOCATE
     // them (and warn) if they went now; they go when the connection is removed.
     std::vector<std::unique_ptr<QSqlQuery>> orphans;
@@ -434,6 +437,9 @@ void Connection::Close()
         ++m_cache->generation;
         m_cache->queries.drainInto(kept);
         kept.push_back(std::move(m_cache->schemaProbe));
+        for (auto& edge : m_cache->edges)
+            kept.push_back(std::move(edge.second));
+        m_cache->edges.clear();
         for (auto& q : m_cache->orphans)
             kept.push_back(std::move(q));
         m_cache->orphans.clear();
@@ -491,6 +497,31 @@ void Connection::clearStatements()
     // Queries lent out now are dropped when given back.
     ++m_cache->generation;
     m_cache->queries.clear();
+    m_cache->edges.clear();
+}
+
+bool Connection::transactionEdge(const QString& sql)
+{
+    if (m_settings.backend != Backend::SQLite)
+        return simple(sql);
+    detachRecordsets();
+    std::unique_ptr<QSqlQuery>& q = m_cache->edges[sql];
+    if (!q) {
+        q = std::make_unique<QSqlQuery>(Database());
+        if (!q->prepare(sql)) {
+            errorFromQuery(*q);
+            q.reset();
+            return false;
+        }
+    }
+    const bool ok = q->exec();
+    if (!ok) {
+        errorFromQuery(*q);
+        q.reset();
+        return false;
+    }
+    q->finish();
+    return true;
 }
 
 bool Connection::sqliteSchemaUnchanged()
@@ -688,8 +719,8 @@ qint32 Connection::BeginTrans()
     bool ok;
     if (m_depth == 0) {
         m_cache->checkedInTransaction = false;
-        ok =
-            simple(m_settings.backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        ok = transactionEdge(m_settings.backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                                   : QStringLiteral("BEGIN"));
     } else {
         // The last statement's savepoint goes first, so that the level's own
         // rollback or release cannot meet it.
@@ -713,14 +744,14 @@ bool Connection::CommitTrans()
     // Ending the transaction or a level ends the statement savepoints inside it.
     m_statementSavepoint = false;
     if (m_depth == 1) {
-        ok = simple(QStringLiteral("COMMIT"));
+        ok = transactionEdge(QStringLiteral("COMMIT"));
         // SQLite keeps the transaction open after a refused COMMIT (a busy
         // database); it is ended here so nothing half-done stays pending.
         // PostgreSQL has ended it already.
         if (!ok && m_settings.backend == Backend::SQLite) {
             const qint32 n = m_errorNumber;
             const QString d = m_errorDescription;
-            simple(QStringLiteral("ROLLBACK"));
+            transactionEdge(QStringLiteral("ROLLBACK"));
             setError(n, d);
         }
     } else {
@@ -741,7 +772,7 @@ bool Connection::RollbackTrans()
     bool ok;
     m_statementSavepoint = false;
     if (m_depth == 1) {
-        ok = simple(QStringLiteral("ROLLBACK"));
+        ok = transactionEdge(QStringLiteral("ROLLBACK"));
     } else {
         ok = simple(QStringLiteral("ROLLBACK TO SAVEPOINT zeze_level%1").arg(m_depth - 1)) &&
              simple(QStringLiteral("RELEASE SAVEPOINT zeze_level%1").arg(m_depth - 1));

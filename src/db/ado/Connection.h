@@ -129,6 +129,8 @@ private:
     bool openSqlite();
     bool openPostgres();
     bool simple(const QString& sql);
+    // The outermost transaction's BEGIN, COMMIT or ROLLBACK (kept prepared on SQLite).
+    bool transactionEdge(const QString& sql);
     void detachRecordsets();
     void errorFromQuery(const QSqlQuery& query);
     bool bindAndExec(QSqlQuery& query, const StatementTranslation& tr, const QVariantList& parameters, bool prepare);
