@@ -65,23 +65,16 @@ bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, const std::vector<s
         trace.Exit(QStringLiteral("No ZezeADO connection"));
         return false;
     }
-    constexpr std::size_t kRowsPerInsert = 100; // 6 values a row
     const QString login = m_ctx.LoginName();
-    bool ok = true;
-    for (std::size_t from = 0; from < Items.size(); from += kRowsPerInsert) {
-        QString sql;
-        QVariantList values;
-        for (std::size_t i = from; i < std::min(Items.size(), from + kRowsPerInsert); ++i) {
-            const RowValues row = historyRow(ItemType, Items[i].first, Items[i].second, login, Notes);
-            sql += i == from ? row.insertHead() + row.marks() : QLatin1Char(',') + row.marks();
-            values += row.values();
-        }
-        if (m_ctx.connection->Execute(sql, values) < 0) {
-            trace.Line(QStringLiteral("Failed - ") + m_ctx.connection->LastErrorDescription(), 10);
-            ok = false;
-        }
+    std::vector<RowValues> rows;
+    rows.reserve(Items.size());
+    for (const auto& [reference, when] : Items)
+        rows.push_back(historyRow(ItemType, reference, when, login, Notes));
+    if (!InsertRows(*m_ctx.connection, rows)) {
+        trace.Line(QStringLiteral("Failed - ") + m_ctx.connection->LastErrorDescription(), 10);
+        return false;
     }
-    return ok;
+    return true;
 }
 
 RowValues HistoryStore::historyRow(enZezeItemType type, qint32 reference, const QDateTime& when, const QString& login,

@@ -20,7 +20,8 @@ public:
     bool AddToEditHistory(enZezeItemType ItemType, qint32 ItemReference, const QDateTime& HistoryDate,
                           const QString& LoginName, const QString& Notes);
     // One line per item, by this user and computer, in a few statements;
-    // false when any of them failed (logged only, as above).
+    // false when one was refused (logged only, as above; the lines of the
+    // statements after it are not tried).
     bool AddToEditHistory(enZezeItemType ItemType, const std::vector<qint32>& ItemReferences,
                           const QDateTime& HistoryDate, const QString& Notes);
     // The same with each item's own date.
