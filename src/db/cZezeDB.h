@@ -3,6 +3,7 @@
 // write its items. The work is done by one store per concern (src/db/stores);
 // this class owns the shared state, forwards each operation and raises the events.
 #include "core/Export.h"
+#include "core/Text.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -65,6 +66,15 @@ struct ZEZE_EXPORT CategoryIconPicture {
 // caller's commit (NewStoriesCommitted).
 struct ZEZE_EXPORT NewStoriesBatch {
     std::vector<std::shared_ptr<cZezeStory>> stories;
+    // Optional, beside stories: a body's cleaning as CleanHtmlAndText gave it
+    // when the story was made; a save finding the same body with the same
+    // setting takes it rather than parsing the body again.
+    struct KnownBody {
+        QString body;
+        bool stripEmptyEdgeParagraphs = true;
+        CleanedHtml cleaned;
+    };
+    std::vector<KnownBody> knownBodies;
     std::vector<qint32> references; // stored, in the order of stories
     std::vector<bool> wasEdited;    // what each StorySaved will report
 };

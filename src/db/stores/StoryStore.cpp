@@ -438,6 +438,7 @@ struct StoryStore::Save {
     qint32 oldReference = 0;
     bool isNew = false;
     QString error;
+    const NewStoriesBatch::KnownBody* knownBody = nullptr; // the body's cleaning, if made before
 };
 
 bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
@@ -504,6 +505,8 @@ bool StoryStore::SaveNewStories(NewStoriesBatch& batch)
     QHash<QString, std::size_t> byGuid;
     for (const auto& story : batch.stories) {
         Save& save = saves.emplace_back(story, trace);
+        if (saves.size() <= batch.knownBodies.size())
+            save.knownBody = &batch.knownBodies[saves.size() - 1];
         checkStory(save);
         const StoryTexts raw{save.body, story->BodyShort(), story->WebBody(), story->WebBodyShort(), story->Notes()};
         rows.push_back(storyRow(save, raw.cleaned(stripEmptyEdges(), save.cleanBody)));
@@ -625,7 +628,11 @@ void StoryStore::checkStory(Save& save)
 
     trace.Line(QStringLiteral("Checking for Empty Story"));
     if (!save.body.isEmpty()) {
-        const CleanedHtml cleaned = CleanHtmlAndText(save.body, stripEmptyEdges());
+        const bool strip = stripEmptyEdges();
+        const CleanedHtml cleaned =
+            save.knownBody && save.knownBody->stripEmptyEdgeParagraphs == strip && save.knownBody->body == save.body
+                ? save.knownBody->cleaned
+                : CleanHtmlAndText(save.body, strip);
         save.bodyText = cleaned.text;
         save.cleanBody = cleaned.ok ? cleaned.html : save.body;
     }

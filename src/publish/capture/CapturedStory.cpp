@@ -4,6 +4,7 @@
 #include "core/HtmlSanitizer.h"
 #include "core/Text.h"
 #include "db/cZezeDB.h"
+#include "db/cZezeDBSettings.h"
 #include "model/ZezeTypes.h"
 #include "model/cTwitterRSSFeed.h"
 #include "model/cZezeStory.h"
@@ -69,20 +70,25 @@ QString CapturedItemStatusID(const FeedItem& item)
 }
 
 std::shared_ptr<cZezeStory> MakeCapturedStory(cZezeDB& db, const cTwitterRSSFeed& feed, const FeedItem& item,
-                                              const QUrl& feedUrl, const QString& feedTitle, const QDateTime& now)
+                                              const QUrl& feedUrl, const QString& feedTitle, const QDateTime& now,
+                                              NewStoriesBatch::KnownBody* knownBody)
 {
     std::shared_ptr<cZezeStory> story = db.GetNewStory();
     if (!story)
         return nullptr;
     story->setStoryType(stStory);
 
+    // The text comes from the cleaning the save makes of the body too: one
+    // parse serves both when it is handed on.
     const QString body = item.body.trimmed().isEmpty() ? QString() : SanitizeHtml(item.body);
-    const bool bodyHasText = !body.isEmpty() && !HtmlToPlainText(body).trimmed().isEmpty();
+    const bool strip = db.Settings() ? db.Settings()->StripEmptyEdgeParagraphs() : true;
+    CleanedHtml cleaned = body.isEmpty() ? CleanedHtml() : CleanHtmlAndText(body, strip);
+    const bool bodyHasText = !cleaned.text.trimmed().isEmpty();
     story->setBody(bodyHasText ? body : QString());
 
     QString title = CapturedLine(item.title, kTitleLength);
     if (title.isEmpty() && bodyHasText)
-        title = CapturedLine(HtmlToPlainText(body), 80);
+        title = CapturedLine(cleaned.text, 80);
     story->setTitle(title);
 
     QString author = CapturedLine(item.author, kAuthorLength);
@@ -120,6 +126,8 @@ std::shared_ptr<cZezeStory> MakeCapturedStory(cZezeDB& db, const cTwitterRSSFeed
     if (feed.Priority >= 0 && feed.Priority <= 9)
         story->setPriority(qint16(feed.Priority));
     story->setflags(story->flags() | sfAsCaptured);
+    if (knownBody && bodyHasText)
+        *knownBody = {body, strip, std::move(cleaned)};
     return story;
 }
 

@@ -262,18 +262,22 @@ bool FeedCaptureJob::fileBatch(NewStoriesBatch* together, int* oneByOne, const Q
     const QUrl feedUrl(m_fetch.effectiveUrl.isEmpty() ? m_url : m_fetch.effectiveUrl);
     CaptureStore store(m_db.Context());
     const auto saveStories = [this](NewStoriesBatch& b) { return m_db.SaveNewStories(b); };
-    auto makeStory = [&](int i) {
-        return MakeCapturedStory(m_db, feed, m_toFile.at(i), feedUrl, m_document.title, Clock::Now());
+    auto makeStory = [&](int i, NewStoriesBatch& into) {
+        NewStoriesBatch::KnownBody known;
+        auto story = MakeCapturedStory(m_db, feed, m_toFile.at(i), feedUrl, m_document.title, Clock::Now(), &known);
+        if (story) {
+            into.stories.push_back(story);
+            into.knownBodies.push_back(std::move(known));
+        }
+        return story;
     };
     // The stories together, in a few statements; slow items end the batch early.
     const int first = m_next;
     const int last = qMin(int(m_toFile.size()), first + m_itemsPerBatch);
     QStringList keys;
     for (int i = first; i < last && (i == first || clock.elapsed() < kBatchMs / 2); ++i) {
-        auto story = makeStory(i);
-        if (!story)
+        if (!makeStory(i, *together))
             break;
-        together->stories.push_back(story);
         keys << m_keys.at(i);
     }
     if (!keys.isEmpty() && store.FileCapturedStories(m_report.reference, keys, together, saveStories)) {
@@ -286,8 +290,7 @@ bool FeedCaptureJob::fileBatch(NewStoriesBatch* together, int* oneByOne, const Q
     const int end = first + qMax(1, int(keys.size()));
     while (m_next < end && !m_stop && !IsCancelled()) {
         NewStoriesBatch alone;
-        if (auto story = makeStory(m_next)) {
-            alone.stories.push_back(story);
+        if (auto story = makeStory(m_next, alone)) {
             if (store.FileCapturedStories(m_report.reference, {m_keys.at(m_next)}, &alone, saveStories)) {
                 ++m_next;
                 together->stories.push_back(story);
