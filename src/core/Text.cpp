@@ -198,9 +198,18 @@ private:
     bool m_pendingSpace = false;
 };
 
+// Characters of a link's address that the parser keeps and its writer writes
+// back unescaped (no entity, quote, blank or character it would escape).
+bool linkAddressChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           std::u16string_view(u"-_.~/:=?;#,+@%").find(c) != std::u16string_view::npos;
+}
+
 // Bodies as the editor writes them and as a save stores them: paragraphs of
 // text with &amp; &lt; &gt;, <br>, <b> <i> <u>, lower case, without attributes
-// and with nothing between the paragraphs. The parser writes such a body back
+// (but for a plain link, as sanitised feed items have them) and with nothing
+// between the paragraphs. The parser writes such a body back
 // unchanged, so it is read here in one pass without building a document; the
 // text is collected by TextCollector's rules (outside <pre>). Anything else, and
 // any character the parser might drop or write back otherwise, returns false
@@ -283,6 +292,16 @@ bool readSimpleParagraphs(QStringView html, bool stripEmptyEdgeParagraphs, QStri
                     return false;
                 open[depth++] = d[i + 1].unicode();
                 i += 3;
+            } else if (at(i, u"<a href=\"")) {
+                // A link (not inside another) whose address the parser writes back as it is.
+                qsizetype end = i + 9;
+                while (end < n && linkAddressChar(d[end].unicode()))
+                    ++end;
+                if (end == i + 9 || end + 1 >= n || d[end] != u'"' || d[end + 1] != u'>' ||
+                    depth == int(std::size(open)) || std::find(open, open + depth, u'a') != open + depth)
+                    return false;
+                open[depth++] = u'a';
+                i = end + 2;
             } else if (i + 3 < n && d[i + 1] == u'/' && depth > 0 && d[i + 2] == open[depth - 1] && d[i + 3] == u'>') {
                 --depth;
                 i += 4;

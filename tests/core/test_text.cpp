@@ -135,6 +135,18 @@ TEST(CleanHtmlAndText, SameAsCleanHtmlAndHtmlToPlainText)
         "<p>x\u00a0 y \u00a0z\u00a0</p><p>\u00a0</p>",
         "<p>unclosed",
         "<p>a</p>trailing",
+        // Links as a captured body has them, and near misses.
+        "<p>Read <a href=\"http://wire.example/s/1?x=1;y=2#top\">more</a> <b><a href=\"s/4\">here</a></b></p>",
+        "<p><a href=\"x\"><i>in</i></a></p><p><a href=\"%41-_.~/:=?;#,+@\">all</a></p>",
+        "<p><a href=\"a&amp;b\">amp</a></p>",
+        "<p><a href=\" x\">blank</a></p>",
+        "<p><a href=\"\">empty</a></p>",
+        "<p><a href='x'>quote</a></p>",
+        "<p><a href=\"x\" title=\"t\">two</a></p>",
+        "<p><a href=\"x\"><a href=\"y\">nested</a></a></p>",
+        "<p><a href=\"x\">open</p>",
+        "<p><a href=\"\u00e9\">accent</a></p>",
+        "<p><a href=\"x y\">space</a></p>",
     };
     for (const bool strip : {false, true}) {
         for (const char* c : cases) {
@@ -154,13 +166,62 @@ TEST(CleanHtmlAndText, SameAsCleanHtmlAndHtmlToPlainText)
 // the parser's.
 TEST(CleanHtmlAndText, AnyMixOfParagraphPiecesAsTheParserReadsIt)
 {
-    const char16_t* const pieces[] = {
-        u"<p>",    u"</p>",   u"<b>",     u"</b>",   u"<i>",    u"</i>",       u"<u>",          u"</u>",
-        u"<br>",   u"&amp;",  u"&lt;",    u"&gt;",   u"&quot;", u"&nbsp;",     u"&#65;",        u"&",
-        u"<",      u">",      u" ",       u"  ",     u"\t",     u"\n",         u"\r",           u"a",
-        u"Word",   u".",      u"\"",      u"'",      u"\u00a0", u"\u00e9",     u"\x85",         u"\x7f",
-        u"\u2028", u"\u3000", u"\u20ac",  u"\ufeff", u"\ufffd", u"\uffff",     u"\xd83d\xde00", u"\xd83d",
-        u"\xde00", u"<span>", u"</span>", u"<P>",    u"<p >",   u"<!-- c -->", u"\x01"};
+    const char16_t* const pieces[] = {u"<p>",
+                                      u"</p>",
+                                      u"<b>",
+                                      u"</b>",
+                                      u"<i>",
+                                      u"</i>",
+                                      u"<u>",
+                                      u"</u>",
+                                      u"<br>",
+                                      u"&amp;",
+                                      u"&lt;",
+                                      u"&gt;",
+                                      u"&quot;",
+                                      u"&nbsp;",
+                                      u"&#65;",
+                                      u"&",
+                                      u"<",
+                                      u">",
+                                      u" ",
+                                      u"  ",
+                                      u"\t",
+                                      u"\n",
+                                      u"\r",
+                                      u"a",
+                                      u"Word",
+                                      u".",
+                                      u"\"",
+                                      u"'",
+                                      u"\u00a0",
+                                      u"\u00e9",
+                                      u"\x85",
+                                      u"\x7f",
+                                      u"\u2028",
+                                      u"\u3000",
+                                      u"\u20ac",
+                                      u"\ufeff",
+                                      u"\ufffd",
+                                      u"\uffff",
+                                      u"\xd83d\xde00",
+                                      u"\xd83d",
+                                      u"\xde00",
+                                      u"<span>",
+                                      u"</span>",
+                                      u"<P>",
+                                      u"<p >",
+                                      u"<!-- c -->",
+                                      u"\x01",
+                                      u"<a href=\"http://w.example/a?b=1\">",
+                                      u"<a href=\"s/4\">",
+                                      u"</a>",
+                                      u"<a href=\"x&amp;y\">",
+                                      u"<a href=\"\">",
+                                      u"<a href=\"%zz\">",
+                                      u"<a href=\"x\" >",
+                                      u"<a href=\"s/4\">link</a>",
+                                      u"<a href=\"http://w.example/a?b=1;c#d\"><b>bold</b> link</a>"};
     const int count = int(std::size(pieces));
     quint32 seed = 12345;
     auto next = [&seed](int below) {
@@ -173,7 +234,11 @@ TEST(CleanHtmlAndText, AnyMixOfParagraphPiecesAsTheParserReadsIt)
         QString html = QStringLiteral("<p>");
         const int length = 1 + next(12);
         for (int k = 0; k < length; ++k) {
-            const int pick = next(4) == 0 ? next(count) : next(4) == 0 ? next(12) : 23 + next(3);
+            // Whole links now and then, as captured bodies have them.
+            const int pick = next(4) == 0   ? next(count)
+                             : next(8) == 0 ? count - 1 - next(2)
+                             : next(4) == 0 ? next(12)
+                                            : 23 + next(3);
             html += QString::fromUtf16(pieces[pick]);
         }
         html += QStringLiteral("</p>");
