@@ -259,10 +259,17 @@ bool readSimpleParagraphs(QStringView html, bool stripEmptyEdgeParagraphs, QStri
             if (!inParagraph)
                 return false;
             flushSpace();
-            // A run of them is copied as it is.
+            // A run of them, with single blanks between them, is copied as it
+            // is: the walk would give each of those blanks as it stands.
             qsizetype end = i + 1;
-            while (end < n && plainAscii(d[end].unicode()))
-                ++end;
+            while (end < n) {
+                if (plainAscii(d[end].unicode()))
+                    ++end;
+                else if (d[end] == u' ' && end + 1 < n && plainAscii(d[end + 1].unicode()))
+                    end += 2;
+                else
+                    break;
+            }
             o = std::copy(d + i, d + end, o);
             i = end;
             shows = true;
