@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
 #include <vector>
 
 namespace zeze {
@@ -51,13 +52,33 @@ QString RemoveHighlightMarkup(const QString& html)
 
 QString InvalidCharacterEntry(const QString& text, const QString& prefix, bool allowLineBreaks)
 {
-    for (const QChar c : text) {
-        const ushort code = c.unicode();
+    const char16_t* d = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    constexpr qsizetype kBlock = 16;
+    qsizetype i = 0;
+    while (i < n) {
+        // A block without a control character is passed whole (a save checks
+        // its whole body this way).
+        if (n - i >= kBlock) {
+            // Four characters a word: a lane below 32 borrows into its top bit
+            // (lanes of 0x8000 and up are masked out by ~word).
+            quint64 below = 0;
+            for (qsizetype k = 0; k < kBlock; k += 4) {
+                quint64 word;
+                std::memcpy(&word, d + i + k, sizeof word);
+                below |= (word - 0x0020002000200020ULL) & ~word & 0x8000800080008000ULL;
+            }
+            if (below == 0) {
+                i += kBlock;
+                continue;
+            }
+        }
+        const char16_t code = d[i++];
         if (code >= 32)
             continue;
         if (allowLineBreaks && (code == 13 || code == 10))
             continue;
-        return prefix + QStringLiteral(" [Code &") + QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0')) +
+        return prefix + QStringLiteral(" [Code &") + QStringLiteral("%1").arg(int(code), 2, 10, QLatin1Char('0')) +
                QStringLiteral("], ");
     }
     return QString();

@@ -327,6 +327,13 @@ TEST_P(Stories, TitleAndBodyChecksFillCorruptedReason)
          QStringLiteral("Invalid character in story body [Code &07]"), false},
         {QString(), QStringLiteral("<p>Body only</p>"), QStringLiteral("Untitled Story"),
          QStringLiteral("No story title"), false},
+        // Far into long texts, after line breaks that are allowed.
+        {QString(40, QLatin1Char('t')) + QChar(1), QStringLiteral("<p>Text</p>"),
+         QString(40, QLatin1Char('t')) + QChar(1), QStringLiteral("Invalid characters in title [Code &01]"), false},
+        {QStringLiteral("Escape"),
+         QStringLiteral("<p>") + QString(40, QLatin1Char('x')) + QStringLiteral("\r\n") +
+             QString(30, QLatin1Char('y')) + QChar(27) + QStringLiteral("</p>"),
+         QStringLiteral("Escape"), QStringLiteral("Invalid character in story body [Code &27]"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString() + " / " + c.body.toStdString());
