@@ -2,10 +2,12 @@
 
 #include "TestFiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <grp.h>
 #include <pwd.h>
@@ -189,6 +191,16 @@ bool SftpTestServer::Start()
     if (!QFileInfo::exists(path(QStringLiteral("faults/rules"))) && !SetRules({}))
         return false;
 
+    // The port is free only until something takes it: another test's server or connection
+    // (tests run in parallel) may get it first, and sshd then ends; another port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (startOnFreePort(account))
+            return true;
+    return false;
+}
+
+bool SftpTestServer::startOnFreePort(bool account)
+{
     m_port = TestServerProcess::FreeLoopbackPort();
     if (m_port == 0) {
         m_error = QStringLiteral("no free port");
@@ -250,7 +262,12 @@ bool SftpTestServer::Start()
     }
     if (!started)
         return false;
-    if (m_server.WaitListening(m_port, 15000))
+    // sshd's own word, not just any answer on the port.
+    const QString listening = QStringLiteral("Server listening on 127.0.0.1 port %1.").arg(m_port);
+    for (const QDeadlineTimer deadline(15000);
+         !deadline.hasExpired() && m_server.IsRunning() && !ServerLog().contains(listening);)
+        QThread::msleep(50);
+    if (m_server.IsRunning() && ServerLog().contains(listening))
         return true;
     m_error = QStringLiteral("sshd is not listening: ") + ServerLog();
     Stop();

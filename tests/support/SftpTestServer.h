@@ -69,6 +69,8 @@ public:
 private:
     bool keygen(const QString& file);
     bool makeAccount();
+    // sshd on a free port, ready once it says it listens there.
+    bool startOnFreePort(bool account);
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     Options m_options;

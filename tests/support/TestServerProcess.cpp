@@ -139,25 +139,4 @@ quint16 TestServerProcess::FreeLoopbackPort()
     return port;
 }
 
-bool TestServerProcess::Listening(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in a = loopback(port);
-    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return ok;
-}
-
-bool TestServerProcess::WaitListening(quint16 port, int timeoutMs) const
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired() && IsRunning()) {
-        if (Listening(port))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 } // namespace zeze::test

@@ -29,11 +29,8 @@ public:
     // Kills them: every connection drops at once, the server goes on listening.
     void KillDescendants();
 
-    // A port free on 127.0.0.1 now (0 when none), and whether something listens there.
+    // A port free on 127.0.0.1 now (0 when none).
     static quint16 FreeLoopbackPort();
-    static bool Listening(quint16 port);
-    // Waits (bounded) until the port listens while the process runs.
-    bool WaitListening(quint16 port, int timeoutMs) const;
 
 private:
     std::unique_ptr<QProcess> m_process;
