@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace zeze {
@@ -40,7 +41,33 @@ qsizetype namesLength(const QStringList& names)
     return n;
 }
 
+// A column named by a literal, made into a QString once per thread rather
+// than for every row (a save names some fifty). Keyed by address, checked by
+// content, so a name from a passing buffer is never mistaken.
+const QString& columnName(const char* column)
+{
+    thread_local QHash<const char*, QString> names;
+    const auto found = names.constFind(column);
+    if (found != names.cend() && *found == QLatin1String(column))
+        return *found;
+    if (names.size() >= 1024)
+        names.clear();
+    return *names.insert(column, QString::fromLatin1(column));
+}
+
 } // namespace
+
+RowValues::RowValues(QString table) : m_table(std::move(table))
+{
+    // Most rows have a few columns, a story row some thirty.
+    m_columns.reserve(16);
+    m_values.reserve(16);
+}
+
+RowValues& RowValues::set(const char* column, const QVariant& value)
+{
+    return set(columnName(column), value);
+}
 
 RowValues& RowValues::set(const QString& column, const QVariant& value)
 {

@@ -29,9 +29,9 @@ class Recordset;
 //   conn.Execute(row.insertSql(), row.values());
 class RowValues {
 public:
-    explicit RowValues(QString table) : m_table(std::move(table)) {}
+    explicit RowValues(QString table);
 
-    RowValues& set(const char* column, const QVariant& value) { return set(QLatin1String(column), value); }
+    RowValues& set(const char* column, const QVariant& value);
     RowValues& set(const QString& column, const QVariant& value);
 
     const QStringList& columns() const { return m_columns; }
