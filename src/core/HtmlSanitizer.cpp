@@ -1,6 +1,7 @@
 #include "core/HtmlSanitizer.h"
 
 #include "core/HtmlParse.h"
+#include "core/Text.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -241,6 +242,21 @@ void escapeInto(QString& out, const QString& text, bool attribute)
     }
 }
 
+// The addresses of a body of plain paragraphs (where "<" starts only tags)
+// may all stay.
+bool plainLinksSafe(const QString& html)
+{
+    const QLatin1String open("<a href=\"");
+    for (qsizetype at = html.indexOf(open); at >= 0; at = html.indexOf(open, at)) {
+        at += open.size();
+        const qsizetype end = html.indexOf(QLatin1Char('"'), at);
+        if (end < 0 || !IsSafeHtmlUrl(html.mid(at, end - at), HtmlUrlUse::Link))
+            return false;
+        at = end;
+    }
+    return true;
+}
+
 class Writer {
 public:
     explicit Writer(HtmlScripts scripts) : m_scripts(scripts) {}
@@ -395,6 +411,9 @@ QString SanitizeHtml(const QString& html, HtmlScripts scripts)
 {
     const QString input = withoutControls(html);
     if (input.trimmed().isEmpty())
+        return input;
+    // Plain paragraphs whose links are safe come out as they went in.
+    if (IsPlainParagraphs(input) && plainLinksSafe(input))
         return input;
     // An explicit body start keeps the parser from wrapping leading text in a paragraph.
     const QByteArray bytes = QByteArrayLiteral("<body>") + input.toUtf8();

@@ -667,6 +667,12 @@ CleanedHtml CleanHtmlAndText(const QString& html, bool stripEmptyEdgeParagraphs)
     return result;
 }
 
+bool IsPlainParagraphs(QStringView html)
+{
+    QString text;
+    return readSimpleParagraphs(html, false, text);
+}
+
 QString PadRight(const QString& text, int width)
 {
     return text.leftJustified(width, QLatin1Char(' '), true);

@@ -3,6 +3,7 @@
 #include "core/Export.h"
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QtGlobal>
 
 namespace zeze {
@@ -35,6 +36,11 @@ struct ZEZE_EXPORT CleanedHtml {
     bool ok = true;
 };
 ZEZE_EXPORT CleanedHtml CleanHtmlAndText(const QString& html, bool stripEmptyEdgeParagraphs = false);
+
+// Whether the HTML is a body of plain paragraphs (text, <br>, <b> <i> <u>, a
+// link with a plain address) that the HTML parser reads and writes back as it
+// is: what CleanHtmlAndText reads without the parser.
+ZEZE_EXPORT bool IsPlainParagraphs(QStringView html);
 
 // Pads or cuts helpers used in fixed-width texts.
 ZEZE_EXPORT QString PadRight(const QString& text, int width);

@@ -143,6 +143,75 @@ TEST(HtmlSanitizer, VisibleTextSurvives)
               QStringLiteral("\u0391\u03b8\u03ae\u03bd\u03b1 \u0645\u0631\u062d\u0628\u0627 \U0001F600 \u20AC5\nbold"));
 }
 
+// Plain paragraphs with safe links come out as they went in without a parse;
+// that must be what the parse gives. Inside a <div> (which the quick reading
+// does not take) the same body goes to the parse.
+TEST(HtmlSanitizer, PlainParagraphsComeOutAsTheParseGivesThem)
+{
+    const char16_t* const pieces[] = {u"<p>",
+                                      u"</p>",
+                                      u"<b>",
+                                      u"</b>",
+                                      u"<i>",
+                                      u"</i>",
+                                      u"<u>",
+                                      u"</u>",
+                                      u"<br>",
+                                      u"&amp;",
+                                      u"&lt;",
+                                      u"&gt;",
+                                      u"a",
+                                      u"Word",
+                                      u" ",
+                                      u"\"",
+                                      u"'",
+                                      u"\u00a0",
+                                      u"\u00e9",
+                                      u"\xd83d\xde00",
+                                      u"\t",
+                                      u"\x01",
+                                      u"&nbsp;",
+                                      u"<span>",
+                                      u"<a href=\"http://w.example/a?b=1;c#d\">",
+                                      u"<a href=\"s/4\">",
+                                      u"</a>",
+                                      u"<a href=\"javascript:alert(1)\">",
+                                      u"<a href=\"mailto:x@w.example\">",
+                                      u"<a href=\"data:image/png\">",
+                                      u"<a href=\"vbscript:x\">"};
+    const char16_t* const links[] = {u"http://w.example/a?b=1;c#d", u"s/4",        u"#top",
+                                     u"javascript:alert(1)",        u"mailto:x@w", u"data:image/png"};
+    const int count = int(std::size(pieces));
+    quint32 seed = 4711;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(below));
+    };
+    int quick = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString html = QStringLiteral("<p>");
+        const int length = 1 + next(10);
+        for (int k = 0; k < length; ++k) {
+            // Mostly words and whole links, so that many bodies are plain.
+            const int pick = next(3) == 0 ? next(count) : next(2) == 0 ? 12 + next(3) : -1;
+            if (pick >= 0)
+                html += QString::fromUtf16(pieces[pick]);
+            else
+                html += QStringLiteral("<a href=\"%1\">link</a>")
+                            .arg(QString::fromUtf16(links[next(int(std::size(links)))]));
+        }
+        html += QStringLiteral("</p>");
+        if (next(3) == 0)
+            html += QStringLiteral("<p>b</p>");
+        const QString out = SanitizeHtml(html);
+        ASSERT_EQ((QStringLiteral("<div>") + out + QStringLiteral("</div>")).toStdString(),
+                  SanitizeHtml(QStringLiteral("<div>") + html + QStringLiteral("</div>")).toStdString())
+            << html.toStdString();
+        quick += out == html && IsPlainParagraphs(html);
+    }
+    EXPECT_GT(quick, 500);
+}
+
 TEST(HtmlSanitizer, LongBodiesAreKeptWhole)
 {
     // Past libxml2's ordinary 10,000,000-byte text limit.
