@@ -1605,9 +1605,9 @@ private:
 
 // A capture round of one subscription whose RSS 2.0 document holds 1,000 new
 // items (fetched over loopback, parsed, checked against what was captured and
-// filed a few dozen to a transaction, each item under its own savepoint, as the
-// job does) against bare inserts of
-// the same 1,000 Stories rows in one transaction with a prepared statement.
+// filed in batches of one transaction, their rows written together, as the job
+// does) against bare inserts of the same 1,000 Stories rows in one transaction
+// with a prepared statement.
 struct W12 {
     std::unique_ptr<NewsDb> n;
     std::unique_ptr<OneFeedServer> server;
