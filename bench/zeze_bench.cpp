@@ -385,9 +385,9 @@ void reportMeasured(benchmark::State& state, const std::vector<double>& times)
 struct Turns {
     std::vector<double> times[2];
     qint64 rows[2] = {0, 0};
-    // For runs of seconds, a handful a side: each side reports its median, and
-    // the pairs alternate which side goes first, so a stretch of the machine
-    // being busy elsewhere neither moves the figure nor always falls on one side.
+    // Each side reports its median, and the pairs alternate which side goes first,
+    // so a stretch of the machine being busy elsewhere neither moves the figure nor
+    // always falls on one side (a handful of runs of seconds, or many of a millisecond).
     bool median = false;
 
     void report(benchmark::State& state, bool ours, const std::function<qint64()>& runOurs,
@@ -1345,7 +1345,11 @@ struct W8 {
         return readScreen(model);
     }
 
-    Turns turns;
+    // A first screen takes about a millisecond, and on a shared machine a few
+    // screens preempted by other work were enough to move a mean by a third, now
+    // on one side, now on the other: each side reports its median screen instead,
+    // the pairs alternating which side goes first.
+    Turns turns = medianTurns();
     void side(benchmark::State& state, bool ours)
     {
         turns.report(
@@ -1898,8 +1902,8 @@ void registerAll()
     // A conversion takes seconds: 1 or 3 let one slowed conversion decide.
     add("W7/ours", sized(7, 5), [](auto& s) { lazy<W7>().ours(s); });
     add("W7/base", sized(7, 5), [](auto& s) { lazy<W7>().base(s); });
-    // A first screen takes a few milliseconds, so a dozen let one preempted screen
-    // move the median: many more, in turns. ZEZE_BENCH_REPEAT multiplies them too.
+    // A first screen takes about a millisecond, so a dozen let a few preempted screens
+    // move the figure: many more, in turns. ZEZE_BENCH_REPEAT multiplies them too.
     const int screens = sized(60, 100) * repeat;
     add("W8/ours", screens, [](auto& s) { lazy<W8>().ours(s); });
     add("W8/base", screens, [](auto& s) { lazy<W8>().base(s); });
