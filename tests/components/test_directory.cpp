@@ -63,6 +63,40 @@ TEST(CurrentUser, PreferencesRoundTripAndPreferencesChanged)
     EXPECT_EQ(user->StoryDefaultCategory(), -1);
 }
 
+// The unread period is kept at hand for the story list's rows: every way its
+// preference changes must reach it.
+TEST(CurrentUser, UnreadPeriodFollowsEveryChangeOfItsPreference)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    clsUserDirectory users(dir.filePath(QStringLiteral("Users")));
+    auto user = users.Login(QStringLiteral("ed"));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->UnreadPeriod(), 86400);
+    user->setUnreadPeriod(3600);
+    EXPECT_EQ(user->UnreadPeriod(), 3600);
+    // By name in any case; a value that is no number or below 0 reads as the default.
+    const struct {
+        QVariant value;
+        qint32 period;
+    } cases[] = {{600, 600}, {QStringLiteral("90"), 90}, {QStringLiteral("soon"), 86400}, {-5, 86400}, {0, 0}};
+    for (const auto& c : cases) {
+        user->setPreference(QStringLiteral("storiesunreadperiod"), c.value);
+        EXPECT_EQ(user->UnreadPeriod(), c.period) << c.value.toString().toStdString();
+    }
+    user->setUnreadPeriod(120);
+    user->RemovePreference(QStringLiteral("STORIESUNREADPERIOD"));
+    EXPECT_EQ(user->UnreadPeriod(), 86400);
+
+    // Another process's change, read by the reload and by a new login.
+    auto other = clsUserDirectory(dir.filePath(QStringLiteral("Users"))).Login(QStringLiteral("ed"));
+    ASSERT_TRUE(other);
+    other->setUnreadPeriod(45);
+    EXPECT_TRUE(user->ReloadPreferences());
+    EXPECT_EQ(user->UnreadPeriod(), 45);
+    EXPECT_EQ(clsUserDirectory(dir.filePath(QStringLiteral("Users"))).Login(QStringLiteral("ed"))->UnreadPeriod(), 45);
+}
+
 TEST(CurrentUser, ReadListPersistsAndLoginsStayInTheirFolder)
 {
     QTemporaryDir dir;

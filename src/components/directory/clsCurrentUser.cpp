@@ -288,6 +288,7 @@ void clsCurrentUser::setPreference(const QString& Name, const QVariant& Value)
     m_preferences.insert(key, Value);
     if (!m_prefNames.contains(key))
         m_prefNames.insert(key, Name);
+    takeListPreferences();
     changed();
     emit PreferencesChanged(Name);
 }
@@ -298,6 +299,7 @@ void clsCurrentUser::RemovePreference(const QString& Name)
     if (!m_preferences.remove(key))
         return;
     const QString stored = m_prefNames.take(key);
+    takeListPreferences();
     changed();
     emit PreferencesChanged(stored);
 }
@@ -357,9 +359,15 @@ void clsCurrentUser::setSoundExSearch(bool value)
 
 qint32 clsCurrentUser::UnreadPeriod() const
 {
+    return m_unreadPeriod;
+}
+
+void clsCurrentUser::takeListPreferences()
+{
+    // A story list asks for the unread period for every row it shows.
     bool ok = false;
     const qint32 value = Preference(QString::fromLatin1(kPrefUnreadPeriod)).toInt(&ok);
-    return ok && value >= 0 ? value : 86400;
+    m_unreadPeriod = ok && value >= 0 ? value : 86400;
 }
 
 void clsCurrentUser::setUnreadPeriod(qint32 value)
@@ -637,6 +645,7 @@ bool clsCurrentUser::load()
             m_preferences.insert(it.key().toLower(), value);
             m_prefNames.insert(it.key().toLower(), it.key());
         }
+        takeListPreferences();
         m_cartRights = root.value(QStringLiteral("CartRights")).toString();
         generation = Generation(root);
     }

@@ -114,6 +114,9 @@ private:
     friend class clsUserDirectory;
     bool load();
     void changed() const;
+    // Keeps the preferences a list reads for each row (the unread period) at hand,
+    // after every change of the preferences.
+    void takeListPreferences();
     // Appends read marks (+reference read, -reference unread) to the log in one
     // write; compacts the log into the user file when it has grown.
     void logReadMarks(const std::vector<qint32>& marks);
@@ -122,6 +125,7 @@ private:
     QString m_userFile;
     QVariantMap m_preferences;          // keyed by lower-case name
     QMap<QString, QString> m_prefNames; // lower-case -> name as first stored
+    qint32 m_unreadPeriod = 86400;
     QString m_cartRights;
     QSet<qint32> m_readStories;
     std::deque<qint32> m_readOrder; // oldest first
