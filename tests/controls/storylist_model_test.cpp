@@ -8,6 +8,7 @@
 #include "controls/ModelTesterWarnings.h"
 
 #include "components/directory/clsCategory.h"
+#include "components/directory/clsCurrentUser.h"
 #include "core/UiServices.h"
 #include "db/ado/SqlDialect.h"
 #include "model/cZezeAudio.h"
@@ -17,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 
 using namespace zeze;
 using namespace zeze::test;
@@ -334,6 +336,38 @@ TEST_P(StoryListModelDb, SavedStoryChangesItsRowAndDeletedStoryRebuilds)
     ASSERT_TRUE(db->DeleteStory(refs[1], false, false));
     story(QStringLiteral("Unseen"), 600);
     EXPECT_EQ(reset.size() + changed.size(), 0);
+}
+
+// Rows made close together share one reading of the clock, but only briefly:
+// a story that ages past the user's unread period while listed turns read at the
+// next redraw, and a new period applies at once.
+TEST_P(StoryListModelDb, ReadStateFollowsTheClockAndTheUnreadPeriod)
+{
+    auto user = std::make_shared<clsCurrentUser>(QStringLiteral("tester"));
+    user->setUnreadPeriod(1);
+    story(QStringLiteral("Fresh"), 600);
+    // Set after the save, which would mark the story read.
+    db->setCurrentUser(user);
+    show(600);
+    ASSERT_TRUE(waitForFill());
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex title = model->index(0, StoryListModel::ColTitle);
+    const QDateTime date = title.data(StoryListModel::DateRole).toDateTime();
+    ASSERT_TRUE(date.isValid());
+    const bool readAtFirst = title.data(StoryListModel::ReadRole).toBool();
+    // The row was made no later than this (a slow machine may take longer).
+    if (date.secsTo(QDateTime::currentDateTime()) <= 1) {
+        EXPECT_FALSE(readAtFirst);
+    }
+
+    while (date.secsTo(QDateTime::currentDateTime()) <= 1)
+        QThread::msleep(50);
+    model->UpdateStoriesReadDisplay();
+    EXPECT_TRUE(title.data(StoryListModel::ReadRole).toBool());
+
+    user->setUnreadPeriod(3600);
+    model->UpdateStoriesReadDisplay();
+    EXPECT_FALSE(title.data(StoryListModel::ReadRole).toBool());
 }
 
 TEST_P(StoryListModelDb, TitleOrderPagesThroughAwkwardTitles)

@@ -319,7 +319,17 @@ void StoryListModel::finishFill(bool completed)
 
 QDateTime StoryListModel::rowNow() const
 {
-    return m_query.Now().isValid() ? m_query.Now() : QDateTime::currentDateTime();
+    if (m_query.Now().isValid())
+        return m_query.Now();
+    // The local time looks at the zone file on every reading, which costs more
+    // than the rest of a row's read state: the rows a view asks for in one go
+    // share one. The bare milliseconds are cheap, and a clock set back reads again.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (!m_now.isValid() || ms < m_nowMs || ms - m_nowMs >= kNowReuseMs) {
+        m_now = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        m_nowMs = ms;
+    }
+    return m_now;
 }
 
 void StoryListModel::completeRow(StoryListRow& row) const

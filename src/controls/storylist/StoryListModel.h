@@ -150,6 +150,8 @@ private:
     // Moves n rows of page, from `from` on, into the list.
     void appendRows(QList<HeldRow>& page, qsizetype from, qsizetype n);
 
+    // The time rows are made at: the query's fixed time, else the clock, read once
+    // for the rows made within kNowReuseMs of each other.
     QDateTime rowNow() const;
     void completeRow(StoryListRow& row) const;
     // The rows of a display statement, each as read; lastKey gets the last
@@ -179,6 +181,9 @@ private:
     // Rows by page of kCachePageRows rows, the most recently used last.
     mutable QHash<int, QList<HeldRow>> m_cache;
     mutable QList<int> m_cacheOrder;
+    static constexpr qint64 kNowReuseMs = 100;
+    mutable QDateTime m_now;
+    mutable qint64 m_nowMs = 0; // m_now as milliseconds since the epoch
 };
 
 } // namespace zeze
