@@ -80,8 +80,8 @@ private:
 };
 
 // The "?" outside quotes numbered ":0", ":1"... (Qt's own naming of positional
-// placeholders for SQLite); empty when the text already holds a ':' (a name Qt
-// would take for a placeholder of its own) or no "?".
+// placeholders); empty when the text already holds a ':' (a name Qt would take
+// for a placeholder of its own, or a PostgreSQL cast) or no "?".
 QString namedPlaceholders(const QString& sql, qsizetype& count)
 {
     count = 0;
@@ -126,9 +126,9 @@ struct StatementTranslation {
     TranslatedSql t;
     bool structure = false; // CREATE / ALTER / DROP
     bool wildcard = false;  // result columns follow the tables ("*")
-    // SQLite: the text with ":0", ":1"... for its "?" (as Qt would name them
-    // itself), so values are bound by name: Qt's binding by position makes
-    // each value's name afresh. Empty when the text is not so converted.
+    // The text with ":0", ":1"... for its "?" (the names Qt would make itself),
+    // so values are bound by name: Qt's binding by position makes each value's
+    // name afresh. Empty when the text is not so converted.
     QString named;
     qsizetype namedCount = 0;
 };
@@ -157,14 +157,13 @@ struct StatementCache {
         return placeholderNames[size_t(i)];
     }
 
-    std::shared_ptr<const StatementTranslation> translate(const SqlDialect& dialect, const QString& sql, bool named)
+    std::shared_ptr<const StatementTranslation> translate(const SqlDialect& dialect, const QString& sql)
     {
         if (auto* found = translations.find(sql))
             return *found;
         auto t = std::make_shared<StatementTranslation>();
         t->t = dialect.Translate(sql);
-        if (named)
-            t->named = namedPlaceholders(t->t.sql, t->namedCount);
+        t->named = namedPlaceholders(t->t.sql, t->namedCount);
         static const QRegularExpression structure(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
                                                   QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression wildcard(QStringLiteral("(\\bSELECT|\\bDISTINCT|\\bRETURNING|,|\\.)\\s*\\*"),
@@ -619,8 +618,7 @@ bool Connection::run(LentQuery& lent, const QString& sql, const QVariantList& pa
         setError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         return false;
     }
-    const std::shared_ptr<const StatementTranslation> tr =
-        m_cache->translate(*m_dialect, sql, m_settings.backend == Backend::SQLite);
+    const std::shared_ptr<const StatementTranslation> tr = m_cache->translate(*m_dialect, sql);
     const TranslatedSql& t = tr->t;
     detachRecordsets();
     if (tr->structure)
