@@ -114,6 +114,12 @@ protected:
         ASSERT_FALSE(m_destination.isEmpty());
     }
 
+    // Script lines that open the story titled %1 from the list in its editor.
+    static QString openStoryLines()
+    {
+        return QStringLiteral("wait grdItems\nwaitlist %1\nrowmenu grdItems %1\nmenu Open\nwait edtTitle\n");
+    }
+
     // Starts zeze-edit on the test's database with a script; output is collected.
     std::unique_ptr<QProcess> start(const QString& script)
     {

@@ -65,27 +65,22 @@ TEST_P(EditJobs, PublishingAsksForTheServerPasswordAndStoresItOnlyWhenTold)
     // Asked each time until stored: the first answer is used and forgotten, the second stored;
     // the third publish asks nothing.
     const QString pw = ftp.Password();
-    auto p = start(QStringLiteral("wait grdItems\n"
-                                  "waitlist %1\n"
-                                  "rowmenu grdItems %1\n"
-                                  "menu Open\n"
-                                  "wait edtTitle\n"
-                                  "menu File/Publish Story\n"
-                                  "wait txtInput\n"
-                                  "type txtInput %2\n"
-                                  "show txtInput\n"
-                                  "click cmdOK\n"
-                                  "box No\n"
-                                  "waitstatus published\n"
-                                  "menu File/Publish Story\n"
-                                  "wait txtInput\n"
-                                  "type txtInput %2\n"
-                                  "click cmdOK\n"
-                                  "box Yes\n"
-                                  "waitstatus stored\n"
-                                  "menu File/Publish Story\n"
-                                  "waitstatus published\n"
-                                  "quit\n")
+    auto p = start((openStoryLines() + QStringLiteral("menu File/Publish Story\n"
+                                                      "wait txtInput\n"
+                                                      "type txtInput %2\n"
+                                                      "show txtInput\n"
+                                                      "click cmdOK\n"
+                                                      "box No\n"
+                                                      "waitstatus published\n"
+                                                      "menu File/Publish Story\n"
+                                                      "wait txtInput\n"
+                                                      "type txtInput %2\n"
+                                                      "click cmdOK\n"
+                                                      "box Yes\n"
+                                                      "waitstatus stored\n"
+                                                      "menu File/Publish Story\n"
+                                                      "waitstatus published\n"
+                                                      "quit\n"))
                        .arg(title, pw));
     QString out;
     ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
@@ -217,19 +212,14 @@ TEST_P(EditJobs, PublishCancelledWhileUploadingLeavesTheLivePageWhole)
     ASSERT_TRUE(zeze::test::writeFile(page, QByteArray("<html>the earlier page</html>")));
     const QStringList before = zeze::test::filesBelow(ftp.RootPath());
 
-    auto p = start(QStringLiteral("wait grdItems\n"
-                                  "waitlist %1\n"
-                                  "rowmenu grdItems %1\n"
-                                  "menu Open\n"
-                                  "wait edtTitle\n"
-                                  "menu File/Publish Story\n"
-                                  "wait txtInput\n"
-                                  "type txtInput %2\n"
-                                  "click cmdOK\n"
-                                  "waittext lblCurrentTask story%3.htm\n"
-                                  "click cmdCancel\n"
-                                  "waitstatus cancelled\n"
-                                  "quit\n")
+    auto p = start((openStoryLines() + QStringLiteral("menu File/Publish Story\n"
+                                                      "wait txtInput\n"
+                                                      "type txtInput %2\n"
+                                                      "click cmdOK\n"
+                                                      "waittext lblCurrentTask story%3.htm\n"
+                                                      "click cmdCancel\n"
+                                                      "waitstatus cancelled\n"
+                                                      "quit\n"))
                        .arg(title, ftp.Password())
                        .arg(story));
     QString out;

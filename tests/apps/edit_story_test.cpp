@@ -198,13 +198,8 @@ TEST_P(EditStory, EveryFieldIsStoredAndShownAgainExactly)
         << out.toStdString();
 
     // Opened again, every control shows what was typed.
-    auto again = start(QStringLiteral("wait grdItems\n"
-                                      "waitlist %1\n"
-                                      "rowmenu grdItems %1\n"
-                                      "menu Open\n"
-                                      "wait edtTitle\n"
-                                      "%2"
-                                      "quit\n")
+    auto again = start((openStoryLines() + QStringLiteral("%2"
+                                                          "quit\n"))
                            .arg(title, check));
     ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
     EXPECT_EQ(shown(out, QStringLiteral("lblTimes")), QStringList{times(read, audio)}) << out.toStdString();
@@ -238,13 +233,7 @@ TEST_P(EditStory, AttachmentsAreAddedMovedAndRemovedInTheDatabasesOrder)
                   QStringLiteral("-frames:v"), QStringLiteral("1"), home.filePath(picture)});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
 
-    QString script = QStringLiteral("wait grdItems\n"
-                                    "waitlist %1\n"
-                                    "rowmenu grdItems %1\n"
-                                    "menu Open\n"
-                                    "wait edtTitle\n"
-                                    "waittext lblCaption Images (0)\n")
-                         .arg(title);
+    QString script = (openStoryLines() + QStringLiteral("waittext lblCaption Images (0)\n")).arg(title);
     for (const QString& n : names)
         script += QStringLiteral("click cmdAddAttachment\nwait fileNameEdit\ntype fileNameEdit %1\\n\n")
                       .arg(home.filePath(n));
@@ -299,14 +288,9 @@ TEST_P(EditStory, AttachmentsAreAddedMovedAndRemovedInTheDatabasesOrder)
     EXPECT_EQ(stream.value(QStringLiteral("width")).toInt(), 320);
     EXPECT_EQ(stream.value(QStringLiteral("height")).toInt(), 240);
     // Opened again: the picture in the strip, the files in the list, in that order.
-    auto again = start(QStringLiteral("wait grdItems\n"
-                                      "waitlist %1\n"
-                                      "rowmenu grdItems %1\n"
-                                      "menu Open\n"
-                                      "wait edtTitle\n"
-                                      "waittext lblCaption Images (1)\n"
-                                      "rows lstAttachments\n"
-                                      "quit\n")
+    auto again = start((openStoryLines() + QStringLiteral("waittext lblCaption Images (1)\n"
+                                                          "rows lstAttachments\n"
+                                                          "quit\n"))
                            .arg(title));
     ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
     EXPECT_EQ(out.split(QLatin1Char('\n')).filter(QStringLiteral("ROW: ")),
@@ -358,14 +342,9 @@ TEST_P(EditStory, OpenGivesTheStoredAttachmentToTheDesktopsHandler)
         f.write("[Default Applications]\ntext/plain=zeze-probe.desktop\n");
     }
 
-    auto p = start(QStringLiteral("wait grdItems\n"
-                                  "waitlist %1\n"
-                                  "rowmenu grdItems %1\n"
-                                  "menu Open\n"
-                                  "wait edtTitle\n"
-                                  "select lstAttachments %2\n"
-                                  "click cmdOpenAttachment\n"
-                                  "quit\n")
+    auto p = start((openStoryLines() + QStringLiteral("select lstAttachments %2\n"
+                                                      "click cmdOpenAttachment\n"
+                                                      "quit\n"))
                        .arg(title, name));
     QString out;
     ASSERT_EQ(finish(*p, &out), 0) << out.toStdString();
@@ -381,15 +360,10 @@ TEST_P(EditStory, OpenGivesTheStoredAttachmentToTheDesktopsHandler)
 
     // The stored copy gone (another workstation, a clean-up): Open says so.
     ASSERT_TRUE(QFile::remove(stored));
-    auto again = start(QStringLiteral("wait grdItems\n"
-                                      "waitlist %1\n"
-                                      "rowmenu grdItems %1\n"
-                                      "menu Open\n"
-                                      "wait edtTitle\n"
-                                      "select lstAttachments %2\n"
-                                      "click cmdOpenAttachment\n"
-                                      "box OK\n"
-                                      "quit\n")
+    auto again = start((openStoryLines() + QStringLiteral("select lstAttachments %2\n"
+                                                          "click cmdOpenAttachment\n"
+                                                          "box OK\n"
+                                                          "quit\n"))
                            .arg(title, name));
     ASSERT_EQ(finish(*again, &out), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("BOX: The attached file '") + stored +
