@@ -185,7 +185,8 @@ void PublishFailureTest::runFaults(FtpTestServer& server)
         // A retry publishes the whole new edition.
         ASSERT_TRUE(server.SetRules({}));
         EXPECT_TRUE(publish(kSecond)) << messages().toStdString();
-        EXPECT_EQ(snapshot(server.RootPath()), siteOf(kSecond, QStringLiteral("www")));
+        const Site retried = snapshot(server.RootPath());
+        EXPECT_EQ(retried, siteOf(kSecond, QStringLiteral("www"))) << describe(retried).toStdString();
         EXPECT_TRUE(publisher.LastProblem().isEmpty());
         // The next case starts from the first edition again, without the new page.
         ASSERT_TRUE(QFile::remove(server.RootPath() + QStringLiteral("/www/stories/3.htm")));
