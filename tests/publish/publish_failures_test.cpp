@@ -132,7 +132,7 @@ TEST_F(PublishFailureTest, AnyFtpFaultLeavesThePreviousPublicationWhole)
     for (const bool secure : {false, true}) {
         SCOPED_TRACE(secure ? "FTPS" : "FTP");
         FtpTestServer server(secure ? tls : FtpTestServer::Options());
-        useServer(server);
+        ASSERT_NO_FATAL_FAILURE(useServer(server));
         if (secure) {
             publisher.setDestinationLocation(QStringLiteral("ftps://") + publisher.DestinationLocation());
             publisher.Internet().setCACertificateFile(tls.tlsCertificate);
@@ -196,7 +196,7 @@ void PublishFailureTest::runFaults(FtpTestServer& server)
 TEST_F(PublishFailureTest, BothPassesShareOneLogin)
 {
     FtpTestServer server;
-    useServer(server);
+    ASSERT_NO_FATAL_FAILURE(useServer(server));
     ASSERT_TRUE(publish(kFirst));
     // A server that allows one login at a time: the renames must not need a second one.
     ASSERT_TRUE(server.SetRules({QStringLiteral("maxlogins 1")}));
@@ -210,7 +210,7 @@ TEST_F(PublishFailureTest, BothPassesShareOneLogin)
 TEST_F(PublishFailureTest, TheNextRunUndoesWhatABrokenConnectionLeft)
 {
     FtpTestServer server;
-    useServer(server);
+    ASSERT_NO_FATAL_FAILURE(useServer(server));
     struct Case {
         const char* name;
         QStringList rules;
