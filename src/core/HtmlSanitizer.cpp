@@ -203,17 +203,33 @@ bool styleAllowed(const QString& value)
 }
 
 // Controls HTML does not allow in a document (libxml2 would stop at some).
+bool isDroppedControl(char16_t u)
+{
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') || (u >= 0x7F && u <= 0x9F) ||
+           u == 0xFFFE || u == 0xFFFF;
+}
+
 QString withoutControls(const QString& html)
 {
+    // Most texts have none: handed back shared, and otherwise copied a run at a
+    // time (appending character by character was a tenth of a capture round).
+    const char16_t* const data = reinterpret_cast<const char16_t*>(html.constData());
+    const qsizetype size = html.size();
+    qsizetype i = 0;
+    while (i < size && !isDroppedControl(data[i]))
+        ++i;
+    if (i == size)
+        return html;
     QString out;
-    out.reserve(html.size() + 6);
-    for (const QChar c : html) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') || (u >= 0x7F && u <= 0x9F) ||
-            u == 0xFFFE || u == 0xFFFF)
+    out.reserve(size);
+    qsizetype run = 0;
+    for (; i < size; ++i) {
+        if (!isDroppedControl(data[i]))
             continue;
-        out += c;
+        out.append(QStringView(data + run, i - run));
+        run = i + 1;
     }
+    out.append(QStringView(data + run, size - run));
     return out;
 }
 

@@ -143,6 +143,25 @@ TEST(HtmlSanitizer, VisibleTextSurvives)
               QStringLiteral("\u0391\u03b8\u03ae\u03bd\u03b1 \u0645\u0631\u062d\u0628\u0627 \U0001F600 \u20AC5\nbold"));
 }
 
+// Controls go wherever they stand, also from bodies that skip the parse.
+TEST(HtmlSanitizer, ControlsAreDroppedAnywhere)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("<p>clean</p>"), QStringLiteral("<p>clean</p>")},
+        {QStringLiteral("\u0001<p>lead</p>"), QStringLiteral("<p>lead</p>")},
+        {QStringLiteral("<p>mid\u0002dle</p>"), QStringLiteral("<p>middle</p>")},
+        {QStringLiteral("<p>tail</p>\u0003"), QStringLiteral("<p>tail</p>")},
+        {QStringLiteral("<p>a\u0085\u0086b\uffffc\ufffe</p>"), QStringLiteral("<p>abc</p>")},
+        {QStringLiteral("<p>\u007f\u0000x\u009f</p>"), QStringLiteral("<p>x</p>")},
+        {QStringLiteral("<p>kept\ttab</p>"), QStringLiteral("<p>kept\ttab</p>")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SanitizeHtml(c.in).toStdString(), c.out.toStdString()) << c.in.toStdString();
+}
+
 // Plain paragraphs with safe links come out as they went in without a parse;
 // that must be what the parse gives. Inside a <div> (which the quick reading
 // does not take) the same body goes to the parse.

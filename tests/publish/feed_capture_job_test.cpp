@@ -371,3 +371,30 @@ TEST_P(CaptureJob, ACancelPartWayKeepsWholeItemsAndTheNextRoundFilesTheRest)
 }
 
 ZEZE_INSTANTIATE_BACKEND_TEST(CaptureJob);
+
+// A feed's one-line fields: line breaks and tabs become blanks, other controls
+// go, runs of blanks fold, the length is cut short of half a surrogate pair.
+TEST(CapturedLine, FoldsBreaksDropsControlsAndCuts)
+{
+    const struct {
+        QString in;
+        int max;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("Plain title"), 254, QStringLiteral("Plain title")},
+        {QStringLiteral("  two\r\nlines\tand\u2028more\u2029 "), 254, QStringLiteral("two lines and more")},
+        {QStringLiteral("\u0001a\u0000b\u007fc\u0085d\u009f"), 254, QStringLiteral("abcd")},
+        {QStringLiteral("ok then\u0008\u0008 \n  x"), 254, QStringLiteral("ok then x")},
+        {QStringLiteral("\u0001\u0002\u0003"), 254, QString()},
+        {QStringLiteral("\u00e9t\u00e9 \U0001F600 caf\u00e9"), 254,
+         QStringLiteral("\u00e9t\u00e9 \U0001F600 caf\u00e9")},
+        {QStringLiteral("abc \U0001F600"), 5, QStringLiteral("abc ")},
+        {QStringLiteral("\u0001abcdef"), 3, QStringLiteral("abc")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CapturedLine(c.in, c.max).toStdString(), c.out.toStdString()) << c.in.toStdString();
+    // The source is left as it was (the result shares it until it changes).
+    const QString source = QStringLiteral("keep\tme");
+    EXPECT_EQ(CapturedLine(source, 254), QStringLiteral("keep me"));
+    EXPECT_EQ(source, QStringLiteral("keep\tme"));
+}

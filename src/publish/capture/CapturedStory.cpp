@@ -35,18 +35,31 @@ QString identity(const FeedItem& item)
 
 QString CapturedLine(const QString& text, int maxLength)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    // Written in place, a character at a time only where one changes (four
+    // fields of every captured item pass here).
+    QString out = text;
+    const char16_t* const from = reinterpret_cast<const char16_t*>(text.constData());
+    char16_t* to = nullptr;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t u = from[i];
+        bool drop = false;
         if (u == u'\r' || u == u'\n' || u == u'\t' || u == 0x2028 || u == 0x2029)
-            out += QLatin1Char(' ');
+            u = u' ';
         else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u <= 0x9f))
+            drop = true;
+        if (!to && !drop && u == from[i]) {
+            ++kept;
             continue;
-        else
-            out += c;
+        }
+        if (!to)
+            to = reinterpret_cast<char16_t*>(out.data()); // detaches once
+        if (!drop)
+            to[kept++] = u;
     }
-    out = out.simplified();
+    if (to)
+        out.truncate(kept);
+    out = std::move(out).simplified();
     if (out.size() > maxLength) {
         out.truncate(maxLength);
         // Never half a surrogate pair.
