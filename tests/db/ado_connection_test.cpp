@@ -443,6 +443,63 @@ TEST_P(AdoTest, FailingKeptStatementLeavesTheTransactionUsable)
     EXPECT_EQ(rows, (QStringList{"a2", "b4", "c3"}));
 }
 
+// AllOrNothing: inside it a failure spoils its level (PostgreSQL: no savepoint
+// of its own), which the caller rolls back whole; levels opened inside it and
+// statements outside it keep "insert, else update".
+TEST_P(AdoTest, AllOrNothingFailureUndoesItsLevelAndNoMore)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    const QString insert = QStringLiteral("INSERT INTO [Items] ([Title],[Count]) VALUES (?,?)");
+    const QString update = QStringLiteral("UPDATE [Items] SET [Count]=? WHERE [Title]=?");
+    const bool spoils = backend() == zeze::Backend::PostgreSQL;
+    auto insertElseUpdate = [&](const QString& title, int n) {
+        if (c.Execute(insert, {title, n}) == 1)
+            return true;
+        return c.Execute(update, {n, title}) == 1;
+    };
+    {
+        zeze::Transaction outer(c);
+        ASSERT_TRUE(insertElseUpdate(QStringLiteral("kept"), 1));
+        {
+            zeze::Transaction level(c);
+            zeze::AllOrNothing whole(level);
+            ASSERT_EQ(c.Execute(insert, {QStringLiteral("undone"), 1}), 1) << c.LastErrorDescription().toStdString();
+            {
+                zeze::Transaction inner(c);
+                EXPECT_TRUE(insertElseUpdate(QStringLiteral("undone"), 2)) << c.LastErrorDescription().toStdString();
+                EXPECT_TRUE(inner.Commit());
+            }
+            EXPECT_EQ(c.Execute(insert, {QStringLiteral("kept"), 3}), -1);
+            EXPECT_EQ(c.LastErrorNumber(), zeze::adErrIntegrityViolation);
+            // Spoilt: PostgreSQL refuses everything until the level is rolled back.
+            EXPECT_EQ(c.Execute(update, {4, QStringLiteral("undone")}), spoils ? -1 : 1);
+            EXPECT_TRUE(level.Rollback()) << c.LastErrorDescription().toStdString();
+        }
+        EXPECT_TRUE(insertElseUpdate(QStringLiteral("kept"), 5)) << c.LastErrorDescription().toStdString();
+        EXPECT_TRUE(outer.Commit()) << c.LastErrorDescription().toStdString();
+    }
+    {
+        // The outermost level, and the mark gone with its level though the guard lives on.
+        zeze::Transaction tx(c);
+        zeze::AllOrNothing whole(tx);
+        ASSERT_EQ(c.Execute(insert, {QStringLiteral("undone too"), 1}), 1);
+        EXPECT_EQ(c.Execute(insert, {QStringLiteral("kept"), 6}), -1);
+        EXPECT_TRUE(tx.Rollback());
+        zeze::Transaction next(c);
+        EXPECT_TRUE(insertElseUpdate(QStringLiteral("kept"), 7)) << c.LastErrorDescription().toStdString();
+        EXPECT_TRUE(insertElseUpdate(QStringLiteral("new"), 8)) << c.LastErrorDescription().toStdString();
+        EXPECT_TRUE(next.Commit()) << c.LastErrorDescription().toStdString();
+    }
+    auto other = OpenConnection();
+    auto rs = other->OpenRecordset(QStringLiteral("SELECT [Title],[Count] FROM [Items] ORDER BY [Title]"));
+    ASSERT_TRUE(rs);
+    QStringList rows;
+    for (; !rs->IsEOF(); rs->MoveNext())
+        rows << rs->Fields(0).Text() + QString::number(rs->Fields(1).Int());
+    EXPECT_EQ(rows, (QStringList{"kept7", "new8"}));
+}
+
 namespace {
 QStringList g_warnings;
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)

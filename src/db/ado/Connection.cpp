@@ -457,6 +457,7 @@ void Connection::Close()
     m_open = false;
     m_depth = 0;
     m_statementSavepoint = false;
+    m_wholeLevel = 0;
     m_schemaDepth = 0;
     m_schemaTransaction = false;
 }
@@ -639,7 +640,8 @@ bool Connection::run(LentQuery& lent, const QString& sql, const QVariantList& pa
     QSqlQuery* query = lent.query.get();
     // PostgreSQL aborts the whole transaction on an error; a savepoint per
     // statement keeps the rest of the transaction, as SQL Server does.
-    const bool guard = m_depth > 0 && m_dialect->hasFeature(SqlDialect::PartialTransactionFailure);
+    const bool guard =
+        m_depth > 0 && m_depth != m_wholeLevel && m_dialect->hasFeature(SqlDialect::PartialTransactionFailure);
     if (guard) {
         const bool ok =
             simple(m_statementSavepoint ? QStringLiteral("RELEASE SAVEPOINT zeze_statement; SAVEPOINT zeze_statement")
@@ -755,8 +757,11 @@ bool Connection::CommitTrans()
     } else {
         ok = simple(QStringLiteral("RELEASE SAVEPOINT zeze_level%1").arg(m_depth - 1));
     }
-    if (ok || m_depth == 1) // a failed COMMIT has ended the transaction all the same
+    if (ok || m_depth == 1) { // a failed COMMIT has ended the transaction all the same
+        if (m_wholeLevel == m_depth)
+            m_wholeLevel = 0;
         --m_depth;
+    }
     return ok;
 }
 
@@ -775,6 +780,8 @@ bool Connection::RollbackTrans()
         ok = simple(QStringLiteral("ROLLBACK TO SAVEPOINT zeze_level%1").arg(m_depth - 1)) &&
              simple(QStringLiteral("RELEASE SAVEPOINT zeze_level%1").arg(m_depth - 1));
     }
+    if (m_wholeLevel == m_depth)
+        m_wholeLevel = 0;
     --m_depth;
     return ok;
 }

@@ -18,7 +18,8 @@
 // Transactions nest: the outermost BeginTrans starts the transaction, inner ones
 // set savepoints. On PostgreSQL a failing statement inside a transaction is
 // undone alone (each statement runs under its own savepoint), so "try INSERT,
-// else UPDATE" works as on SQL Server.
+// else UPDATE" works as on SQL Server; AllOrNothing (Transaction.h) leaves the
+// savepoint out where a failure undoes the whole level anyway.
 //
 // Statements with parameters are prepared once and kept (a bounded cache per
 // connection, as are the translations of statement texts); structure changes
@@ -122,6 +123,9 @@ public:
     // Finishes the query and keeps it for the next run of the same text.
     void release(LentQuery& statement);
     void setError(qint32 number, const QString& description);
+    // For AllOrNothing: the level whose statements need no savepoint of their own (0: none).
+    qint32 wholeLevel() const { return m_wholeLevel; }
+    void setWholeLevel(qint32 depth) { m_wholeLevel = depth; }
     void registerRecordset(Recordset* rs);
     void unregisterRecordset(Recordset* rs);
 
@@ -149,6 +153,7 @@ private:
     // next statement's SAVEPOINT or by the transaction's end: one round trip
     // a statement instead of two.
     bool m_statementSavepoint = false;
+    qint32 m_wholeLevel = 0;
     qint32 m_schemaDepth = 0;
     bool m_schemaTransaction = false;
     qint32 m_errorNumber = 0;

@@ -29,6 +29,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 namespace zeze {
 
@@ -437,6 +438,9 @@ struct StoryStore::Save {
     qint32 reference = 0;
     qint32 oldReference = 0;
     bool isNew = false;
+    // SaveStory's transaction: a failed write fails the save whole, so its
+    // statements need no savepoint of their own (null: each keeps its own).
+    Transaction* wholeLevel = nullptr;
     QString error;
     const NewStoriesBatch::KnownBody* knownBody = nullptr; // the body's cleaning, if made before
 };
@@ -463,12 +467,15 @@ bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
         trace.Exit(QStringLiteral("Couldn't open Story Records - ") + conn.LastErrorDescription());
         return false;
     }
+    save.wholeLevel = &tx;
     if (!writeStoryRow(save))
         return false;
     if (!writeDestinations(save))
         return saveFailed(save, QStringLiteral("saving the Story's destinations"));
     if (!writeStoryAudio(save))
         return saveFailed(save, QStringLiteral("saving the Story's audio"));
+    // Bookkeeping whose failure is only logged keeps its statement savepoints.
+    save.wholeLevel = nullptr;
     addSaveHistory(save);
     if (!tx.Commit()) {
         // The connection has ended a refused transaction (SQLite keeps it open).
@@ -710,10 +717,15 @@ bool StoryStore::writeStoryRow(Save& save)
     const cZezeStory& story = save.story;
     const StoryTexts raw{save.body, story.BodyShort(), story.WebBody(), story.WebBodyShort(), story.Notes()};
     const StoryTexts clean = raw.cleaned(stripEmptyEdges(), save.cleanBody);
-    bool written = writeRow(save, storyRow(save, clean));
-    if (!written && !(clean == raw)) {
+    const bool secondTry = !(clean == raw);
+    // The limits a refusal names are read before a failure can spoil the transaction.
+    if (save.wholeLevel)
+        columnSize(QStringLiteral("Title"));
+    // A second try needs the first one undone alone.
+    bool written = writeRow(save, storyRow(save, clean), secondTry ? nullptr : save.wholeLevel);
+    if (!written && secondTry) {
         save.trace.Line(QStringLiteral("Failed - ") + save.error);
-        written = writeRow(save, storyRow(save, raw));
+        written = writeRow(save, storyRow(save, raw), save.wholeLevel);
     }
     if (!written)
         reportRowRefused(save);
@@ -725,10 +737,13 @@ bool StoryStore::stripEmptyEdges() const
     return m_ctx.settings ? m_ctx.settings->StripEmptyEdgeParagraphs() : true;
 }
 
-bool StoryStore::writeRow(Save& save, const RowValues& row)
+bool StoryStore::writeRow(Save& save, const RowValues& row, Transaction* wholeLevel)
 {
     // Update the row, or add it when it is new (or no longer there).
     Connection& conn = *m_ctx.connection;
+    std::optional<AllOrNothing> whole;
+    if (wholeLevel)
+        whole.emplace(*wholeLevel);
     save.trace.Line(QStringLiteral("Saving Story in database (Recordset.Update)"));
     if (!save.isNew) {
         const qint64 rows =
@@ -825,6 +840,9 @@ bool StoryStore::writeDestinations(Save& save)
         }
         keep << number;
     }
+    std::optional<AllOrNothing> whole;
+    if (save.wholeLevel)
+        whole.emplace(*save.wholeLevel);
     if (!rows.empty() && !InsertRows(conn, rows,
                                      rows.front().upsertClause(
                                          {QStringLiteral("StoryReference"), QStringLiteral("DestinationItemNumber")})))
@@ -881,6 +899,9 @@ bool StoryStore::writeStoryAudio(Save& save)
             .set("AudioDuration", double(item->Duration()));
         audios.push_back(audio);
     }
+    std::optional<AllOrNothing> whole;
+    if (save.wholeLevel)
+        whole.emplace(*save.wholeLevel);
     if (!InsertRows(conn, links,
                     links.front().upsertClause({QStringLiteral("StoryReference"), QStringLiteral("Position")})) ||
         !InsertRows(conn, audios, QStringLiteral(" ON CONFLICT DO NOTHING")))

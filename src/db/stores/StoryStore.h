@@ -25,6 +25,7 @@ class LogTrace;
 class Recordset;
 class RowValues;
 struct StoryKeys;
+class Transaction;
 
 class StoryStore {
 public:
@@ -115,7 +116,8 @@ private:
     bool stripEmptyEdges() const;
     // The row with cleaned texts, else with the texts as given; reported when refused.
     bool writeStoryRow(Save& save);
-    bool writeRow(Save& save, const RowValues& row);
+    // wholeLevel: see AllOrNothing (null: the statements keep their savepoints).
+    bool writeRow(Save& save, const RowValues& row, Transaction* wholeLevel);
     void reportRowRefused(Save& save);
     bool writeDestinations(Save& save);
     bool writeStoryAudio(Save& save);

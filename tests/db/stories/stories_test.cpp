@@ -5,6 +5,7 @@
 
 #include "db/DbContext.h"
 #include "db/ado/SqlDialect.h"
+#include "db/ado/Transaction.h"
 #include "db/cZezeDBSettings.h"
 
 #include "components/directory/clsCategories.h"
@@ -757,6 +758,40 @@ TEST_P(Stories, ASaveThatFailsHalfWayLeavesNothingBehind)
     // The connection is usable afterwards.
     auto plain = newStory(QStringLiteral("After the failure"));
     EXPECT_TRUE(db->SaveStory(plain));
+}
+
+// A save fails whole (its statements need no savepoint of their own), but a
+// caller's transaction around it keeps undoing a failed statement alone, and
+// the save's bookkeeping may still fail without failing it.
+TEST_P(Stories, AFailedSaveInsideACallersTransactionSpoilsNothingOfIt)
+{
+    ASSERT_GE(conn().Execute(QStringLiteral("DROP TABLE [StoryDestinations]")), 0);
+    const QString insert = QStringLiteral("INSERT INTO [Settings] ([Item],[Value]) VALUES (?,?)");
+    {
+        Transaction caller(conn());
+        ASSERT_GE(conn().Execute(insert, {QStringLiteral("Caller.Before"), QStringLiteral("1")}), 1);
+        auto s = newStory(QStringLiteral("Half way"));
+        s->AddDestinationByNumber(4);
+        EXPECT_FALSE(db->SaveStory(s));
+        EXPECT_EQ(conn().TransactionDepth(), 1);
+        // "Insert, else update" in the caller's level.
+        EXPECT_EQ(conn().Execute(insert, {QStringLiteral("Caller.Before"), QStringLiteral("2")}), -1);
+        EXPECT_EQ(conn().Execute(QStringLiteral("UPDATE [Settings] SET [Value]=? WHERE [Item]=?"),
+                                 {QStringLiteral("2"), QStringLiteral("Caller.Before")}),
+                  1)
+            << conn().LastErrorDescription().toStdString();
+        EXPECT_TRUE(caller.Commit()) << conn().LastErrorDescription().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Settings] WHERE [Item]='Caller.Before' AND [Value]='2'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Stories] WHERE [Title]='Half way'")), 0);
+
+    // Without its history table a save is still a save, its other bookkeeping written.
+    ASSERT_GE(conn().Execute(QStringLiteral("DROP TABLE [EditHistory]")), 0);
+    auto s = newStory(QStringLiteral("No history"));
+    ASSERT_TRUE(db->SaveStory(s));
+    EXPECT_GT(s->Reference(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM [Stories] WHERE [Title]='No history'")), 1);
+    EXPECT_EQ(db->GetLastItemFiled(nitStory), s->LastModified());
 }
 
 TEST_P(Stories, RefusalsWithoutDatabaseOrStory)
