@@ -126,14 +126,18 @@ bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QStr
         return true;
     const QString head = rows.front().insertHead();
     const QString marks = rows.front().marks();
-    // Statements of a few sizes (powers of two), so that their texts repeat and
-    // stay prepared in the connection's cache: SQLite takes a time that grows
-    // with the square of a statement's parameters to prepare it.
+    // Statements of a few sizes (up to kExactRows rows, then powers of two), so
+    // that their texts repeat and stay prepared in the connection's cache:
+    // SQLite takes a time that grows with the square of a statement's
+    // parameters to prepare it. A story's few carts go in one statement.
     const std::size_t most = std::clamp<std::size_t>(
         kValuesPerInsert / std::max<qsizetype>(1, rows.front().columns().size()), 1, kRowsPerInsert);
     for (std::size_t from = 0, size = 1; from < rows.size(); from += size) {
-        for (size = 1; size * 2 <= std::min(most, rows.size() - from);)
+        const std::size_t left = std::min(most, rows.size() - from);
+        for (size = 1; size * 2 <= left;)
             size *= 2;
+        if (left <= kExactRows)
+            size = left;
         const std::size_t to = from + size;
         QString sql = head;
         QVariantList values;

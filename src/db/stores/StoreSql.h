@@ -59,12 +59,13 @@ private:
 };
 
 // Rows of one table with the same columns in a few statements: "INSERT ...
-// VALUES (...),(...)" + `tail` (an ON CONFLICT clause), each of a power of two
-// rows, at most kRowsPerInsert and about kValuesPerInsert values. Rows go in in
-// their order, so with DO NOTHING the first of two clashing rows is the one
-// kept. Under DO UPDATE no two rows may share a key (PostgreSQL refuses it).
+// VALUES (...),(...)" + `tail` (an ON CONFLICT clause), each of up to
+// kExactRows rows or of a power of two rows, at most kRowsPerInsert and about
+// kValuesPerInsert values. Rows go in in their order, so with DO NOTHING the
+// first of two clashing rows is the one kept. Under DO UPDATE no two rows may share a key (PostgreSQL refuses it).
 // False at the first statement refused (the connection describes it).
 constexpr std::size_t kRowsPerInsert = 64;
+constexpr std::size_t kExactRows = 8;
 constexpr std::size_t kValuesPerInsert = 1000;
 bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QString& tail = QString());
 // The same with a RETURNING clause at the end of `tail`: each statement's
