@@ -362,15 +362,19 @@ bool cZezeDB::ReadDisplayRows(enZezeItemType ItemType, const QString& SQLWhere, 
         trace.Exit(QStringLiteral("No ZezeADO Connection"));
         return false;
     }
+    // The PostgreSQL driver parses a date for each value asked for; as texts
+    // they cost a list only for the rows it shows.
+    const bool datesAsText = d->ctx.connection->backend() == Backend::PostgreSQL;
     switch (ItemType) {
     case nitStory:
-        return zeze::ReadDisplayRows(d->ctx, trace, d->stories.DisplaySql(SQLWhere, SQLOrder, OuterSQLWhere),
+        return zeze::ReadDisplayRows(d->ctx, trace,
+                                     d->stories.DisplaySql(SQLWhere, SQLOrder, OuterSQLWhere, datesAsText),
                                      QStringLiteral("reading the Stories for Display from the database"), read);
     case nitAudio:
-        return zeze::ReadDisplayRows(d->ctx, trace, AudioStore::DisplaySql(SQLWhere, SQLOrder),
+        return zeze::ReadDisplayRows(d->ctx, trace, AudioStore::DisplaySql(SQLWhere, SQLOrder, datesAsText),
                                      QStringLiteral("reading the Audios for Display from the database"), read);
     case nitBulletin:
-        return zeze::ReadDisplayRows(d->ctx, trace, BulletinStore::DisplaySql(SQLWhere, SQLOrder),
+        return zeze::ReadDisplayRows(d->ctx, trace, BulletinStore::DisplaySql(SQLWhere, SQLOrder, datesAsText),
                                      QStringLiteral("reading the Audios for Display from the database"), read);
     default:
         trace.Exit(QStringLiteral("Not a list item type"));

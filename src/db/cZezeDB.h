@@ -223,7 +223,9 @@ public:
     // GetBulletinsDisplayRS (by ItemType; OuterSQLWhere for stories only) run
     // forward-only and handed to `read` as executed, the values as the driver
     // gives them, for a list reading many rows without a record set converting
-    // each value. `read` runs no other statement on the connection. False when
+    // each value. On PostgreSQL the dates come as texts, in the columns
+    // CreatedText and LastModifiedText (Created and LastModified around an
+    // OuterSQLWhere). `read` runs no other statement on the connection. False when
     // the statement fails (reported as those report it) or the type lists none.
     bool ReadDisplayRows(enZezeItemType ItemType, const QString& SQLWhere, const QString& SQLOrder,
                          const QString& OuterSQLWhere, const std::function<void(QSqlQuery&)>& read);

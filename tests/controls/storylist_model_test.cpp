@@ -468,11 +468,16 @@ TEST_P(StoryListModelDb, RowsAreThoseOfTheRecordSetReading)
     }
     ASSERT_TRUE(db->SetBulletinLock(bulletin, true));
 
-    for (const auto& [type, category] : {std::pair{nitStory, qint16(600)}, std::pair{nitStory, qint16(700)},
-                                         std::pair{nitAudio, qint16(0)}, std::pair{nitBulletin, qint16(0)}}) {
+    // A cart search filters around the inner statement (an outer WHERE).
+    for (const auto& [type, category, search] :
+         {std::tuple{nitStory, qint16(600), QString()}, std::tuple{nitStory, qint16(700), QString()},
+          std::tuple{nitStory, qint16(600), QStringLiteral("CART: 1234")}, std::tuple{nitAudio, qint16(0), QString()},
+          std::tuple{nitBulletin, qint16(0), QString()}}) {
         SCOPED_TRACE(int(type) * 1000 + category);
+        SCOPED_TRACE(search.toStdString());
         StoryListQuery query = StoryListQuery::ForDatabase(*db, type, category);
         query.setNow(now);
+        query.setSearchText(search);
         model->setPauseEveryItemCount(2);
         model->setQuery(query);
         ASSERT_TRUE(model->UpdateDisplay());
@@ -488,7 +493,8 @@ TEST_P(StoryListModelDb, RowsAreThoseOfTheRecordSetReading)
             expected.insert(row.Reference, row);
         }
         ASSERT_EQ(model->rowCount(), expected.size());
-        ASSERT_GT(model->rowCount(), 2);
+        ASSERT_GT(model->rowCount(), search.isEmpty() ? 2 : 0);
+        ASSERT_EQ(sql.OuterWhere.isEmpty(), search.isEmpty());
         for (int r = 0; r < model->rowCount(); ++r) {
             // The long date asked for by its role after the row's other texts.
             const QModelIndex title = model->index(r, StoryListModel::ColTitle);

@@ -70,6 +70,45 @@ TEST(SqlDialect, DateTextIsTheStoredForm)
     EXPECT_EQ(zeze::SqlDialect::DateText(QDateTime()), QString());
 }
 
+TEST(SqlDialect, DateFromTextReadsTheStoredAndIsoFormsAsTheirFormats)
+{
+    // Both forms are taken apart by hand (the stored one, and PostgreSQL's text
+    // of a timestamp); each must read as its format reads it, a local time, and
+    // a text no format reads stays null.
+    const struct {
+        const char* text;
+        const char* format;
+    } cases[] = {
+        {"20180214 09:05:03", "yyyyMMdd HH:mm:ss"},
+        {"2018-02-14 09:05:03", "yyyy-MM-dd HH:mm:ss"},
+        {"10000101 00:00:01", "yyyyMMdd HH:mm:ss"},
+        {"1000-01-01 00:00:01", "yyyy-MM-dd HH:mm:ss"},
+        {"9999-12-31 23:59:59", "yyyy-MM-dd HH:mm:ss"},
+        {"0999-06-15 01:02:03", "yyyy-MM-dd HH:mm:ss"},
+        {"2024-02-29 12:00:00", "yyyy-MM-dd HH:mm:ss"},
+        {"2018-02-14T09:05:03", "yyyy-MM-ddTHH:mm:ss"},
+        {"2018-02-30 10:00:00", nullptr},
+        {"2018-02-14 25:00:00", nullptr},
+        {"2018-13-14 10:00:00", nullptr},
+        {"2018-02-14 09:05:6x", nullptr},
+        {"infinity", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        const QDateTime got = zeze::SqlDialect::DateFromText(text);
+        if (!c.format) {
+            EXPECT_FALSE(got.isValid()) << c.text;
+            continue;
+        }
+        const QDateTime want = QLocale::c().toDateTime(text, QLatin1String(c.format));
+        ASSERT_TRUE(want.isValid()) << c.text;
+        EXPECT_EQ(got, want) << c.text;
+        EXPECT_EQ(got.timeSpec(), Qt::LocalTime) << c.text;
+    }
+    EXPECT_EQ(zeze::SqlDialect::DateFromText(QStringLiteral("2018-02-14 09:05:03")),
+              zeze::SqlDialect::DateFromText(QStringLiteral("20180214 09:05:03")));
+}
+
 TEST(SqlDialect, LikePatternFollowsSqlServer)
 {
     const struct {

@@ -366,7 +366,9 @@ bool StoryListModel::readRows(const QString& where, const QString& order, const 
     return m_db->ReadDisplayRows(m_shownType, where, order, outer, [&](QSqlQuery& query) {
         const QSqlRecord record = query.record();
         const StoryListColumns columns = StoryListColumns::Of(record, m_shownType, m_sql.DateFieldMode);
-        const qint32 key = keyColumn.isEmpty() ? -1 : record.indexOf(keyColumn);
+        qint32 key = keyColumn.isEmpty() ? -1 : record.indexOf(keyColumn);
+        if (key < 0 && !keyColumn.isEmpty())
+            key = record.indexOf(keyColumn + QStringLiteral("Text")); // a date read as a text
         QVariant lastValue;
         const qsizetype before = rows.size();
         while (query.next()) {

@@ -74,7 +74,11 @@ template <typename Find> StoryListColumns columnsOf(enZezeItemType itemType, qin
     c.reference = find(QStringLiteral("Reference"));
     c.category = find(QStringLiteral("Category"));
     c.title = find(QStringLiteral("Title"));
-    c.date = find(dateFieldMode == 1 ? QStringLiteral("Created") : QStringLiteral("LastModified"));
+    // The date as a text where the statement reads it so (DisplayDateColumns).
+    const QString date = dateFieldMode == 1 ? QStringLiteral("Created") : QStringLiteral("LastModified");
+    c.date = find(date + QStringLiteral("Text"));
+    if (c.date < 0)
+        c.date = find(date);
     switch (itemType) {
     case nitStory:
         c.priority = find(QStringLiteral("Priority"));

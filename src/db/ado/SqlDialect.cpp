@@ -357,10 +357,15 @@ QDateTime SqlDialect::DateFromText(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDateTime();
-    // The stored form, read for every date of every list row: taken apart by hand,
-    // since the format parser costs more than the query. Anything unusual (a day
-    // that does not exist, a time the clock skips) goes the general way below.
-    if (t.size() == 17 && t[8] == QLatin1Char(' ') && t[11] == QLatin1Char(':') && t[14] == QLatin1Char(':')) {
+    // The stored form, and PostgreSQL's text of a timestamp, read for every date
+    // of every list row: taken apart by hand, since the format parser costs more
+    // than the query. Anything unusual (a day that does not exist, a time the
+    // clock skips) goes the general way below.
+    const bool stored =
+        t.size() == 17 && t[8] == QLatin1Char(' ') && t[11] == QLatin1Char(':') && t[14] == QLatin1Char(':');
+    const bool iso = t.size() == 19 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-') &&
+                     t[10] == QLatin1Char(' ') && t[13] == QLatin1Char(':') && t[16] == QLatin1Char(':');
+    if (stored || iso) {
         auto number = [&t](int from, int length) {
             int n = 0;
             for (int i = from; i < from + length; ++i) {
@@ -371,8 +376,9 @@ QDateTime SqlDialect::DateFromText(const QString& text)
             }
             return n;
         };
-        const int y = number(0, 4), mo = number(4, 2), d = number(6, 2);
-        const int h = number(9, 2), mi = number(12, 2), se = number(15, 2);
+        const int dash = iso ? 1 : 0; // the date's separators shift what follows
+        const int y = number(0, 4), mo = number(4 + dash, 2), d = number(6 + 2 * dash, 2);
+        const int h = number(9 + 2 * dash, 2), mi = number(12 + 2 * dash, 2), se = number(15 + 2 * dash, 2);
         if (y > 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && se >= 0) {
             const QDate date(y, mo, d);
             const QTime time(h, mi, se);

@@ -63,10 +63,10 @@ std::shared_ptr<cZezeAudio> AudioStore::GetNewAudio()
     return audio;
 }
 
-QString AudioStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder)
+QString AudioStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder, bool datesAsText)
 {
-    return WithWhereOrder(QStringLiteral("SELECT [Reference],[Category],[Title],[HDReference],[Created],"
-                                         "[LastModified] FROM [Audio]"),
+    return WithWhereOrder(QStringLiteral("SELECT [Reference],[Category],[Title],[HDReference],") +
+                              DisplayDateColumns(datesAsText) + QStringLiteral(" FROM [Audio]"),
                           SQLWhere, SQLOrder);
 }
 

@@ -25,8 +25,8 @@ public:
 
     std::shared_ptr<cZezeAudio> GetNewAudio();
     RecordsetPtr GetAudiosDisplayRS(const QString& SQLWhere, const QString& SQLOrder);
-    // The statement GetAudiosDisplayRS opens.
-    static QString DisplaySql(const QString& SQLWhere, const QString& SQLOrder);
+    // The statement GetAudiosDisplayRS opens (datesAsText: DisplayDateColumns(true)).
+    static QString DisplaySql(const QString& SQLWhere, const QString& SQLOrder, bool datesAsText = false);
     RecordsetPtr GetAudioDisplayRS(qint32 Reference);
     std::shared_ptr<cZezeAudio> GetAudio(qint32 Reference);
     qint32 GetAudioReferenceByHDRef(const QString& HDReference);

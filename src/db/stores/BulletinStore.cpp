@@ -273,9 +273,12 @@ RecordsetPtr BulletinStore::GetBulletinsDisplayRS(const QString& SQLWhere, const
                          QStringLiteral("reading the Audios for Display from the database"));
 }
 
-QString BulletinStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder)
+QString BulletinStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder, bool datesAsText)
 {
-    return WithWhereOrder(QStringLiteral("SELECT ") + kDisplayColumns + QStringLiteral(" FROM [Bulletins]"), SQLWhere,
+    const QString columns = datesAsText ? QStringLiteral("[Reference],[Category],[Title],") + DisplayDateColumns(true) +
+                                              QStringLiteral(",[Locked]")
+                                        : kDisplayColumns;
+    return WithWhereOrder(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [Bulletins]"), SQLWhere,
                           SQLOrder);
 }
 

@@ -27,8 +27,8 @@ public:
     bool SaveBulletin(const std::shared_ptr<cZezeBulletin>& Bulletin);
     bool DeleteBulletin(qint32 Reference);
     RecordsetPtr GetBulletinsDisplayRS(const QString& SQLWhere, const QString& SQLOrder);
-    // The statement GetBulletinsDisplayRS opens.
-    static QString DisplaySql(const QString& SQLWhere, const QString& SQLOrder);
+    // The statement GetBulletinsDisplayRS opens (datesAsText: DisplayDateColumns(true)).
+    static QString DisplaySql(const QString& SQLWhere, const QString& SQLOrder, bool datesAsText = false);
     RecordsetPtr GetBulletinDisplayRS(qint32 Reference);
     bool BulletinTitleExists(const QString& Title, qint32& ReturnedBulletinReference);
     bool BulletinTitleExistsInCategory(const QString& Title, float Category, qint32& ReturnedBulletinReference);

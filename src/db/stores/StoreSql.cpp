@@ -181,6 +181,13 @@ QString WithWhereOrder(QString sql, const QString& SQLWhere, const QString& SQLO
     return sql;
 }
 
+QString DisplayDateColumns(bool asText)
+{
+    return asText ? QStringLiteral("CAST([Created] AS text) AS [CreatedText],CAST([LastModified] AS text) AS "
+                                   "[LastModifiedText]")
+                  : QStringLiteral("[Created],[LastModified]");
+}
+
 std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, const QString& sql,
                                          const QString& reading, const QVariantList& parameters)
 {

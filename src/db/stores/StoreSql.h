@@ -77,6 +77,13 @@ bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QStr
 // are SQL by contract and pass through as they are.
 QString WithWhereOrder(QString sql, const QString& SQLWhere, const QString& SQLOrder);
 
+// A display statement's date columns: "[Created],[LastModified]", or as texts
+// named CreatedText and LastModifiedText. The PostgreSQL driver makes a date
+// from the server's text for each value asked for, which costs a list that reads
+// many rows and shows few more than the rest of the row; the names differ so
+// that an ORDER BY [LastModified] still means the column (and its index).
+QString DisplayDateColumns(bool asText);
+
 // Opens a read-only recordset of a display list on the open connection. On
 // failure reports `reading` (e.g. "reading the Stories for Display from the
 // database") with the backend's description, exits `trace` and returns nullptr.

@@ -256,10 +256,10 @@ void StoryStore::readStoryLists(const QList<std::shared_ptr<cZezeStory>>& storie
     }
 }
 
-QString StoryStore::DisplayBaseSql() const
+QString StoryStore::DisplayBaseSql(bool datesAsText) const
 {
-    return QStringLiteral("SELECT [Reference],[Category],[Priority],[HasHighlightWords],[Flags],[Title],[Created],"
-                          "[LastModified],[Cut],") +
+    return QStringLiteral("SELECT [Reference],[Category],[Priority],[HasHighlightWords],[Flags],[Title],") +
+           DisplayDateColumns(datesAsText) + QStringLiteral(",[Cut],") +
            m_ctx.Dialect().OrderedList(QStringLiteral("A.[HDReference]"),
                                        QStringLiteral("FROM [StoriesAudio] A WHERE A.[StoryReference] = "
                                                       "[Stories].[Reference]"),
@@ -267,13 +267,16 @@ QString StoryStore::DisplayBaseSql() const
            QStringLiteral(" AS HDReferences FROM [Stories]");
 }
 
-QString StoryStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder, const QString& OuterSQLWhere) const
+QString StoryStore::DisplaySql(const QString& SQLWhere, const QString& SQLOrder, const QString& OuterSQLWhere,
+                               bool datesAsText) const
 {
-    // The fragments are the host's SQL by contract and pass through as they are.
-    QString sql = DisplayBaseSql();
+    // The fragments are the host's SQL by contract and pass through as they are;
+    // around an inner statement they name its columns, dates too.
+    const bool outer = !OuterSQLWhere.trimmed().isEmpty();
+    QString sql = DisplayBaseSql(datesAsText && !outer);
     if (!SQLWhere.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + SQLWhere;
-    if (!OuterSQLWhere.trimmed().isEmpty())
+    if (outer)
         sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") AS RES") + QStringLiteral(" WHERE ") +
               OuterSQLWhere;
     if (!SQLOrder.trimmed().isEmpty())

@@ -39,8 +39,10 @@ public:
     std::shared_ptr<cZezeStory> GetStoryDisplay(qint32 Reference);
     QList<std::shared_ptr<cZezeStory>> GetStories(const QString& sqlQuery, bool FullInfo);
     RecordsetPtr GetStoriesDisplayRS(const QString& SQLWhere, const QString& SQLOrder, const QString& OuterSQLWhere);
-    // The statement GetStoriesDisplayRS opens.
-    QString DisplaySql(const QString& SQLWhere, const QString& SQLOrder, const QString& OuterSQLWhere) const;
+    // The statement GetStoriesDisplayRS opens; datesAsText: with
+    // DisplayDateColumns(true) when there is no OuterSQLWhere.
+    QString DisplaySql(const QString& SQLWhere, const QString& SQLOrder, const QString& OuterSQLWhere,
+                       bool datesAsText = false) const;
     RecordsetPtr GetStoryDisplayRS(qint32 Reference);
     bool ReadStoryAttachments(const std::shared_ptr<cZezeStory>& clsStory);
     bool AddAttachmentToStory(const std::shared_ptr<cZezeStory>& clsStory, const QString& SourceFilename,
@@ -82,7 +84,7 @@ public:
 
     // The story-list statement before any WHERE: the display columns and the
     // HDReferences column (carts in position order, comma-separated, NULL when none).
-    QString DisplayBaseSql() const;
+    QString DisplayBaseSql(bool datesAsText = false) const;
     // The story files folder ("<database folder>/StoryFiles"; "" while closed).
     QString StoryFilesFolder() const;
 
