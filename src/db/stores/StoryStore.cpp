@@ -760,10 +760,12 @@ bool StoryStore::writeRow(Save& save, const RowValues& row, Transaction* wholeLe
         save.isNew = true; // the row has gone: store the story as a new one
     }
     save.trace.Line(QStringLiteral("Create new Story record"));
+    if (row.columns() != m_insertColumns) {
+        m_insertColumns = row.columns();
+        m_insertSql = row.insertSql() + QStringLiteral(" RETURNING [Reference]");
+    }
     Recordset rs;
-    if (!rs.Open(row.insertSql() + QStringLiteral(" RETURNING [Reference]"), conn, Recordset::adLockReadOnly,
-                 row.values()) ||
-        rs.IsEOF()) {
+    if (!rs.Open(m_insertSql, conn, Recordset::adLockReadOnly, row.values()) || rs.IsEOF()) {
         save.error = rs.LastErrorDescription();
         return false;
     }

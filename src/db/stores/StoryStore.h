@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -138,6 +139,9 @@ private:
     StoreEvents& m_events;
     QString m_sizesConnection; // the connection the cached sizes were read from
     QHash<QString, qint32> m_columnSizes;
+    // The story row's INSERT text, made once for its columns (the same from save to save).
+    QStringList m_insertColumns;
+    QString m_insertSql;
 };
 
 } // namespace zeze
