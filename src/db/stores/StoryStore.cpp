@@ -653,8 +653,10 @@ void StoryStore::checkStory(Save& save)
     trace.Line(QStringLiteral("Checking for invalid characters"));
     QString bodyEntry = InvalidCharacterEntry(save.bodyText, QStringLiteral("Invalid character in story body"), true);
     // The HTML parser drops control characters from the text it yields; the
-    // source is checked too, HTML white space (tab, form feed) aside.
-    if (bodyEntry.isEmpty())
+    // source is checked too, HTML white space (tab, form feed) aside (taken
+    // out of a copy only when the source has a control character at all).
+    if (bodyEntry.isEmpty() &&
+        !InvalidCharacterEntry(save.body, QStringLiteral("Invalid character in story body"), true).isEmpty())
         bodyEntry = InvalidCharacterEntry(QString(save.body).remove(QChar(9)).remove(QChar(12)),
                                           QStringLiteral("Invalid character in story body"), true);
     reason += bodyEntry;
