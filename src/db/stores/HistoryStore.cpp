@@ -40,7 +40,9 @@ bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, qint32 ItemReferenc
     const QString login = LoginName.isEmpty() ? m_ctx.LoginName() : LoginName;
     const RowValues row = historyRow(ItemType, ItemReference, when, login, Notes);
     // The caller's save stands whatever happens here; the failure is only logged.
-    const qint64 rows = m_ctx.connection->Execute(row.insertSql(), row.values());
+    if (m_insertSql.isEmpty())
+        m_insertSql = row.insertSql();
+    const qint64 rows = m_ctx.connection->Execute(m_insertSql, row.values());
     if (rows < 0)
         trace.Line(QStringLiteral("Failed - ") + m_ctx.connection->LastErrorDescription(), 10);
     return rows > 0;

@@ -42,6 +42,7 @@ private:
                          const QString& notes) const;
 
     DbContext& m_ctx;
+    QString m_insertSql; // one history row's INSERT (historyRow's columns do not change)
 };
 
 } // namespace zeze
