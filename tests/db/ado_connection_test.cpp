@@ -6,6 +6,7 @@
 #include "db/ado/DatabaseAdmin.h"
 #include "db/ado/Recordset.h"
 #include "db/ado/Transaction.h"
+#include "db/stores/StoreSql.h"
 #include "support/db/BackendTest.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,89 @@ TEST_P(AdoTest, EveryTypeRoundTripsThroughRecordsetAndCommand)
                                  zeze::SqlDialect::DateLiteral(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 57))));
     ASSERT_TRUE(later);
     EXPECT_EQ(later->Fields(0).Int(), 2);
+}
+
+// Multi-row INSERTs (bound through SQLite's own API there) store every value
+// as a one-row Execute stores it: the same values, nulls and storage types;
+// their RETURNING rows come back, and a refused row is described as Execute
+// describes it, the statement kept usable.
+TEST_P(AdoTest, InsertRowsStoreWhatSingleInsertsStore)
+{
+    makeTable();
+    zeze::Connection& c = Db();
+    QString lone = QStringLiteral("lone ");
+    lone += QChar(0xD800);
+    const QString nonLatin = QStringLiteral("Ελληνικά · 日本語 · emoji \U0001F4FB · O'Neil \\ \"q\"");
+    struct Case {
+        QVariant body, category, count, duration, created;
+    };
+    const QList<Case> cases = {
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QString(), QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<QString>()), QVariant(),
+         QDateTime()},
+        {QString(QLatin1String("")), 0, 0, 0.0, QDateTime(QDate(2024, 2, 29), QTime(12, 0, 59))},
+        {nonLatin, qint16(-32768), qint64(2147483647), 3.25, QDateTime(QDate(1899, 12, 30), QTime(0, 0, 1))},
+        {QStringLiteral("nul\u0000inside"), true, false, -1.5f, QDate(2023, 12, 31)},
+        {lone, uint(7), qulonglong(9), 0.125, QVariant()},
+        {QString(5000, QLatin1Char('x')), QStringLiteral("12"), QStringLiteral("34"), QStringLiteral("1.5"),
+         QVariant()},
+    };
+    std::vector<zeze::RowValues> rows;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& k = cases[i];
+        ASSERT_EQ(
+            c.Execute(QStringLiteral("INSERT INTO [Items] ([Title],[Body],[Category],[Count],[Duration],[Created]) "
+                                     "VALUES (?,?,?,?,?,?)"),
+                      {QStringLiteral("one %1").arg(i), k.body, k.category, k.count, k.duration, k.created}),
+            1)
+            << i << ": " << c.LastErrorDescription().toStdString();
+        rows.push_back(zeze::RowValues(QStringLiteral("Items"))
+                           .set("Title", QStringLiteral("many %1").arg(i))
+                           .set("Body", k.body)
+                           .set("Category", k.category)
+                           .set("Count", k.count)
+                           .set("Duration", k.duration)
+                           .set("Created", k.created));
+    }
+    QStringList returned;
+    ASSERT_TRUE(zeze::InsertRows(c, rows, QStringLiteral(" RETURNING [Title]"), [&](const QVariantList& row) {
+        returned << row.value(0).toString();
+        return true;
+    })) << c.LastErrorDescription().toStdString();
+    EXPECT_EQ(returned.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(returned.contains(QStringLiteral("many %1").arg(i))) << i;
+    const QString columns = backend() == zeze::Backend::SQLite
+                                ? QStringLiteral("typeof(Body)||hex(Body),typeof(Category)||quote(Category),"
+                                                 "typeof(Count)||quote(Count),typeof(Duration)||quote(Duration),"
+                                                 "typeof(Created)||quote(Created)")
+                                : QStringLiteral("quote_nullable(Body),quote_nullable(Category),quote_nullable(Count),"
+                                                 "quote_nullable(Duration),quote_nullable(Created)");
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QStringList stored[2];
+        for (int side = 0; side < 2; ++side) {
+            auto rs = c.OpenRecordset(QStringLiteral("SELECT %1 FROM [Items] WHERE [Title]='%2 %3'")
+                                          .arg(columns, side == 0 ? QStringLiteral("one") : QStringLiteral("many"))
+                                          .arg(i));
+            ASSERT_TRUE(rs && !rs->IsEOF()) << i;
+            for (qint32 f = 0; f < rs->FieldCount(); ++f)
+                stored[side] << rs->Fields(f).Text();
+        }
+        EXPECT_EQ(stored[1], stored[0]) << "case " << i;
+    }
+    // A refused row: described as Execute describes it, nothing of it kept,
+    // and the statement runs again.
+    std::vector<zeze::RowValues> clash{zeze::RowValues(QStringLiteral("Items")).set("Title", QStringLiteral("many 0"))};
+    EXPECT_FALSE(zeze::InsertRows(c, clash));
+    EXPECT_EQ(c.LastErrorNumber(), zeze::adErrIntegrityViolation);
+    EXPECT_FALSE(c.LastErrorDescription().isEmpty());
+    clash.front() = zeze::RowValues(QStringLiteral("Items")).set("Title", QStringLiteral("fresh"));
+    EXPECT_TRUE(zeze::InsertRows(c, clash)) << c.LastErrorDescription().toStdString();
+    EXPECT_EQ(count(c), 2 * cases.size() + 1);
+    // A reader that stops refuses the statement.
+    std::vector<zeze::RowValues> more{zeze::RowValues(QStringLiteral("Items")).set("Title", QStringLiteral("stop"))};
+    EXPECT_FALSE(
+        zeze::InsertRows(c, more, QStringLiteral(" RETURNING [Title]"), [](const QVariantList&) { return false; }));
 }
 
 TEST_P(AdoTest, AutoNumbersAreNeverReused)

@@ -12,6 +12,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -235,7 +237,11 @@ void Connection::setError(qint32 number, const QString& description)
 
 void Connection::errorFromQuery(const QSqlQuery& query)
 {
-    const QSqlError e = query.lastError();
+    errorFrom(query.lastError());
+}
+
+void Connection::errorFrom(const QSqlError& e)
+{
     // A write refused because the connection is read-only: SQLITE_READONLY and
     // its extended codes, or PostgreSQL's read_only_sql_transaction.
     bool ok = false;
@@ -250,7 +256,7 @@ void Connection::errorFromQuery(const QSqlQuery& query)
     setError(errorNumberFor(e), describe(e));
     // The server sends a SQLSTATE with each of its errors; none means the
     // client could not reach it.
-    m_connectionLost = m_settings.backend == Backend::PostgreSQL && query.lastError().nativeErrorCode().isEmpty();
+    m_connectionLost = m_settings.backend == Backend::PostgreSQL && e.nativeErrorCode().isEmpty();
 }
 
 bool Connection::Open(const QString& connectionText)
@@ -699,6 +705,175 @@ qint64 Connection::Execute(const QString& sql, const QVariantList& parameters)
     const int n = q.query->numRowsAffected();
     release(q);
     return n < 0 ? 0 : n;
+}
+
+namespace {
+
+// Binds as Qt's SQLite driver binds (so a row stores alike either way), texts as
+// UTF-8 where they have no surrogates; false for a type left to Qt.
+bool bindSqlite(sqlite3_stmt* stmt, int at, const QVariant& v, std::vector<QByteArray>& texts, int* res)
+{
+    const int type = v.typeId();
+    if (v.isNull() || (type == QMetaType::QString && static_cast<const QString*>(v.constData())->isNull()) ||
+        (type == QMetaType::QByteArray && static_cast<const QByteArray*>(v.constData())->isNull())) {
+        *res = sqlite3_bind_null(stmt, at);
+        return true;
+    }
+    switch (type) {
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        // Only a text with surrogates can be invalid UTF-16 (which SQLite and
+        // Qt would write differently as UTF-8): those go as SQLite takes them.
+        const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
+        const char16_t* const end = u + s.size();
+        while (u != end && (*u & 0xF800) != 0xD800)
+            ++u;
+        if (u == end) {
+            texts.push_back(s.toUtf8());
+            *res = sqlite3_bind_text(stmt, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
+        } else {
+            *res = sqlite3_bind_text16(stmt, at, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
+        }
+        return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        *res = sqlite3_bind_int(stmt, at, v.toInt());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        *res = sqlite3_bind_int64(stmt, at, v.toLongLong());
+        return true;
+    case QMetaType::Double:
+        *res = sqlite3_bind_double(stmt, at, v.toDouble());
+        return true;
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+        *res = sqlite3_bind_blob(stmt, at, b.constData(), int(b.size()), SQLITE_STATIC);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QVariant sqliteColumn(sqlite3_stmt* stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, c));
+    case SQLITE_BLOB:
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                          sqlite3_column_bytes(stmt, c)));
+    }
+}
+
+} // namespace
+
+bool Connection::ExecuteRows(const QString& sql, const QVariantList& parameters,
+                             const std::function<bool(const QVariantList&)>& row)
+{
+    ClearError();
+    if (m_settings.backend != Backend::SQLite) {
+        setError(adErrIllegalOperation, QStringLiteral("Rows are run through SQLite's own API on SQLite only."));
+        return false;
+    }
+    LentQuery lent;
+    const auto viaQt = [&] {
+        // What the direct path does not take: run as Execute runs it.
+        if (!run(lent, sql, parameters, true, true))
+            return false;
+        QSqlQuery& q = *lent.query;
+        bool ok = true;
+        while (ok && q.next()) {
+            QVariantList values;
+            for (int c = 0; c < q.record().count(); ++c)
+                values << q.value(c);
+            ok = row(values);
+        }
+        release(lent);
+        return ok;
+    };
+    const std::shared_ptr<const StatementTranslation> tr = m_cache->translate(*m_dialect, sql);
+    if (!IsOpen() || parameters.isEmpty() || tr->structure || !tr->t.likeParameters.empty() ||
+        sql.size() > kMaxCachedText)
+        return viaQt();
+    detachRecordsets();
+    if (tr->wildcard && !sqliteSchemaUnchanged())
+        clearStatements();
+    lent.key = tr->t.sql;
+    lent.generation = m_cache->generation;
+    lent.query = m_cache->queries.take(tr->t.sql);
+    if (!lent.query) {
+        lent.query = std::make_unique<QSqlQuery>(Database());
+        const bool named = !tr->named.isEmpty() && tr->namedCount == parameters.size();
+        if (!lent.query->prepare(named ? tr->named : tr->t.sql)) {
+            errorFromQuery(*lent.query);
+            dropLent(lent);
+            return false;
+        }
+    }
+    const QVariant handle = lent.query->result()->handle();
+    sqlite3_stmt* stmt = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
+                             ? *static_cast<sqlite3_stmt* const*>(handle.data())
+                             : nullptr;
+    if (!stmt || sqlite3_bind_parameter_count(stmt) != parameters.size()) {
+        release(lent);
+        return viaQt();
+    }
+    sqlite3* db = sqlite3_db_handle(stmt);
+    const auto refused = [&](const QString& what, int code) {
+        errorFrom(
+            QSqlError(what, QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError, QString::number(code)));
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        dropLent(lent);
+        WriteDebugLog(QStringLiteral("SQL failed: ") + m_errorDescription + QStringLiteral(" - ") + tr->t.sql.left(500),
+                      10);
+        return false;
+    };
+    sqlite3_reset(stmt);
+    QVariantList bound; // the values bound in place live until the statement has run
+    bound.reserve(parameters.size());
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(parameters.size()));
+    for (int i = 0; i < parameters.size(); ++i) {
+        bound << m_dialect->BindValue(parameters[i]);
+        int res = SQLITE_OK;
+        if (!bindSqlite(stmt, i + 1, bound.back(), texts, &res)) {
+            sqlite3_clear_bindings(stmt);
+            release(lent);
+            return viaQt();
+        }
+        if (res != SQLITE_OK)
+            return refused(QStringLiteral("Unable to bind parameters"), res);
+    }
+    int res;
+    QVariantList values;
+    while ((res = sqlite3_step(stmt)) == SQLITE_ROW) {
+        values.clear();
+        for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c)
+            values << sqliteColumn(stmt, c);
+        if (!row(values)) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            release(lent);
+            return false;
+        }
+    }
+    if (res != SQLITE_DONE)
+        return refused(QStringLiteral("Unable to fetch row"), sqlite3_reset(stmt));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    release(lent);
+    return true;
 }
 
 std::shared_ptr<Recordset> Connection::OpenRecordset(const QString& sql)

@@ -82,6 +82,15 @@ public:
     qint64 Execute(const QString& sql, const QVariantList& parameters);
     // A forward-only, read-only record set (nullptr on failure).
     std::shared_ptr<Recordset> OpenRecordset(const QString& sql);
+    // SQLite only: runs a statement with parameters as Execute does (the same
+    // translation, kept prepared in the same cache, refusals described alike)
+    // but binds its values and steps it through SQLite's own API, without Qt's
+    // per-value placeholder names, texts bound as UTF-8. Each row it returns
+    // goes to `row` as its column values (integers as qlonglong, texts as
+    // QString, null as an invalid QVariant); `row` returns false to stop, as a
+    // refusal. Made for multi-row INSERTs, whose values Qt binds one by one.
+    bool ExecuteRows(const QString& sql, const QVariantList& parameters,
+                     const std::function<bool(const QVariantList&)>& row);
 
     // The transaction depth after the call (1 = outermost), 0 on failure.
     qint32 BeginTrans();
@@ -137,6 +146,7 @@ private:
     bool transactionEdge(const QString& sql);
     void detachRecordsets();
     void errorFromQuery(const QSqlQuery& query);
+    void errorFrom(const QSqlError& e);
     bool bindAndExec(QSqlQuery& query, const StatementTranslation& tr, const QVariantList& parameters, bool prepare);
     // Drops every kept statement (structure changed, or closing).
     void clearStatements();

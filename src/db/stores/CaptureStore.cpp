@@ -171,11 +171,11 @@ bool CaptureStore::FileCapturedStories(qint32 feedReference, const QStringList& 
             .set("Captured", now);
     }
     qsizetype claimed = 0;
-    if (!InsertRows(conn, claims, QStringLiteral(" ON CONFLICT DO NOTHING RETURNING [ItemKey]"), [&](Recordset& rs) {
-            for (; !rs.IsEOF(); rs.MoveNext())
-                ++claimed;
-            return true;
-        })) {
+    if (!InsertRows(conn, claims, QStringLiteral(" ON CONFLICT DO NOTHING RETURNING [ItemKey]"),
+                    [&](const QVariantList&) {
+                        ++claimed;
+                        return true;
+                    })) {
         *error = conn.LastErrorDescription();
         batch->references.clear();
         return false;

@@ -120,7 +120,7 @@ bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QStr
 }
 
 bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QString& tail,
-                const std::function<bool(Recordset&)>& read)
+                const std::function<bool(const QVariantList&)>& read)
 {
     if (rows.empty())
         return true;
@@ -147,14 +147,29 @@ bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QStr
             sql += marks;
             values += rows[i].values();
         }
+        // SQLite binds the many values through its own API (Qt names and
+        // looks up a placeholder for each, and hands texts over as UTF-16).
+        if (conn.backend() == Backend::SQLite) {
+            if (!conn.ExecuteRows(
+                    sql + tail, values, read ? read : [](const QVariantList&) { return true; }))
+                return false;
+            continue;
+        }
         if (!read) {
             if (conn.Execute(sql + tail, values) < 0)
                 return false;
             continue;
         }
         Recordset rs;
-        if (!rs.Open(sql + tail, conn, Recordset::adLockReadOnly, values) || !read(rs))
+        if (!rs.Open(sql + tail, conn, Recordset::adLockReadOnly, values))
             return false;
+        for (QVariantList row; !rs.IsEOF(); rs.MoveNext()) {
+            row.clear();
+            for (qint32 c = 0; c < rs.FieldCount(); ++c)
+                row << rs.Fields(c).Value();
+            if (!read(row))
+                return false;
+        }
     }
     return true;
 }

@@ -68,10 +68,10 @@ constexpr std::size_t kRowsPerInsert = 64;
 constexpr std::size_t kExactRows = 8;
 constexpr std::size_t kValuesPerInsert = 1000;
 bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QString& tail = QString());
-// The same with a RETURNING clause at the end of `tail`: each statement's
-// returned rows go to `read`, which returns false to stop (as a refusal).
+// The same with a RETURNING clause at the end of `tail`: each returned row's
+// values go to `read`, which returns false to stop (as a refusal).
 bool InsertRows(Connection& conn, const std::vector<RowValues>& rows, const QString& tail,
-                const std::function<bool(Recordset&)>& read);
+                const std::function<bool(const QVariantList&)>& read);
 
 // `sql` with the host's filter and order appended; either may be empty. They
 // are SQL by contract and pass through as they are.

@@ -533,15 +533,14 @@ bool StoryStore::SaveNewStories(NewStoriesBatch& batch)
         trace.Exit(QStringLiteral("Couldn't save stories - ") + conn.LastErrorDescription());
         return false;
     }
-    const bool written = InsertRows(conn, rows, QStringLiteral(" RETURNING [Reference],[GUID]"), [&](Recordset& rs) {
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            const auto at = byGuid.constFind(rs.Fields(1).Text());
+    const bool written =
+        InsertRows(conn, rows, QStringLiteral(" RETURNING [Reference],[GUID]"), [&](const QVariantList& row) {
+            const auto at = byGuid.constFind(row.at(1).toString());
             if (at == byGuid.cend())
                 return false;
-            saves[*at].reference = rs.Fields(0).Int();
-        }
-        return true;
-    });
+            saves[*at].reference = row.at(0).toInt();
+            return true;
+        });
     if (!written || std::any_of(saves.begin(), saves.end(), [](const Save& s) { return s.reference <= 0; })) {
         trace.Exit(QStringLiteral("Couldn't save stories - ") + conn.LastErrorDescription());
         return false;
