@@ -116,6 +116,7 @@ TEST(FeedParser, HostileDocumentsAreRefusedWithAReason)
         {"mismatched tags", "<rss><channel><item><title>x</item></channel></rss>", "not well-formed"},
         {"not a feed", "<html><body><p>hello</p></body></html>", "not an RSS or Atom feed"},
         {"empty", "  \n", "the feed is empty"},
+        {"blank and stray controls", QByteArray(" \t\v\f\r\n\x01\x1f", 8), "the feed is empty"},
         {"external entity (XXE)",
          "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY xxe SYSTEM \"" + file +
              "\">]><rss><channel><item><title>&xxe;</title></item></channel></rss>",
@@ -144,6 +145,29 @@ TEST(FeedParser, HostileDocumentsAreRefusedWithAReason)
         if (*c.reason) {
             EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
         }
+    }
+}
+
+// Raw control bytes, which XML refuses, are dropped before the parse wherever
+// they stand; a feed with none parses as it came.
+TEST(FeedParser, StrayControlBytesAreDropped)
+{
+    const struct {
+        QByteArray data;
+        QString title;
+    } cases[] = {
+        {"<rss><channel><item><title>clean</title></item></channel></rss>", QStringLiteral("clean")},
+        {QByteArray("\x01<rss><channel><item><title>a\x02"
+                    "b\x1f</title></item></channel></rss>\x0b"),
+         QStringLiteral("ab")},
+        {"<rss><channel><item><title>tab\tkept</title></item></channel></rss>", QStringLiteral("tab\tkept")},
+    };
+    for (const auto& c : cases) {
+        FeedDocument doc;
+        QString error;
+        ASSERT_TRUE(ParseFeed(c.data, doc, &error)) << c.data.toStdString() << ": " << error.toStdString();
+        ASSERT_EQ(doc.items.size(), 1);
+        EXPECT_EQ(doc.items.front().title, c.title) << c.data.toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -461,16 +462,19 @@ bool ParseFeed(const QByteArray& data, FeedDocument& out, QString* error, const 
     }
     // Stray control bytes (never part of a character in UTF-8 or the legacy
     // single-byte encodings) would make XML refuse the whole feed: they go.
+    // A feed without them (nearly all) is neither copied nor rewritten.
+    const auto stray = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+    };
     QByteArray clean = data;
     const bool wide = data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF") ||
                       (data.size() > 1 && (data.at(0) == 0 || data.at(1) == 0));
-    if (!wide)
-        clean.removeIf([](char c) {
-            const auto u = static_cast<unsigned char>(c);
-            return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
-        });
+    if (!wide && std::any_of(data.cbegin(), data.cend(), stray))
+        clean.removeIf(stray);
     const QByteArray& input = clean;
-    if (input.trimmed().isEmpty()) {
+    // Blank as QByteArray::trimmed() takes it, without its copy.
+    if (std::all_of(input.cbegin(), input.cend(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); })) {
         *error = QStringLiteral("the feed is empty");
         return false;
     }
