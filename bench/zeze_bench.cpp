@@ -878,7 +878,9 @@ struct W3 {
                QStringLiteral("%'");
     }
 
-    Turns textTurns, soundTurns;
+    // Medians of alternating turns: a read is tens of milliseconds, so a few reads
+    // preempted by other work would otherwise decide a side's mean.
+    Turns textTurns = medianTurns(), soundTurns = medianTurns();
     void textSide(benchmark::State& s, bool ours)
     {
         textTurns.report(
