@@ -436,30 +436,64 @@ enUploadResult cWinINET::PutFile(const QString& localFile, const QString& remote
         m_lastResponse = file.errorString();
         return urUnableToReadSource;
     }
-    UploadSource source;
-    source.owner = this;
-    source.file = &file;
-    source.total = file.size();
+    // A "226" does not prove the whole file arrived: libcurl can reset an FTPS data
+    // connection (TLS 1.3) while bytes of it are still on their way, and the server
+    // then keeps what it got. The size the server holds is checked, and a short file
+    // goes up once more.
+    for (int attempt = 1;; ++attempt) {
+        UploadSource source;
+        source.owner = this;
+        source.file = &file;
+        source.total = file.size();
+        if (!file.seek(0)) {
+            m_lastResponse = file.errorString();
+            return urUnableToReadSource;
+        }
+        resetHandle();
+        curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(path, false).constData());
+        curl_easy_setopt(h(m_curl), CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h(m_curl), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.total));
+        curl_easy_setopt(h(m_curl), CURLOPT_READFUNCTION, &CurlCallbacks::read);
+        curl_easy_setopt(h(m_curl), CURLOPT_READDATA, &source);
+        curl_easy_setopt(h(m_curl), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+        QString problem;
+        if (perform(QStringLiteral("uploading ") + path)) {
+            const qint64 held = remoteSize(path);
+            if (held < 0 || held == source.total)
+                return urUploadSuccessful;
+            problem = QStringLiteral("The server holds %1 of the %2 bytes sent").arg(held).arg(source.total);
+            WriteDebugLog(QStringLiteral("cWinINET: uploading ") + path + QStringLiteral(": ") + problem, 10);
+            if (attempt < 2)
+                continue;
+        } else {
+            problem = m_lastResponse;
+        }
+        // Whatever reached the server is incomplete: take it away again.
+        if (RemoteFileExists(path))
+            DeleteRemoteFile(path);
+        m_lastResponse = problem;
+        if (source.cancelled)
+            return urUserCancelled;
+        if (source.readFailed)
+            return urUnableToReadSource;
+        return urUnableToWriteDestination;
+    }
+}
+
+qint64 cWinINET::remoteSize(const QString& path)
+{
+    // SFTP hands the whole stream to the server over SSH; its uploads are not checked.
+    if (m_protocol == enTransferProtocol::sftp)
+        return -1;
     resetHandle();
     curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(path, false).constData());
-    curl_easy_setopt(h(m_curl), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h(m_curl), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.total));
-    curl_easy_setopt(h(m_curl), CURLOPT_READFUNCTION, &CurlCallbacks::read);
-    curl_easy_setopt(h(m_curl), CURLOPT_READDATA, &source);
-    curl_easy_setopt(h(m_curl), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
-    if (perform(QStringLiteral("uploading ") + path))
-        return urUploadSuccessful;
-
-    const QString response = m_lastResponse;
-    // Whatever reached the server is incomplete: take it away again.
-    if (RemoteFileExists(path))
-        DeleteRemoteFile(path);
-    m_lastResponse = response;
-    if (source.cancelled)
-        return urUserCancelled;
-    if (source.readFailed)
-        return urUnableToReadSource;
-    return urUnableToWriteDestination;
+    curl_easy_setopt(h(m_curl), CURLOPT_NOBODY, 1L);
+    if (!perform(QStringLiteral("checking the size of ") + path))
+        return m_lastCode == CURLE_REMOTE_FILE_NOT_FOUND ? 0 : -1;
+    // -1 from a server without SIZE: nothing to check against.
+    curl_off_t size = -1;
+    curl_easy_getinfo(h(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    return static_cast<qint64>(size);
 }
 
 qint32 cWinINET::UploadFile(const QString& LocalFile, const QString& Destination, bool Passive, bool SafeReplace)

@@ -106,6 +106,8 @@ signals:
 private:
     friend struct CurlCallbacks;
     bool perform(const QString& what);
+    // The size of a remote file as the server reports it; -1 when it cannot say.
+    qint64 remoteSize(const QString& path);
     void resetHandle();
     QByteArray urlFor(const QString& path, bool directory) const;
     QString commandPath(const QString& path) const;

@@ -151,6 +151,9 @@ void PublishFailureTest::runFaults(FtpTestServer& server)
     const Case cases[] = {
         {"an upload refused in pass one", {QStringLiteral("fail STOR www/stories/2.htm.tmp")}, "uploading"},
         {"the connection dropped mid-upload", {QStringLiteral("dropdata www/stories/2.htm.tmp 8192")}, "uploading"},
+        {"the server keeps only part of an upload, every time",
+         {QStringLiteral("cutdata www/stories/2.htm.tmp 8192 0")},
+         "uploading"},
         {"the first rename refused", {QStringLiteral("fail RNTO www/stories/1.htm")}, "renaming"},
         {"the index page's rename refused, after the story pages went live",
          {QStringLiteral("fail RNTO www/index.htm")},
@@ -184,13 +187,32 @@ void PublishFailureTest::runFaults(FtpTestServer& server)
 
         // A retry publishes the whole new edition.
         ASSERT_TRUE(server.SetRules({}));
+        server.ClearCommands();
         EXPECT_TRUE(publish(kSecond)) << messages().toStdString();
         const Site retried = snapshot(server.RootPath());
-        EXPECT_EQ(retried, siteOf(kSecond, QStringLiteral("www"))) << describe(retried).toStdString();
+        EXPECT_EQ(retried, siteOf(kSecond, QStringLiteral("www")))
+            << describe(retried).toStdString() << "\nafter the commands:\n"
+            << server.Commands().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(publisher.LastProblem().isEmpty());
         // The next case starts from the first edition again, without the new page.
         ASSERT_TRUE(QFile::remove(server.RootPath() + QStringLiteral("/www/stories/3.htm")));
     }
+}
+
+// A server that answered "226" but kept only part of a file (a data connection reset
+// it took for the end of the upload): the file goes up again before anything is renamed.
+TEST_F(PublishFailureTest, AFileTheServerKeptOnlyPartOfIsSentAgain)
+{
+    FtpTestServer server;
+    ASSERT_NO_FATAL_FAILURE(useServer(server));
+    ASSERT_TRUE(publish(kFirst)) << messages().toStdString();
+    ASSERT_TRUE(server.SetRules({QStringLiteral("cutdata www/stories/2.htm.tmp 8192")}));
+    server.ClearCommands();
+    EXPECT_TRUE(publish(kSecond)) << messages().toStdString();
+    const Site site = snapshot(server.RootPath());
+    EXPECT_EQ(site, siteOf(kSecond, QStringLiteral("www"))) << describe(site).toStdString();
+    EXPECT_EQ(server.Commands().filter(QRegularExpression(QStringLiteral("^STOR 2\\.htm\\.tmp$"))).size(), 2)
+        << server.Commands().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PublishFailureTest, BothPassesShareOneLogin)

@@ -14,6 +14,9 @@ changes (counts and the login count start afresh then):
                                ("www/index.htm"), matches GLOB
   drop CMD GLOB [COUNT]        close the control connection on that command
   dropdata GLOB BYTES [COUNT]  close everything once an upload to GLOB got BYTES
+  cutdata GLOB BYTES [COUNT]   keep only the first BYTES of an upload to GLOB and
+                               still answer "226" (a data connection reset that
+                               the server took for the end of the file)
   maxlogins N                  refuse logins after the first N ("530")
 COUNT is how many times the fault fires (default 1; 0 for always).
 """
@@ -49,7 +52,7 @@ class Rules:
                 count = int(words[3]) if len(words) > 3 else 1
                 self.rules.append({"kind": kind, "cmd": words[1].upper(),
                                    "glob": words[2], "left": count})
-            elif kind == "dropdata":
+            elif kind in ("dropdata", "cutdata"):
                 count = int(words[3]) if len(words) > 3 else 1
                 self.rules.append({"kind": kind, "glob": words[1],
                                    "bytes": int(words[2]), "left": count})
@@ -172,6 +175,12 @@ def main():
                 self.respond("550 Refused by the test server.")
                 return None
             return base.pre_process_command(self, line, cmd, arg)
+
+        def on_file_received(self, file):
+            r = rules.take("cutdata", None, getattr(self, "current_upload", ""))
+            if r is not None:
+                os.truncate(file, min(r["bytes"], os.path.getsize(file)))
+            return base.on_file_received(self, file)
 
         def on_login(self, username):
             rules.logins += 1
