@@ -17,7 +17,7 @@
 //
 // The quick run scales the data down: W8's category holds 100,000 stories
 // instead of 1,000,000 (the fill still stops at 50,000 rows; M2 then holds
-// 100,000), W12 runs 2 capture rounds instead of 5, W9 150 pan steps instead of 400.
+// 100,000), W12 runs 3 capture rounds instead of 5, W9 150 pan steps instead of 400.
 #include "audio/AudioExportJob.h"
 #include "audio/cCopyAudioFileNCT.h"
 #include "components/directory/clsCategories.h"
@@ -378,6 +378,12 @@ void reportMeasured(benchmark::State& state, const std::vector<double>& times)
         state.SetIterationTime(times[i++ % times.size()]);
 }
 
+double medianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // Our side and the baseline take turns, after one untimed run each that warms
 // the caches alike, so whatever else the machine does meanwhile (the system
 // dropping cached pages, a server tidying up) falls on both sides alike. The
@@ -407,9 +413,7 @@ struct Turns {
         }
         const std::vector<double>& mine = times[ours ? 0 : 1];
         if (median) {
-            std::vector<double> sorted = mine;
-            std::sort(sorted.begin(), sorted.end());
-            reportMeasured(state, {sorted[sorted.size() / 2]});
+            reportMeasured(state, {medianOf(mine)});
         } else {
             reportMeasured(state, mine);
         }
@@ -559,6 +563,9 @@ struct W1 {
 // with statements prepared once: the Stories row, three StoriesAudio rows, two
 // StoryDestinations rows, the history row and the last-item-filed setting.
 struct W1b {
+    // Saved by both sides before the clock starts: a fresh database's first writes
+    // (its log growing to its working size) cost more, and would fall on one side.
+    static constexpr int kWarm = 50;
     std::unique_ptr<NewsDb> n;
     std::vector<std::shared_ptr<cZezeStory>> stories;
     std::vector<double> oursTimes, baseTimes;
@@ -567,7 +574,7 @@ struct W1b {
     {
         n = openFresh(QStringLiteral("w1b"));
         std::mt19937 rng(11);
-        const int count = sized(3000, 300);
+        const int count = kWarm + sized(3000, 300);
         for (int i = 0; i < count; ++i) {
             auto s = n->db->GetNewStory();
             s->setTitle(title60(rng, i));
@@ -651,19 +658,29 @@ struct W1b {
             exec(filed, "W1b setting");
             execText(d, QStringLiteral("COMMIT"));
         };
-        double oursSeconds = 0, baseSeconds = 0;
-        const size_t turn = 100;
-        for (size_t from = 0; from < stories.size(); from += turn) {
-            const size_t to = std::min(stories.size(), from + turn);
-            auto t = Clock::now();
+        auto ours = [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i)
                 if (!n->db->SaveStory(stories[i]))
                     fail(QStringLiteral("SaveStory"));
-            oursSeconds += seconds(t);
-            t = Clock::now();
-            for (size_t i = from; i < to; ++i)
-                base(*stories[i]);
-            baseSeconds += seconds(t);
+        };
+        for (size_t i = 0; i < size_t(kWarm); ++i) {
+            ours(i, i + 1);
+            base(*stories[i]);
+        }
+        double oursSeconds = 0, baseSeconds = 0;
+        // Turns of 100 saves a side, alternating which side goes first.
+        const size_t turn = 100;
+        for (size_t from = kWarm, k = 0; from < stories.size(); from += turn, ++k) {
+            const size_t to = std::min(stories.size(), from + turn);
+            for (const bool oursNow : {k % 2 == 0, k % 2 != 0}) {
+                const auto t = Clock::now();
+                if (oursNow)
+                    ours(from, to);
+                else
+                    for (size_t i = from; i < to; ++i)
+                        base(*stories[i]);
+                (oursNow ? oursSeconds : baseSeconds) += seconds(t);
+            }
         }
         oursTimes = {oursSeconds};
         baseTimes = {baseSeconds};
@@ -673,13 +690,13 @@ struct W1b {
     {
         measure();
         reportMeasured(state, oursTimes);
-        state.counters["rows"] = double(stories.size());
+        state.counters["rows"] = double(stories.size() - kWarm);
     }
     void base(benchmark::State& state)
     {
         measure();
         reportMeasured(state, baseTimes);
-        state.counters["rows"] = double(stories.size());
+        state.counters["rows"] = double(stories.size() - kWarm);
     }
 };
 
@@ -1669,7 +1686,7 @@ struct W12 {
         if (!oursTimes.empty())
             return;
         QSqlDatabase d = n->sql();
-        const int rounds = sized(5, 2);
+        const int rounds = sized(5, 3);
         for (int r = 0; r < rounds; ++r) {
             server->setDocument(document(r));
             const qint32 before = maxReference(d, QStringLiteral("Stories"));
@@ -1727,17 +1744,18 @@ struct W12 {
         }
     }
 
+    // Each side's median round: one round is a single sample of a fraction of a second.
     void ours(benchmark::State& state)
     {
         measure();
-        reportMeasured(state, oursTimes);
+        reportMeasured(state, {medianOf(oursTimes)});
         state.counters["rows"] = kItems;
         state.counters["block_ms"] = blockMs;
     }
     void base(benchmark::State& state)
     {
         measure();
-        reportMeasured(state, baseTimes);
+        reportMeasured(state, {medianOf(baseTimes)});
         state.counters["rows"] = kItems;
     }
 };
