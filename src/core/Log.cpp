@@ -164,6 +164,13 @@ QString DebugLogFile()
            QStringLiteral(".log");
 }
 
+bool DebugLogWants(qint32 level)
+{
+    std::lock_guard lock(g_logMutex);
+    const qint32 mode = g_state.debugMode;
+    return mode == -1 || (mode != 0 && (level == -1 ? 5 : level) <= mode);
+}
+
 void WriteDebugLog(const QString& text, qint32 level, qint32 indentMode)
 {
     std::unique_lock lock(g_logMutex);

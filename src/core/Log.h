@@ -13,6 +13,9 @@ ZEZE_EXPORT qint32 DebugMode();
 ZEZE_EXPORT void setDebugMode(qint32 mode);
 
 ZEZE_EXPORT void WriteDebugLog(const QString& text, qint32 level = -1, qint32 indentMode = liNone);
+// Whether a line of this level would be written now: for callers whose line
+// costs more to build than the work it describes.
+ZEZE_EXPORT bool DebugLogWants(qint32 level);
 
 // Builds "There was a problem ..." for an error number (0: none known), logs it,
 // shows it unless silent, and returns it. A description of the error currently

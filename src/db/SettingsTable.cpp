@@ -52,12 +52,16 @@ QHash<QString, QString> ReadAllSettingsADO(Connection* connection)
 bool WriteSettingToTableADO(Connection* connection, const QString& key, const QString& value,
                             const QString& defaultValue, bool maskValue)
 {
-    const QString shown = maskValue ? QStringLiteral("****") : value;
-    const QString shownDefault = maskValue ? QStringLiteral("****") : defaultValue;
-    LogTrace trace(QStringLiteral("ADO_DatabaseFunctions:WriteSettingToTableADO"), 5,
-                   QStringLiteral("Start ADO_DatabaseFunctions:WriteSettingToTableADO Name='") + key +
-                       QStringLiteral("', Value='") + shown + QStringLiteral("', Default='") + shownDefault +
-                       QLatin1Char('\''));
+    // A save writes a setting each time: its start line is built only when logged.
+    QString startLine;
+    if (DebugLogWants(5)) {
+        const QString shown = maskValue ? QStringLiteral("****") : value;
+        const QString shownDefault = maskValue ? QStringLiteral("****") : defaultValue;
+        startLine = QStringLiteral("Start ADO_DatabaseFunctions:WriteSettingToTableADO Name='") + key +
+                    QStringLiteral("', Value='") + shown + QStringLiteral("', Default='") + shownDefault +
+                    QLatin1Char('\'');
+    }
+    LogTrace trace(QStringLiteral("ADO_DatabaseFunctions:WriteSettingToTableADO"), 5, startLine);
     if (!connection || !connection->IsOpen()) {
         trace.Exit(QStringLiteral("No DBConnection"));
         return false;
