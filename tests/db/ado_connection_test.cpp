@@ -155,6 +155,10 @@ TEST_P(AdoTest, InsertRowsStoreWhatSingleInsertsStore)
     zeze::Connection& c = Db();
     QString lone = QStringLiteral("lone ");
     lone += QChar(0xD800);
+    // A lone low surrogate inside the body of the text, not at its end.
+    QString loneInside = QStringLiteral("ab");
+    loneInside += QChar(0xDC00);
+    loneInside += QStringLiteral("cdefghij");
     const QString nonLatin = QStringLiteral("Ελληνικά · 日本語 · emoji \U0001F4FB · O'Neil \\ \"q\"");
     struct Case {
         QVariant body, category, count, duration, created;
@@ -167,6 +171,7 @@ TEST_P(AdoTest, InsertRowsStoreWhatSingleInsertsStore)
         {nonLatin, qint16(-32768), qint64(2147483647), 3.25, QDateTime(QDate(1899, 12, 30), QTime(0, 0, 1))},
         {QStringLiteral("nul\u0000inside"), true, false, -1.5f, QDate(2023, 12, 31)},
         {lone, uint(7), qulonglong(9), 0.125, QVariant()},
+        {loneInside, 1, 2, 0.5, QVariant()},
         {QString(5000, QLatin1Char('x')), QStringLiteral("12"), QStringLiteral("34"), QStringLiteral("1.5"),
          QVariant()},
     };

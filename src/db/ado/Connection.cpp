@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <list>
 #include <map>
 
@@ -709,6 +710,26 @@ qint64 Connection::Execute(const QString& sql, const QVariantList& parameters)
 
 namespace {
 
+bool hasSurrogate(const char16_t* u, qsizetype n)
+{
+    // Four characters at a time: a block with none at 0x8000 or above has none
+    // (a story's body is thousands of characters, bound at every save).
+    const char16_t* const end = u + n;
+    for (; end - u >= 4; u += 4) {
+        quint64 block;
+        std::memcpy(&block, u, sizeof block);
+        if ((block & 0x8000800080008000ULL) == 0)
+            continue;
+        for (int i = 0; i < 4; ++i)
+            if ((u[i] & 0xF800) == 0xD800)
+                return true;
+    }
+    for (; u != end; ++u)
+        if ((*u & 0xF800) == 0xD800)
+            return true;
+    return false;
+}
+
 // Binds as Qt's SQLite driver binds (so a row stores alike either way), texts as
 // UTF-8 where they have no surrogates; false for a type left to Qt.
 bool bindSqlite(sqlite3_stmt* stmt, int at, const QVariant& v, std::vector<QByteArray>& texts, int* res)
@@ -724,11 +745,7 @@ bool bindSqlite(sqlite3_stmt* stmt, int at, const QVariant& v, std::vector<QByte
         const QString& s = *static_cast<const QString*>(v.constData());
         // Only a text with surrogates can be invalid UTF-16 (which SQLite and
         // Qt would write differently as UTF-8): those go as SQLite takes them.
-        const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
-        const char16_t* const end = u + s.size();
-        while (u != end && (*u & 0xF800) != 0xD800)
-            ++u;
-        if (u == end) {
+        if (!hasSurrogate(reinterpret_cast<const char16_t*>(s.constData()), s.size())) {
             texts.push_back(s.toUtf8());
             *res = sqlite3_bind_text(stmt, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
         } else {
