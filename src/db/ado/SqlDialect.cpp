@@ -425,12 +425,14 @@ QVariant SqlDialect::BindValue(const QVariant& value) const
     case QMetaType::Char:
     case QMetaType::UChar:
         return QVariant(value.toInt());
-    case QMetaType::QString:
+    case QMetaType::QString: {
         // PostgreSQL cannot hold NUL in a text at all, and SQL Server's
         // clients cut texts at it: it is dropped on both backends alike.
-        if (value.toString().contains(QChar(0)))
-            return QVariant(value.toString().remove(QChar(0)));
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (text.contains(QChar(0)))
+            return QVariant(QString(text).remove(QChar(0)));
         return value;
+    }
     default:
         return value;
     }

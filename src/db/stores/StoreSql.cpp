@@ -57,11 +57,10 @@ const QString& columnName(const char* column)
 
 } // namespace
 
-RowValues::RowValues(QString table) : m_table(std::move(table))
+RowValues::RowValues(QString table, qsizetype columns) : m_table(std::move(table))
 {
-    // Most rows have a few columns, a story row some thirty.
-    m_columns.reserve(16);
-    m_values.reserve(16);
+    m_columns.reserve(columns);
+    m_values.reserve(columns);
 }
 
 RowValues& RowValues::set(const char* column, const QVariant& value)

@@ -29,7 +29,8 @@ class Recordset;
 //   conn.Execute(row.insertSql(), row.values());
 class RowValues {
 public:
-    explicit RowValues(QString table);
+    // columns: room for that many (a wide row grows only once).
+    explicit RowValues(QString table, qsizetype columns = 16);
 
     RowValues& set(const char* column, const QVariant& value);
     RowValues& set(const QString& column, const QVariant& value);
