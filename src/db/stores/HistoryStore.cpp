@@ -42,9 +42,13 @@ bool HistoryStore::AddToEditHistory(enZezeItemType ItemType, qint32 ItemReferenc
     // The caller's save stands whatever happens here; the failure is only logged.
     if (m_insertSql.isEmpty())
         m_insertSql = row.insertSql();
-    const qint64 rows = m_ctx.connection->Execute(m_insertSql, row.values());
+    Connection& conn = *m_ctx.connection;
+    // SQLite binds the row through its own API (each save writes one).
+    const qint64 rows = conn.backend() != Backend::SQLite ? conn.Execute(m_insertSql, row.values())
+                        : conn.ExecuteRows(m_insertSql, row.values(), [](const QVariantList&) { return true; }) ? 1
+                                                                                                                : -1;
     if (rows < 0)
-        trace.Line(QStringLiteral("Failed - ") + m_ctx.connection->LastErrorDescription(), 10);
+        trace.Line(QStringLiteral("Failed - ") + conn.LastErrorDescription(), 10);
     return rows > 0;
 }
 

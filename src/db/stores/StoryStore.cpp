@@ -115,11 +115,18 @@ qint32 StoryStore::columnSize(const QString& column)
     Connection& c = *m_ctx.connection;
     if (m_sizesConnection != c.ConnectionName()) {
         m_columnSizes.clear();
-        for (const CatalogColumn& col : Catalog::Columns(c, QStringLiteral("Stories")))
+        // Kept under the name as the catalog spells it too, which callers
+        // use: a save looks up without lower-casing.
+        for (const CatalogColumn& col : Catalog::Columns(c, QStringLiteral("Stories"))) {
             m_columnSizes.insert(col.name.toLower(), col.size);
+            m_columnSizes.insert(col.name, col.size);
+        }
         m_sizesConnection = c.ConnectionName();
     }
-    const qint32 size = m_columnSizes.value(column.toLower(), 0);
+    auto found = m_columnSizes.constFind(column);
+    if (found == m_columnSizes.cend())
+        found = m_columnSizes.constFind(column.toLower());
+    const qint32 size = found == m_columnSizes.cend() ? 0 : *found;
     // Long text reports no useful limit.
     return size <= 0 || size >= kLongTextDefinedSize ? 0 : size;
 }
@@ -677,7 +684,7 @@ RowValues StoryStore::storyRow(const Save& save, const StoryTexts& texts)
 {
     const cZezeStory& story = save.story;
     const StoryKeys keys = makeKeys(save, texts);
-    RowValues row(QStringLiteral("Stories"));
+    RowValues row(QStringLiteral("Stories"), 40); // some thirty-five columns
     row.set("Title", story.Title())
         .set("TitleSoundEx", keys.title)
         .set("Category", qint32(story.Category()))
@@ -764,6 +771,22 @@ bool StoryStore::writeRow(Save& save, const RowValues& row, Transaction* wholeLe
     if (row.columns() != m_insertColumns) {
         m_insertColumns = row.columns();
         m_insertSql = row.insertSql() + QStringLiteral(" RETURNING [Reference]");
+    }
+    if (conn.backend() == Backend::SQLite) {
+        // The one row back is read without a record set, and the texts (the
+        // body above all) are bound as UTF-8, as SQLite stores them.
+        std::optional<qint32> reference;
+        if (!conn.ExecuteRows(m_insertSql, row.values(), [&](const QVariantList& values) {
+                reference = values.value(0).toInt();
+                return true;
+            })) {
+            save.error = conn.LastErrorDescription();
+            return false;
+        }
+        if (!reference)
+            return false;
+        save.reference = *reference;
+        return save.reference > 0;
     }
     Recordset rs;
     if (!rs.Open(m_insertSql, conn, Recordset::adLockReadOnly, row.values()) || rs.IsEOF()) {
