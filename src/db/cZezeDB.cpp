@@ -355,7 +355,8 @@ RecordsetPtr cZezeDB::GetStoriesDisplayRS(const QString& SQLWhere, const QString
     return d->stories.GetStoriesDisplayRS(SQLWhere, SQLOrder, OuterSQLWhere);
 }
 bool cZezeDB::ReadDisplayRows(enZezeItemType ItemType, const QString& SQLWhere, const QString& SQLOrder,
-                              const QString& OuterSQLWhere, const std::function<void(QSqlQuery&)>& read)
+                              const QString& OuterSQLWhere,
+                              const std::function<void(std::unique_ptr<QSqlQuery>&)>& read)
 {
     LogTrace trace(QStringLiteral("cZezeDB:ReadDisplayRows"), 10);
     if (!d->ctx.HasConnection()) {

@@ -225,10 +225,13 @@ public:
     // gives them, for a list reading many rows without a record set converting
     // each value. On PostgreSQL the dates come as texts, in the columns
     // CreatedText and LastModifiedText (Created and LastModified around an
-    // OuterSQLWhere). `read` runs no other statement on the connection. False when
-    // the statement fails (reported as those report it) or the type lists none.
+    // OuterSQLWhere). `read` runs no other statement on the connection. On
+    // PostgreSQL the result is whole on the client, and `read` may take the
+    // query to keep reading it later (it holds nothing on the server); a query
+    // left is finished. False when the statement fails (reported as those
+    // report it) or the type lists none.
     bool ReadDisplayRows(enZezeItemType ItemType, const QString& SQLWhere, const QString& SQLOrder,
-                         const QString& OuterSQLWhere, const std::function<void(QSqlQuery&)>& read);
+                         const QString& OuterSQLWhere, const std::function<void(std::unique_ptr<QSqlQuery>&)>& read);
     bool BulletinTitleExists(const QString& Title, qint32& ReturnedBulletinReference);
     bool BulletinTitleExistsInCategory(const QString& Title, float Category, qint32& ReturnedBulletinReference);
     bool SetBulletinLock(qint32 BulletinReference, bool Locked);

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Registry.h"
+#include "db/ado/Connection.h"
 #include "db/ado/SqlDialect.h"
 #include "db/cZezeDB.h"
 
@@ -40,6 +41,16 @@ struct StoryListModel::HeldRow {
     StoryListValues values;
     std::shared_ptr<StoryListRow> row;
     bool longDate = false; // row's LongDateText made
+    // The row of the kept first page it is in; its values but the reference
+    // are still to be read from it (-1: read).
+    qint32 keptAt = -1;
+};
+
+// The first page's statement, kept while its rows are read when first needed:
+// a whole PostgreSQL result, which holds nothing on the server.
+struct StoryListModel::KeptRows {
+    std::unique_ptr<QSqlQuery> query;
+    StoryListColumns columns;
 };
 
 // Where a running fill stands: the ORDER column, the phase (rows whose ORDER
@@ -189,7 +200,11 @@ void StoryListModel::runSlice(quint64 generation)
             f.percent = (f.percent + 10) % 100;
             emit FillProgress(NumberItems(), f.percent);
             // The event loop runs before the next slice; Cancel() may come in between.
-            QTimer::singleShot(0, this, [this, generation] { runSlice(generation); });
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    readKeptRows();
+                runSlice(generation);
+            });
             return;
         }
         if (f.taken < f.page.size()) {
@@ -268,7 +283,10 @@ bool StoryListModel::readPage(qint32 limit, QList<HeldRow>& page)
 
     QVariant lastKey;
     page.reserve(limit);
-    if (!readRows(where, order, m_sql.OuterWhere, page, f.keyColumn, &lastKey))
+    // The first screen reads only the rows it shows; the rest of the first page
+    // follows in the next slice.
+    const bool keep = NumberItems() == 0 && !m_kept;
+    if (!readRows(where, order, m_sql.OuterWhere, page, f.keyColumn, &lastKey, keep))
         return false;
     if (!page.isEmpty()) {
         f.haveCursor = true;
@@ -304,6 +322,7 @@ void StoryListModel::appendRows(QList<HeldRow>& page, qsizetype from, qsizetype 
 
 void StoryListModel::finishFill(bool completed)
 {
+    readKeptRows();
     m_fill.reset();
     emit FillFinished(completed);
     if (m_rebuildPending) {
@@ -356,14 +375,18 @@ StoryListModel::HeldRow StoryListModel::goneRow(qint32 reference) const
 }
 
 bool StoryListModel::readRows(const QString& where, const QString& order, const QString& outerWhere,
-                              QList<HeldRow>& rows, const QString& keyColumn, QVariant* lastKey) const
+                              QList<HeldRow>& rows, const QString& keyColumn, QVariant* lastKey, bool keep) const
 {
     if (!m_db || !m_db->ADOConnection())
         return false;
     const QString outer = m_shownType == nitStory ? outerWhere : QString();
+    // SQLite steps its statement: kept, it would hold a read transaction open.
+    keep = keep && m_db->ADOConnection()->backend() == Backend::PostgreSQL;
     // Straight from the query: a page's rows are mostly never shown, so each
     // keeps its values as read and its date is made with its texts.
-    return m_db->ReadDisplayRows(m_shownType, where, order, outer, [&](QSqlQuery& query) {
+    return m_db->ReadDisplayRows(m_shownType, where, order, outer, [&](std::unique_ptr<QSqlQuery>& statement) {
+        QSqlQuery& query = *statement;
+        keep = keep && !query.isForwardOnly();
         const QSqlRecord record = query.record();
         const StoryListColumns columns = StoryListColumns::Of(record, m_shownType, m_sql.DateFieldMode);
         qint32 key = keyColumn.isEmpty() ? -1 : record.indexOf(keyColumn);
@@ -373,14 +396,26 @@ bool StoryListModel::readRows(const QString& where, const QString& order, const 
         const qsizetype before = rows.size();
         while (query.next()) {
             HeldRow& held = rows.emplace_back();
+            if (keep) {
+                // The driver converts each value asked for: the reference only for now.
+                held.values.ItemType = columns.itemType;
+                held.values.Reference = query.value(columns.reference).toInt();
+                held.keptAt = query.at();
+                continue;
+            }
             StoryListRowText::ReadQueryValues(query, columns, held.values);
             // The date is held as read; another key column is taken as it goes.
             if (key >= 0 && key != columns.date)
                 lastValue = query.value(key);
         }
+        if (keep && rows.size() > before) {
+            if (key >= 0 && query.seek(rows.constLast().keptAt))
+                lastValue = query.value(key);
+            m_kept = std::make_unique<KeptRows>(KeptRows{std::move(statement), columns});
+        }
         if (!lastKey || key < 0 || rows.size() == before)
             return;
-        if (key == columns.date)
+        if (key == columns.date && !keep)
             lastValue = rows.constLast().values.Date;
         // As a record set reads it: a date (every key but Title) as a local
         // date, a text that is no date as it is.
@@ -415,6 +450,31 @@ void StoryListModel::dropCache()
 {
     m_cache.clear();
     m_cacheOrder.clear();
+    m_kept.reset();
+}
+
+void StoryListModel::readKept(HeldRow& held) const
+{
+    if (held.keptAt < 0 || !m_kept)
+        return;
+    if (m_kept->query->seek(held.keptAt))
+        StoryListRowText::ReadQueryValues(*m_kept->query, m_kept->columns, held.values);
+    held.keptAt = -1;
+}
+
+void StoryListModel::readKeptRows()
+{
+    if (!m_kept)
+        return;
+    if (m_fill) {
+        for (HeldRow& held : m_fill->page)
+            readKept(held);
+    }
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        for (HeldRow& held : *it)
+            readKept(held);
+    }
+    m_kept.reset();
 }
 
 StoryListRow StoryListModel::RowAt(int row) const
@@ -454,6 +514,7 @@ const StoryListRow& StoryListModel::shownRow(int row, bool longDate) const
     }
     HeldRow& held = (*page)[row - first];
     if (!held.row) {
+        readKept(held);
         held.row = std::make_shared<StoryListRow>(
             StoryListRowText::FromValues(held.values, m_query.CurrentUser().get(), rowNow()));
         completeRow(*held.row);

@@ -136,6 +136,7 @@ signals:
 private:
     struct Fill;
     struct HeldRow;
+    struct KeptRows;
 
     void onStorySaved(qint32 Reference, std::shared_ptr<zeze::cZezeStory> ZezeStory, bool Edited);
     void onAudioSaved(qint32 Reference, std::shared_ptr<zeze::cZezeAudio> ZezeAudio, bool Edited);
@@ -156,8 +157,14 @@ private:
     void completeRow(StoryListRow& row) const;
     // The rows of a display statement, each as read; lastKey gets the last
     // row's value of that column as a record set gives it (keyColumn "": none).
+    // keep: on PostgreSQL, the rows get their references only and the statement
+    // is kept in m_kept for the rest (readKept).
     bool readRows(const QString& where, const QString& order, const QString& outerWhere, QList<HeldRow>& rows,
-                  const QString& keyColumn = QString(), QVariant* lastKey = nullptr) const;
+                  const QString& keyColumn = QString(), QVariant* lastKey = nullptr, bool keep = false) const;
+    // A row's values from the kept statement, if it has not read them yet.
+    void readKept(HeldRow& held) const;
+    // Reads every held row's values still in the kept statement and drops it.
+    void readKeptRows();
     HeldRow goneRow(qint32 reference) const;
     // The row with its texts made (read again when its page is no longer held);
     // its LongDateText only when longDate.
@@ -181,6 +188,7 @@ private:
     // Rows by page of kCachePageRows rows, the most recently used last.
     mutable QHash<int, QList<HeldRow>> m_cache;
     mutable QList<int> m_cacheOrder;
+    mutable std::unique_ptr<KeptRows> m_kept;
     static constexpr qint64 kNowReuseMs = 100;
     mutable QDateTime m_now;
     mutable qint64 m_nowMs = 0; // m_now as milliseconds since the epoch

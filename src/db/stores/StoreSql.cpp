@@ -215,7 +215,7 @@ std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, 
 }
 
 bool ReadDisplayRows(const DbContext& ctx, LogTrace& trace, const QString& sql, const QString& reading,
-                     const std::function<void(QSqlQuery&)>& read)
+                     const std::function<void(std::unique_ptr<QSqlQuery>&)>& read)
 {
     LentQuery statement;
     // PostgreSQL reads a forward-only result row by row from the server; the
@@ -226,7 +226,7 @@ bool ReadDisplayRows(const DbContext& ctx, LogTrace& trace, const QString& sql, 
         trace.Exit(QStringLiteral("failed to get Recordset"));
         return false;
     }
-    read(*statement.query);
+    read(statement.query);
     ctx.connection->release(statement);
     return true;
 }

@@ -92,8 +92,9 @@ std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, 
                                          const QString& reading, const QVariantList& parameters = {});
 // The same statement run forward-only and handed to `read` as executed, its
 // values as the driver gives them; failures are reported as OpenDisplayRS does.
+// `read` may take the query where the result is whole (PostgreSQL).
 bool ReadDisplayRows(const DbContext& ctx, LogTrace& trace, const QString& sql, const QString& reading,
-                     const std::function<void(QSqlQuery&)>& read);
+                     const std::function<void(std::unique_ptr<QSqlQuery>&)>& read);
 
 // Lists of references. An IN list is bound value by value ("IN " +
 // Placeholders(n) with Slice(...) as its values), so statements of one size
