@@ -481,6 +481,9 @@ TEST_P(StoryListModelDb, RowsAreThoseOfTheRecordSetReading)
         model->setPauseEveryItemCount(2);
         model->setQuery(query);
         ASSERT_TRUE(model->UpdateDisplay());
+        // The first row asked for before the fill goes on (on PostgreSQL, read
+        // from the first page's result when shown), the others after it.
+        const StoryListRow early = model->RowAt(0);
         ASSERT_TRUE(waitForFill());
         const StoryListSql sql = model->Sql();
         RecordsetPtr rs = type == nitStory   ? db->GetStoriesDisplayRS(sql.Where, QString(), sql.OuterWhere)
@@ -500,7 +503,7 @@ TEST_P(StoryListModelDb, RowsAreThoseOfTheRecordSetReading)
             const QModelIndex title = model->index(r, StoryListModel::ColTitle);
             title.data();
             const QString longDate = title.data(StoryListModel::LongDateRole).toString();
-            const StoryListRow got = model->RowAt(r);
+            const StoryListRow got = r == 0 ? early : model->RowAt(r);
             ASSERT_TRUE(expected.contains(got.Reference)) << r;
             const StoryListRow& want = expected[got.Reference];
             SCOPED_TRACE(got.Reference);
