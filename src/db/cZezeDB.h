@@ -221,7 +221,7 @@ public:
 
     // The statement of GetStoriesDisplayRS, GetAudiosDisplayRS or
     // GetBulletinsDisplayRS (by ItemType; OuterSQLWhere for stories only) run
-    // forward-only and handed to `read` as executed, the values as the driver
+    // (forward-only on SQLite) and handed to `read` as executed, the values as the driver
     // gives them, for a list reading many rows without a record set converting
     // each value. On PostgreSQL the dates come as texts, in the columns
     // CreatedText and LastModifiedText (Created and LastModified around an

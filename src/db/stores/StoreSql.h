@@ -90,7 +90,7 @@ QString DisplayDateColumns(bool asText);
 // database") with the backend's description, exits `trace` and returns nullptr.
 std::shared_ptr<Recordset> OpenDisplayRS(const DbContext& ctx, LogTrace& trace, const QString& sql,
                                          const QString& reading, const QVariantList& parameters = {});
-// The same statement run forward-only and handed to `read` as executed, its
+// The same statement run (forward-only on SQLite) and handed to `read` as executed, its
 // values as the driver gives them; failures are reported as OpenDisplayRS does.
 // `read` may take the query where the result is whole (PostgreSQL).
 bool ReadDisplayRows(const DbContext& ctx, LogTrace& trace, const QString& sql, const QString& reading,
