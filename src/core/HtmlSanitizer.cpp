@@ -425,12 +425,23 @@ bool IsSafeHtmlUrl(const QString& url, HtmlUrlUse use)
 
 QString SanitizeHtml(const QString& html, HtmlScripts scripts)
 {
+    return SanitizeHtml(html, scripts, nullptr);
+}
+
+QString SanitizeHtml(const QString& html, HtmlScripts scripts, PlainParagraphs* read)
+{
+    if (read)
+        *read = PlainParagraphs();
     const QString input = withoutControls(html);
     if (input.trimmed().isEmpty())
         return input;
     // Plain paragraphs whose links are safe come out as they went in.
-    if (IsPlainParagraphs(input) && plainLinksSafe(input))
+    PlainParagraphs plain = ReadPlainParagraphs(input);
+    if (plain.plain && plainLinksSafe(input)) {
+        if (read)
+            *read = std::move(plain);
         return input;
+    }
     // An explicit body start keeps the parser from wrapping leading text in a paragraph.
     const QByteArray bytes = QByteArrayLiteral("<body>") + input.toUtf8();
     DocPtr doc = htmlparse::parseHtml(bytes, false);

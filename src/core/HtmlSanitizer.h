@@ -7,6 +7,7 @@
 // result is written from the parsed tree, so every element is closed and a bare
 // "<" that starts no tag comes out as "&lt;".
 #include "core/Export.h"
+#include "core/Text.h"
 #include <QString>
 
 namespace zeze {
@@ -17,6 +18,10 @@ enum class HtmlScripts {
 };
 
 ZEZE_EXPORT QString SanitizeHtml(const QString& html, HtmlScripts scripts = HtmlScripts::Remove);
+// The same; read gets ReadPlainParagraphs of the result when the result is the
+// input's plain paragraphs as they came, control characters aside (plain false
+// otherwise), so that cleaning the result need not read it again.
+ZEZE_EXPORT QString SanitizeHtml(const QString& html, HtmlScripts scripts, PlainParagraphs* read);
 
 // Whether an address may stay in a published page: relative addresses, http and
 // https; mailto for links; data:image for pictures.

@@ -214,7 +214,7 @@ bool linkAddressChar(char16_t c)
 // text is collected by TextCollector's rules (outside <pre>). Anything else, and
 // any character the parser might drop or write back otherwise, returns false
 // and goes to the parser.
-bool readSimpleParagraphs(QStringView html, bool stripEmptyEdgeParagraphs, QString& text)
+bool readSimpleParagraphs(QStringView html, QString& text, bool& edgesShow)
 {
     // Longer bodies are rare; the parser's own limits then decide.
     constexpr qsizetype kLongest = 1000000;
@@ -365,11 +365,20 @@ bool readSimpleParagraphs(QStringView html, bool stripEmptyEdgeParagraphs, QStri
     }
     if (inParagraph || !paragraphs)
         return false;
-    // Empty paragraphs at the edges are the parser's to strip.
-    if (stripEmptyEdgeParagraphs && (!firstShows || !shows))
-        return false;
+    edgesShow = firstShows && shows;
     collected.truncate(o - begin);
     text = TextCollector::trimmedLines(collected);
+    return true;
+}
+
+bool readSimpleParagraphs(QStringView html, bool stripEmptyEdgeParagraphs, QString& text)
+{
+    bool edgesShow = false;
+    QString read;
+    // Empty paragraphs at the edges are the parser's to strip.
+    if (!readSimpleParagraphs(html, read, edgesShow) || (stripEmptyEdgeParagraphs && !edgesShow))
+        return false;
+    text = std::move(read);
     return true;
 }
 
@@ -671,6 +680,25 @@ bool IsPlainParagraphs(QStringView html)
 {
     QString text;
     return readSimpleParagraphs(html, false, text);
+}
+
+PlainParagraphs ReadPlainParagraphs(QStringView html)
+{
+    PlainParagraphs read;
+    read.plain = readSimpleParagraphs(html, read.text, read.edgesShow);
+    if (!read.plain)
+        read.text.clear();
+    return read;
+}
+
+CleanedHtml CleanHtmlAndText(const QString& html, bool stripEmptyEdgeParagraphs, const PlainParagraphs& read)
+{
+    if (!read.plain || (stripEmptyEdgeParagraphs && !read.edgesShow))
+        return CleanHtmlAndText(html, stripEmptyEdgeParagraphs);
+    CleanedHtml result;
+    result.html = html;
+    result.text = read.text;
+    return result;
 }
 
 QString PadRight(const QString& text, int width)

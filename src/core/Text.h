@@ -42,6 +42,18 @@ ZEZE_EXPORT CleanedHtml CleanHtmlAndText(const QString& html, bool stripEmptyEdg
 // is: what CleanHtmlAndText reads without the parser.
 ZEZE_EXPORT bool IsPlainParagraphs(QStringView html);
 
+// IsPlainParagraphs with what it read, so that a caller that checks a body and
+// then cleans it reads it once (CleanHtmlAndText below).
+struct ZEZE_EXPORT PlainParagraphs {
+    bool plain = false;
+    bool edgesShow = false; // the first and last paragraphs have visible text
+    QString text;           // as HtmlToPlainText gives it, when plain
+};
+ZEZE_EXPORT PlainParagraphs ReadPlainParagraphs(QStringView html);
+// CleanHtmlAndText(html, ...) given ReadPlainParagraphs(html).
+ZEZE_EXPORT CleanedHtml CleanHtmlAndText(const QString& html, bool stripEmptyEdgeParagraphs,
+                                         const PlainParagraphs& read);
+
 // Pads or cuts helpers used in fixed-width texts.
 ZEZE_EXPORT QString PadRight(const QString& text, int width);
 ZEZE_EXPORT QString PadLeft(const QString& text, int width);

@@ -227,6 +227,24 @@ TEST(HtmlSanitizer, PlainParagraphsComeOutAsTheParseGivesThem)
                   SanitizeHtml(QStringLiteral("<div>") + html + QStringLiteral("</div>")).toStdString())
             << html.toStdString();
         quick += out == html && IsPlainParagraphs(html);
+        // What the sanitiser hands on serves the cleaning as a reading of its own
+        // would (also with empty paragraphs at an edge, which a strip leaves to the parser).
+        for (const QString& body : {html, QStringLiteral("<p> </p>") + html, html + QStringLiteral("<p><br></p>")}) {
+            PlainParagraphs read;
+            const QString sanitized = SanitizeHtml(body, HtmlScripts::Remove, &read);
+            ASSERT_EQ(sanitized.toStdString(), SanitizeHtml(body).toStdString());
+            if (read.plain)
+                ASSERT_EQ(read.text.toStdString(), ReadPlainParagraphs(sanitized).text.toStdString());
+            else
+                ASSERT_TRUE(read.text.isEmpty());
+            for (const bool strip : {false, true}) {
+                const CleanedHtml expected = CleanHtmlAndText(sanitized, strip);
+                const CleanedHtml given = CleanHtmlAndText(sanitized, strip, read);
+                ASSERT_EQ(given.html.toStdString(), expected.html.toStdString()) << body.toStdString();
+                ASSERT_EQ(given.text.toStdString(), expected.text.toStdString()) << body.toStdString();
+                ASSERT_EQ(given.ok, expected.ok);
+            }
+        }
     }
     EXPECT_GT(quick, 500);
 }

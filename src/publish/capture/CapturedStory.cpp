@@ -93,9 +93,12 @@ std::shared_ptr<cZezeStory> MakeCapturedStory(cZezeDB& db, const cTwitterRSSFeed
 
     // The text comes from the cleaning the save makes of the body too: one
     // parse serves both when it is handed on.
-    const QString body = item.body.trimmed().isEmpty() ? QString() : SanitizeHtml(item.body);
+    // The sanitiser's reading of plain paragraphs serves the cleaning as well.
+    PlainParagraphs read;
+    const QString body =
+        item.body.trimmed().isEmpty() ? QString() : SanitizeHtml(item.body, HtmlScripts::Remove, &read);
     const bool strip = db.Settings() ? db.Settings()->StripEmptyEdgeParagraphs() : true;
-    CleanedHtml cleaned = body.isEmpty() ? CleanedHtml() : CleanHtmlAndText(body, strip);
+    CleanedHtml cleaned = body.isEmpty() ? CleanedHtml() : CleanHtmlAndText(body, strip, read);
     const bool bodyHasText = !cleaned.text.trimmed().isEmpty();
     story->setBody(bodyHasText ? body : QString());
 
