@@ -476,7 +476,8 @@ qsizetype markupLength(const QString& text, qsizetype i)
                    (ch >= QLatin1Char('A') && ch <= QLatin1Char('F'));
         };
         auto isAlpha = [](QChar ch) {
-            return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+            return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+                   (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
         };
         const qsizetype n = text.size();
         qsizetype k = i + 1;
@@ -505,8 +506,12 @@ qsizetype markupLength(const QString& text, qsizetype i)
 
 bool cZezeDBSettings::MarkHighlightWords(QString& Text)
 {
+    return MarkHighlightWords(Text, HighlightWords());
+}
+
+bool cZezeDBSettings::MarkHighlightWords(QString& Text, const QString& list)
+{
     LogTrace trace(QStringLiteral("cZezeDBSettings:MarkHighlightWords"), 10);
-    const QString list = HighlightWords();
     if (list.isEmpty()) {
         trace.End(QStringLiteral("Finish cZezeDBSettings:MarkHighlightWords (No highlight words)"));
         return false;

@@ -70,6 +70,8 @@ public:
     // Wraps each highlight word found (without regard to case) in a highlight span.
     // True when at least one match was marked.
     bool MarkHighlightWords(QString& Text);
+    // The same with the list as HighlightWords() gave it (read once for many texts).
+    bool MarkHighlightWords(QString& Text, const QString& words);
     // The "|"-separated list, re-read from the table when five minutes have passed.
     QString HighlightWords();
     void setHighlightWords(const QString& value);

@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "db/DbContext.h"
 #include "db/ado/Transaction.h"
+#include "db/cZezeDBSettings.h"
 #include "db/stores/CaptureStore.h"
 #include "model/cTwitterRSSFeed.h"
 #include "model/cZezeStory.h"
@@ -201,6 +202,8 @@ TEST_P(CaptureJob, ABatchStoresWhatFilingItsItemsOneByOneStores)
     db->setCurrentUser(users.Login(QStringLiteral("capture")));
     const auto feed = db->GetFeedSettings(feedReference);
     ASSERT_TRUE(feed);
+    // A batch reads the highlight words once; the marks must come out the same.
+    db->Settings()->setHighlightWords(QStringLiteral("line|more"));
 
     // One by one, as the job falls back to, oldest first.
     clearFiled();
@@ -218,6 +221,7 @@ TEST_P(CaptureJob, ABatchStoresWhatFilingItsItemsOneByOneStores)
     }
     const QStringList oneByOne = filedRows();
     ASSERT_EQ(stories(), 75);
+    ASSERT_TRUE(oneByOne.join(QLatin1Char('\n')).contains(QLatin1String("class=\"highlight\"")));
 
     // The same items again, filed by the job in batches.
     clearFiled();

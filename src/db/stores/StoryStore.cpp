@@ -453,6 +453,7 @@ struct StoryStore::Save {
     Transaction* wholeLevel = nullptr;
     QString error;
     const NewStoriesBatch::KnownBody* knownBody = nullptr; // the body's cleaning, if made before
+    const QString* highlightWords = nullptr;               // read once for a batch (null: read here)
 };
 
 bool StoryStore::SaveStory(const std::shared_ptr<cZezeStory>& clsStory)
@@ -520,8 +521,11 @@ bool StoryStore::SaveNewStories(NewStoriesBatch& batch)
     std::vector<RowValues> rows;
     rows.reserve(batch.stories.size());
     QHash<QString, std::size_t> byGuid;
+    // Read once: the list is re-read from the database only every few minutes anyway.
+    const QString highlightWords = m_ctx.settings ? m_ctx.settings->HighlightWords() : QString();
     for (const auto& story : batch.stories) {
         Save& save = saves.emplace_back(story, trace);
+        save.highlightWords = &highlightWords;
         if (saves.size() <= batch.knownBodies.size())
             save.knownBody = &batch.knownBodies[saves.size() - 1];
         checkStory(save);
@@ -637,9 +641,11 @@ void StoryStore::checkStory(Save& save)
 
     // The body is marked afresh (earlier marks removed first).
     save.body = RemoveHighlightMarkup(story.Body());
-    if (settings && !settings->HighlightWords().isEmpty()) {
+    const QString highlightWords =
+        save.highlightWords ? *save.highlightWords : (settings ? settings->HighlightWords() : QString());
+    if (settings && !highlightWords.isEmpty()) {
         trace.Line(QStringLiteral("Checking for Highlight words"));
-        story.setHasHighlightWords(settings->MarkHighlightWords(save.body));
+        story.setHasHighlightWords(settings->MarkHighlightWords(save.body, highlightWords));
     }
 
     trace.Line(QStringLiteral("Checking for Empty Story"));
