@@ -20,6 +20,17 @@ namespace {
 
 class AdoTest : public zeze::test::BackendTest {
 protected:
+    // Title and count of every row of Items, as another connection sees them.
+    QStringList committedItems()
+    {
+        auto other = OpenConnection();
+        auto rs = other->OpenRecordset(QStringLiteral("SELECT [Title],[Count] FROM [Items] ORDER BY [Title]"));
+        QStringList rows;
+        for (; rs && !rs->IsEOF(); rs->MoveNext())
+            rows << rs->Fields(0).Text() + QString::number(rs->Fields(1).Int());
+        return rows;
+    }
+
     void makeTable()
     {
         const QStringList statements =
@@ -523,13 +534,7 @@ TEST_P(AdoTest, FailingKeptStatementLeavesTheTransactionUsable)
         EXPECT_EQ(c.Execute(update, {4, QStringLiteral("b")}), 1) << c.LastErrorDescription().toStdString();
         EXPECT_TRUE(tx.Commit()) << c.LastErrorDescription().toStdString();
     }
-    auto other = OpenConnection();
-    auto rs = other->OpenRecordset(QStringLiteral("SELECT [Title],[Count] FROM [Items] ORDER BY [Title]"));
-    ASSERT_TRUE(rs);
-    QStringList rows;
-    for (; !rs->IsEOF(); rs->MoveNext())
-        rows << rs->Fields(0).Text() + QString::number(rs->Fields(1).Int());
-    EXPECT_EQ(rows, (QStringList{"a2", "b4", "c3"}));
+    EXPECT_EQ(committedItems(), (QStringList{"a2", "b4", "c3"}));
 }
 
 // AllOrNothing: inside it a failure spoils its level (PostgreSQL: no savepoint
@@ -580,13 +585,7 @@ TEST_P(AdoTest, AllOrNothingFailureUndoesItsLevelAndNoMore)
         EXPECT_TRUE(insertElseUpdate(QStringLiteral("new"), 8)) << c.LastErrorDescription().toStdString();
         EXPECT_TRUE(next.Commit()) << c.LastErrorDescription().toStdString();
     }
-    auto other = OpenConnection();
-    auto rs = other->OpenRecordset(QStringLiteral("SELECT [Title],[Count] FROM [Items] ORDER BY [Title]"));
-    ASSERT_TRUE(rs);
-    QStringList rows;
-    for (; !rs->IsEOF(); rs->MoveNext())
-        rows << rs->Fields(0).Text() + QString::number(rs->Fields(1).Int());
-    EXPECT_EQ(rows, (QStringList{"kept7", "new8"}));
+    EXPECT_EQ(committedItems(), (QStringList{"kept7", "new8"}));
 }
 
 namespace {
