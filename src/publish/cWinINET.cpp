@@ -89,6 +89,7 @@ struct CurlCallbacks {
         static_cast<ListSink*>(userdata)->data.append(buffer, static_cast<qsizetype>(size * nitems));
         return size * nitems;
     }
+    static size_t discard(char*, size_t size, size_t nitems, void*) { return size * nitems; }
     static size_t toFile(char* buffer, size_t size, size_t nitems, void* userdata)
     {
         auto* file = static_cast<QSaveFile*>(userdata);
@@ -488,6 +489,8 @@ qint64 cWinINET::remoteSize(const QString& path)
     resetHandle();
     curl_easy_setopt(h(m_curl), CURLOPT_URL, urlFor(path, false).constData());
     curl_easy_setopt(h(m_curl), CURLOPT_NOBODY, 1L);
+    // libcurl also writes the size as "Content-Length: n" to the body: not to stdout.
+    curl_easy_setopt(h(m_curl), CURLOPT_WRITEFUNCTION, &CurlCallbacks::discard);
     if (!perform(QStringLiteral("checking the size of ") + path))
         return m_lastCode == CURLE_REMOTE_FILE_NOT_FOUND ? 0 : -1;
     // -1 from a server without SIZE: nothing to check against.
