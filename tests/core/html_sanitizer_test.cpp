@@ -1,6 +1,7 @@
 // The allow-list clean-up of story HTML: formatting stays, anything that runs goes.
 #include "core/HtmlSanitizer.h"
 #include "core/Text.h"
+#include "support/SmallRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -201,11 +202,7 @@ TEST(HtmlSanitizer, PlainParagraphsComeOutAsTheParseGivesThem)
     const char16_t* const links[] = {u"http://w.example/a?b=1;c#d", u"s/4",        u"#top",
                                      u"javascript:alert(1)",        u"mailto:x@w", u"data:image/png"};
     const int count = int(std::size(pieces));
-    quint32 seed = 4711;
-    auto next = [&seed](int below) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 8) % quint32(below));
-    };
+    zeze::test::SmallRandom next(4711);
     int quick = 0;
     for (int round = 0; round < 3000; ++round) {
         QString html = QStringLiteral("<p>");

@@ -1,5 +1,6 @@
 #include "PrintQt.h"
 #include "core/Text.h"
+#include "support/SmallRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -223,11 +224,7 @@ TEST(CleanHtmlAndText, AnyMixOfParagraphPiecesAsTheParserReadsIt)
                                       u"<a href=\"s/4\">link</a>",
                                       u"<a href=\"http://w.example/a?b=1;c#d\"><b>bold</b> link</a>"};
     const int count = int(std::size(pieces));
-    quint32 seed = 12345;
-    auto next = [&seed](int below) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 8) % quint32(below));
-    };
+    zeze::test::SmallRandom next(12345);
     int simple = 0;
     for (int round = 0; round < 3000; ++round) {
         // Mostly the editor's pieces, so that many bodies are plain paragraphs.
